@@ -1,0 +1,36 @@
+#pragma once
+
+#include <jni.h>
+
+class Properties;
+
+// Starts the Java program described by the launch settings inside this process: loads the chosen VM library,
+// creates the VM, calls the main class's static main(String[]) and destroys the VM when main returns.
+class JVMLauncher {
+public:
+    // Refers to the settings without owning them; becomes s_currentLauncher.
+    explicit JVMLauncher(Properties& properties);
+    virtual ~JVMLauncher() = default;
+
+    JVMLauncher(const JVMLauncher&) = delete;
+    JVMLauncher& operator=(const JVMLauncher&) = delete;
+
+    // Returns after main has returned and the VM has been destroyed; every failure ends the process.
+    void launch();
+
+    // Asks the Java program to end by calling its main class's static initiateExit(0), when it has one.
+    // Runs on the thread that delivers the console control event.
+    void requestJavaExit();
+
+    // The console control handler: true when the event was handled.
+    static bool consoleCtrlHandler(unsigned long ctrlType);
+
+    // The most recently constructed launcher; the console control handler reaches the VM through it.
+    static JVMLauncher* s_currentLauncher;
+
+private:
+    void launchGuarded();
+
+    Properties& m_properties;
+    JavaVM* m_javaVM = nullptr;
+};

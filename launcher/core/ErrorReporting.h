@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+// Failure reporting: every failure of the launcher ends in one warning message box titled with the
+// executable's path, then exit code 1. A failure is thrown as a std::wstring holding its message; any other
+// exception is a failure without a message. Operations that report their own failures wrap their work in
+// guarded().
+
+// The process-wide error text settings; changed only while the configuration is applied.
+extern std::wstring g_errorDefaultText; // "Error in Java launcher." at start
+extern bool g_errorShowDetail;          // true at start
+
+// Replaces g_errorDefaultText with a copy of text (nothing happens when text is the global itself).
+void setErrorDefaultText(const std::wstring& text);
+void setErrorShowDetail(bool flag);
+
+// Shows the default text, a blank and message (the default text alone when detail is off) and ends the
+// process.
+[[noreturn]] void showErrorAndExit(const std::wstring& message);
+// Shows the default text alone, whatever the detail setting, and ends the process.
+[[noreturn]] void showDefaultErrorAndExit();
+// Shows the default text alone and returns.
+void showDefaultError();
+
+// Throws a launcher failure carrying message.
+[[noreturn]] inline void fail(const std::wstring& message) {
+    throw message;
+}
+
+// How a guarded operation reports what fails inside it.
+enum class HandlerForm {
+    passing,   // a failure's own message is shown; one without a message shows the context message
+    replacing, // every failure shows the context message; a message raised inside is dropped
+};
+
+// Reports a failure caught by a guarded operation (the current exception) and ends the process.
+// context may be null: the operation has no context message, and the default text is shown alone.
+[[noreturn]] void reportCurrentFailure(HandlerForm form, const wchar_t* context);
+
+// Where the report goes. Tests replace it so that reporting can be watched in-process; their exit throws
+// ReportedExit, which guarded() lets pass so that outer guarded operations do not report a second time.
+struct ReportOutput {
+    void (*showMessage)(const std::wstring& text, const std::wstring& title, unsigned style);
+    void (*exitProcess)(int code);
+};
+// Installs output and returns the one in force before.
+ReportOutput setReportOutput(ReportOutput output);
+
+// Thrown only by a test's replacement exit; never caught by guarded().
+struct ReportedExit {
+    int code;
+};
+
+// Runs work and returns its result; any failure that escapes it is reported by the given form and ends the
+// process, so the innermost guarded operation decides what the user sees.
+template <typename Work> decltype(auto) guarded(HandlerForm form, const wchar_t* context, Work&& work) {
+    try {
+        return std::forward<Work>(work)();
+    } catch (const ReportedExit&) {
+        throw;
+    } catch (...) {
+        reportCurrentFailure(form, context);
+    }
+}

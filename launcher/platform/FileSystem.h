@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Files and folders: the current directory, the find-first search, reading the configuration file and
+// appending to the debug trace.
+namespace platform {
+
+// Separator of path elements. Windows: '\'. Linux: '/'.
+extern const wchar_t kPathSeparator;
+// Separator of the elements of a Java path list (class path, library path). Windows: ';'. Linux: ':'.
+extern const wchar_t kPathListSeparator;
+// Whether the file system ignores the case of names, so that a stored path may be lower-cased.
+// Windows: true. Linux: false.
+extern const bool kFileNamesIgnoreCase;
+
+// The current directory. Windows: _wgetcwd with 260 characters. Linux: getcwd. Empty when it cannot be read.
+std::wstring getCurrentDirectory();
+
+// Makes dir the current directory. Windows: _wchdir. Linux: chdir. False when it fails.
+bool changeDirectory(const std::wstring& dir);
+
+// One entry that a search found.
+struct FoundEntry {
+    std::wstring name; // the name alone, as the file system holds it
+    bool isDirectory =
+        false;           // Windows: attribute bit 0x10. Linux: lstat says directory (a link never is one)
+    bool isLink = false; // a symbolic link, junction or other reparse point: never descend into it
+};
+
+// The entries matching pattern: a path whose last element may hold "*" (any run of characters) and "?" (one
+// character). Windows: _wfindfirst64i32 and _wfindnext64i32, in the order they return ("." and ".." first for
+// "dir\*"). Linux: opendir/readdir of the pattern's folder, names matched case-sensitively, "." and ".."
+// first, the rest sorted by name ignoring case as NTFS and Wine list them; the type bits from lstat. Empty
+// when nothing matches or the folder cannot be read.
+std::vector<FoundEntry> findEntries(const std::wstring& pattern);
+
+// True when a find-first search for pattern finds anything, file or folder.
+bool findAny(const std::wstring& pattern);
+
+// Reads a whole file, opened for reading shared with other readers and writers, as bytes (no line-end
+// translation). Windows: _wfsopen(rb, _SH_DENYNO). Linux: fopen. False when the file cannot be opened or
+// read, or is a folder.
+bool readFileBytes(const std::wstring& path, std::string& bytes);
+
+// Appends text and one line end to the file, creating it when missing; opened shared deny-none for this one
+// line. The text is written with toTraceBytes (Text.h). Windows: line end CR LF. Linux: LF. False when the
+// file cannot be opened or written; nothing is reported.
+bool appendLineToFile(const std::wstring& path, const std::wstring& text);
+
+} // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The running process: its executable, id, command line, environment, message box and exit.
+namespace platform {
+
+// Length of the module file name buffer, in wide characters, terminating NUL included.
+inline constexpr std::size_t kModuleFileNameLength = 260;
+
+// Full path of the running executable. Windows: GetModuleFileNameW of the main module into 260 characters
+// (a longer path comes back cut). Linux: /proc/self/exe. Empty when it cannot be read.
+std::wstring getModuleFileName();
+
+// Handle of the executable's module. Windows: GetModuleHandleW(nullptr). Linux: null (nothing needs it).
+void* getModuleHandle();
+
+// Windows: GetCurrentProcessId. Linux: getpid.
+std::uint32_t getCurrentProcessId();
+
+// Splits a command line into items by the Windows rules (quotes removed, backslashes before quotes halved).
+// Windows: CommandLineToArgvW. Linux: the same rules, written out. An empty or all-blank text gives no items.
+std::vector<std::wstring> splitCommandLine(const std::wstring& commandLine);
+
+// Message box style value of a warning with one OK button (MB_ICONWARNING).
+inline constexpr unsigned kMessageBoxWarning = 48;
+
+// Shows text in a modal box titled title and returns when it is closed. Windows: MessageBoxW with no owner.
+// Linux: one line on standard error, title, ": ", then text.
+void showMessageBox(const std::wstring& text, const std::wstring& title, unsigned style);
+
+// Ends the process through the C runtime's exit (exit-time clean-up runs).
+[[noreturn]] void exitProcess(int code);
+
+// Value of an environment variable, empty when it is not set. Windows: _wgetenv (names ignore case).
+// Linux: getenv (names are case-sensitive), decoded as UTF-8 with surrogateescape.
+std::wstring getEnvironmentVariable(const std::wstring& name);
+
+} // namespace platform

@@ -1,0 +1,31 @@
+#pragma once
+
+// The messages of the configuration reader, declared together so that they are reviewed in one place and
+// never drift.
+namespace configmsg {
+
+// Context messages of the guarded operations.
+inline constexpr const wchar_t* kLoadConfigurationContext = L"Error loading properties.";
+inline constexpr const wchar_t* kLoadContext = L"Error loading properties from configuration file.";
+inline constexpr const wchar_t* kGetFileNameContext = L"Error getting configuration file name.";
+inline constexpr const wchar_t* kParseNameContext = L"Error parsing property name in file.";
+inline constexpr const wchar_t* kParseValueContext = L"Error parsing property value in file.";
+inline constexpr const wchar_t* kIsLauncherPropertyContext = L"Error checking if a property is custom.";
+inline constexpr const wchar_t* kProcessEntryContext = L"Error processing property.";
+inline constexpr const wchar_t* kContainsLateVariablesContext =
+    L"Error while determining if property contains late variables.";
+inline constexpr const wchar_t* kGetVariableValueContext = L"Error getting value from property variable.";
+inline constexpr const wchar_t* kResolveVariablesContext = L"Error resolving property variables.";
+inline constexpr const wchar_t* kAddJarsContext = L"Error adding jars to classpath.";
+inline constexpr const wchar_t* kAddLibraryDirsContext = L"Error adding directories to java.library.path.";
+
+// Followed directly by the full name of the configuration file.
+inline constexpr const wchar_t* kCannotOpenFile = L"Could not open file ";
+
+// Our own wording for a physical line above the length limit: "Line " number " of " file " is longer than
+// 4999 characters."
+inline constexpr const wchar_t* kLineTooLongStart = L"Line ";
+inline constexpr const wchar_t* kLineTooLongOf = L" of ";
+inline constexpr const wchar_t* kLineTooLongEnd = L" is longer than 4999 characters.";
+
+} // namespace configmsg

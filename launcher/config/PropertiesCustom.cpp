@@ -1,0 +1,10 @@
+#include "config/PropertiesCustom.h"
+
+#include "config/ConfigMessages.h"
+#include "config/Vocabulary.h"
+#include "core/ErrorReporting.h"
+
+bool PropertiesCustom::isLauncherProperty(std::wstring_view text) {
+    return guarded(HandlerForm::replacing, configmsg::kIsLauncherPropertyContext,
+                   [&] { return text.starts_with(vocab::kLauncherPrefix); });
+}

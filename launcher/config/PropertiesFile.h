@@ -1,0 +1,70 @@
+#pragma once
+
+#include "config/PropertyFileEntry.h"
+#include "config/PropertyKeys.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class JVM;
+class Properties;
+
+// What the loading asks of the rest of the launcher; tests replace either where the real one cannot show a
+// case.
+struct ConfigurationServices {
+    // Chooses the JVM between the fourth and the fifth pass; every way of finding none ends the process.
+    std::function<const JVM*(Properties&)> selectJvm;
+    // The computer's memory status for the percentage keys.
+    MemoryStatusQuery memoryStatus;
+};
+
+// The real ones: the JVMSelector and the platform's memory status.
+ConfigurationServices defaultConfigurationServices();
+
+// Reads the .lap file beside the executable and applies it to properties (JVM selection included).
+void loadConfiguration(Properties& properties);
+
+// The .lap file of one launch: finds it, reads it into entries and applies them in six passes, with the JVM
+// selection between the fourth and the fifth.
+class PropertiesFile {
+public:
+    explicit PropertiesFile(Properties& properties,
+                            ConfigurationServices services = defaultConfigurationServices());
+    virtual ~PropertiesFile() = default;
+
+    PropertiesFile(const PropertiesFile&) = delete;
+    PropertiesFile& operator=(const PropertiesFile&) = delete;
+
+    // The executable's path with ".exe" (any case) replaced by ".lap", or with ".lap" appended to any other
+    // name; derived anew on every call.
+    std::wstring getFileName();
+
+    // Reads and applies the file; a file that cannot be opened fails with "Could not open file " and its
+    // name.
+    void load();
+
+    // Splits the file's text into entries: lines trimmed, empty and "#" lines skipped, "^" continuation
+    // joined onto the group's first line number. A physical line of more than 4999 characters fails with a
+    // message naming the line and the file.
+    void readEntries(std::wstring_view text, std::vector<PropertyFileEntry>& list);
+
+    // Applies one entry: resolves its variables, then applies it as an option line or a key.
+    void processEntry(PropertyFileEntry& entry);
+
+    // A trimmed line that is not empty and begins with "#".
+    static bool isComment(std::wstring_view text);
+    // The text before the first "=" (the whole text when it has none).
+    static std::wstring parseName(const std::wstring& text);
+    // The text after the first "=" (the whole text when it has none).
+    static std::wstring parseValue(const std::wstring& text);
+
+    // Longest physical line, line break not counted.
+    static constexpr std::size_t kMaxLineLength = 4999;
+
+private:
+    std::wstring m_fileName;
+    Properties& m_properties;
+    ConfigurationServices m_services;
+};

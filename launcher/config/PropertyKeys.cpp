@@ -1,0 +1,246 @@
+#include "config/PropertyKeys.h"
+
+#include "config/Properties.h"
+#include "config/PropertyFileEntry.h"
+#include "config/Vocabulary.h"
+#include "core/ErrorReporting.h"
+#include "core/StringHelpers.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "start/ClasspathScan.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+// A word that the key turns into another when it is applied.
+struct Widening {
+    std::wstring_view from;
+    std::wstring_view to;
+};
+
+constexpr std::array kBundleWidenings{
+    Widening{vocab::kBundleJre, vocab::kBundleRequireJre},
+    Widening{vocab::kBundleSdk, vocab::kBundleRequireSdk},
+};
+constexpr std::array kVmTypeWidenings{
+    Widening{vocab::kVmTypeClient, vocab::kVmTypeRequireClient},
+    Widening{vocab::kVmTypeServer, vocab::kVmTypeRequireServer},
+};
+
+template <std::size_t N>
+std::wstring widen(const std::wstring& word, const std::array<Widening, N>& widenings) {
+    for (const Widening& widening : widenings) {
+        if (word == widening.from) {
+            return std::wstring(widening.to);
+        }
+    }
+    return word;
+}
+
+enum class MemoryFigure { available, total };
+
+std::int32_t percentOfMemory(const KeyTarget& target, MemoryFigure figure, double percent) {
+    platform::MemoryStatus status;
+    if (!target.memoryStatus(status)) {
+        status = {};
+    }
+    const std::uint64_t bytes =
+        figure == MemoryFigure::available ? status.availablePhysical : status.totalPhysical;
+    return percentOfBytesInKib(bytes, percent);
+}
+
+std::wstring processIdOption() {
+    return L"-Dprocess.id=" + std::to_wstring(platform::getCurrentProcessId());
+}
+
+// A path as "movra.jvm.path" stores it: lower-cased where the file system ignores case.
+std::wstring storedJvmPath(const std::wstring& path) {
+    return platform::kFileNamesIgnoreCase ? lowerCaseAsciiLetters(path) : path;
+}
+
+using Target = KeyTarget&;
+using Value = const KeyValue&;
+
+// clang-format off
+const std::array<PropertyKey, 33> kPropertyKeys{{
+    {vocab::kKeyMainClass, ValueKind::text,
+     [](Target t, Value v) { t.properties.setMainClass(v.text); }},
+    {vocab::kKeyMainArgument, ValueKind::text,
+     [](Target t, Value v) {
+         t.entry.setValue(v.text);
+         t.properties.setMainArgument(t.entry.getLineNumber(), t.entry.getValue());
+     }},
+    {vocab::kKeyJavaBundle, ValueKind::word,
+     [](Target t, Value v) { t.properties.setDesiredJavaBundle(widen(v.text, kBundleWidenings)); }},
+    {vocab::kKeyBinJvmDir, ValueKind::word,
+     [](Target t, Value v) { t.properties.setCustomBinJvmDir(widen(v.text, kVmTypeWidenings)); }},
+    {vocab::kKeyJvmPath, ValueKind::existingPath,
+     [](Target t, Value v) { t.properties.setCustomJvmPath(storedJvmPath(v.text)); }},
+    {vocab::kKeyJavaHomePath, ValueKind::existingPath,
+     [](Target t, Value v) { t.properties.setCustomJavaHomePath(v.text); }},
+    {vocab::kKeyMinJavaVersion, ValueKind::text,
+     [](Target t, Value v) { t.properties.setMinJavaVersion(v.text); }},
+    {vocab::kKeyMaxJavaVersion, ValueKind::text,
+     [](Target t, Value v) { t.properties.setMaxJavaVersion(v.text); }},
+    {vocab::kKeyClasspathJarsDir, ValueKind::directory,
+     [](Target t, Value v) { addJarsToClasspath(t.properties, v.text, false); }},
+    {vocab::kKeyClasspathJarsDirRecursive, ValueKind::directory,
+     [](Target t, Value v) { addJarsToClasspath(t.properties, v.text, true); }},
+    {vocab::kKeyLibraryPathDir, ValueKind::directory,
+     [](Target t, Value v) { addLibraryPathDirs(t.properties, v.text, false); }},
+    {vocab::kKeyLibraryPathDirRecursive, ValueKind::directory,
+     [](Target t, Value v) { addLibraryPathDirs(t.properties, v.text, true); }},
+    {vocab::kKeySyspropProcessId, ValueKind::yesNo,
+     [](Target t, Value v) {
+         if (v.yes) {
+             t.properties.addJavaSystemProperty(processIdOption());
+         }
+     }},
+    {vocab::kKeyTrapConsoleCtrl, ValueKind::text,
+     [](Target t, Value v) { t.properties.setTrapConsoleCtrl(v.text); }},
+    {vocab::kKeyDebugFile, ValueKind::text,
+     [](Target t, Value v) { t.properties.setDebugFile(v.text); }},
+    {vocab::kKeyWorkingDir, ValueKind::text,
+     [](Target t, Value v) { t.properties.setWorkingDir(v.text); }},
+    {vocab::kKeySplash, ValueKind::text,
+     [](Target t, Value v) { t.properties.setSplashFile(v.text); }},
+    {vocab::kKeyErrorDefaultText, ValueKind::text,
+     [](Target t, Value v) {
+         t.properties.setErrorDefaultText(v.text);
+         ::setErrorDefaultText(v.text);
+     }},
+    {vocab::kKeyErrorShowDetail, ValueKind::yesNo,
+     [](Target t, Value v) {
+         t.properties.setErrorShowDetail(v.yes);
+         ::setErrorShowDetail(v.yes);
+     }},
+    {vocab::kKeyMemoryCheckLimits, ValueKind::yesNo,
+     [](Target t, Value v) { t.properties.setMemoryCheckLimits(v.yes); }},
+    {vocab::kKeyMemoryMaxAvailablePercent, ValueKind::percentage,
+     [](Target t, Value v) {
+         t.properties.setMaxMemory(percentOfMemory(t, MemoryFigure::available, v.percent));
+     }},
+    {vocab::kKeyMemoryMaxTotalPercent, ValueKind::percentage,
+     [](Target t, Value v) { t.properties.setMaxMemory(percentOfMemory(t, MemoryFigure::total, v.percent)); }},
+    {vocab::kKeyMemoryInitAvailablePercent, ValueKind::percentage,
+     [](Target t, Value v) {
+         t.properties.setInitMemory(percentOfMemory(t, MemoryFigure::available, v.percent));
+     }},
+    {vocab::kKeyMemoryInitTotalPercent, ValueKind::percentage,
+     [](Target t, Value v) { t.properties.setInitMemory(percentOfMemory(t, MemoryFigure::total, v.percent)); }},
+    {vocab::kKeyMemoryMaxUpperLimit, ValueKind::kibInteger,
+     [](Target t, Value v) { t.properties.setMaxMemoryUpperLimit(v.kib); }},
+    {vocab::kKeyMemoryMaxLowerLimit, ValueKind::kibInteger,
+     [](Target t, Value v) { t.properties.setMaxMemoryLowerLimit(v.kib); }},
+    {vocab::kKeyMemoryInitUpperLimit, ValueKind::kibInteger,
+     [](Target t, Value v) { t.properties.setInitMemoryUpperLimit(v.kib); }},
+    {vocab::kKeyMemoryInitLowerLimit, ValueKind::kibInteger,
+     [](Target t, Value v) { t.properties.setInitMemoryLowerLimit(v.kib); }},
+    {vocab::kKeyServiceName, ValueKind::text,
+     [](Target t, Value v) { t.properties.setServiceName(v.text); }},
+    {vocab::kKeyServiceDisplayName, ValueKind::text,
+     [](Target t, Value v) { t.properties.setServiceDisplayName(v.text); }},
+    {vocab::kKeyServiceDescription, ValueKind::text,
+     [](Target t, Value v) { t.properties.setServiceDescription(v.text); }},
+    {vocab::kKeyServiceOptionInstall, ValueKind::text,
+     [](Target t, Value v) { t.properties.setServiceOptionInstall(v.text); }},
+    {vocab::kKeyServiceOptionUninstall, ValueKind::text,
+     [](Target t, Value v) { t.properties.setServiceOptionUninstall(v.text); }},
+}};
+// clang-format on
+
+} // namespace
+
+std::span<const PropertyKey> propertyKeys() {
+    return kPropertyKeys;
+}
+
+const PropertyKey* findPropertyKey(std::wstring_view name) {
+    const auto found = std::find_if(kPropertyKeys.begin(), kPropertyKeys.end(),
+                                    [&](const PropertyKey& key) { return key.name == name; });
+    return found == kPropertyKeys.end() ? nullptr : &*found;
+}
+
+std::wstring lowerCaseAsciiLetters(std::wstring text) {
+    for (wchar_t& c : text) {
+        if (c >= L'A' && c <= L'Z') {
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        }
+    }
+    return text;
+}
+
+std::int32_t parseKibInteger(const std::wstring& text) {
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) {
+        negative = text[i] == L'-';
+        ++i;
+    }
+    // Accumulated as a negative figure, which reaches the smallest 32-bit value; a longer number saturates.
+    constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+    std::int64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+        magnitude = std::max(magnitude * 10 - (text[i] - L'0'), kMin - 1);
+    }
+    const std::int64_t value = negative ? magnitude : -magnitude;
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(value, kMin, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t percentOfBytesInKib(std::uint64_t bytes, double percent) {
+    const double kib = static_cast<double>(bytes) / 1024.0 * percent / 100.0;
+    if (!(kib > 0)) {
+        return 0;
+    }
+    constexpr double kMax = std::numeric_limits<std::int32_t>::max();
+    return kib >= kMax ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(kib);
+}
+
+std::optional<KeyValue> readKeyValue(ValueKind kind, const std::wstring& value) {
+    KeyValue read;
+    switch (kind) {
+    case ValueKind::text:
+        read.text = value;
+        break;
+    case ValueKind::yesNo:
+        read.yes = parseBoolean(value);
+        break;
+    case ValueKind::percentage: {
+        const double number = parseNumber(value);
+        // Unreadable (-1) and NaN give 0; above 100 gives 100.
+        read.percent = number > 0 ? std::min(number, 100.0) : 0.0;
+        break;
+    }
+    case ValueKind::kibInteger:
+        read.kib = parseKibInteger(value);
+        break;
+    case ValueKind::word:
+        read.text = lowerCaseAsciiLetters(value);
+        break;
+    case ValueKind::existingPath:
+        if (value.empty() || !fileExists(value)) {
+            return std::nullopt;
+        }
+        read.text = value;
+        break;
+    case ValueKind::directory:
+        read.text = value;
+        break;
+    }
+    return read;
+}
+
+void applyPropertyKey(const PropertyKey& key, KeyTarget& target, const std::wstring& value) {
+    if (const std::optional<KeyValue> read = readKeyValue(key.kind, value)) {
+        key.apply(target, *read);
+    }
+}

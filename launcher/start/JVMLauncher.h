@@ -1,6 +1,7 @@
 #pragma once
 
 #include <jni.h>
+#include <string>
 
 class Properties;
 
@@ -33,4 +34,6 @@ private:
 
     Properties& m_properties;
     JavaVM* m_javaVM = nullptr;
+    // The main class as FindClass takes it; fixed before the console control handler is installed.
+    std::string m_mainClassForVm;
 };

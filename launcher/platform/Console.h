@@ -1,0 +1,25 @@
+#pragma once
+
+// Console control events (Ctrl+C, Ctrl+Break, close, logoff, shutdown) delivered to a handler of the
+// launcher.
+namespace platform {
+
+// Console control types as Windows numbers them.
+inline constexpr unsigned long kCtrlCEvent = 0;
+inline constexpr unsigned long kCtrlBreakEvent = 1;
+inline constexpr unsigned long kCtrlCloseEvent = 2;
+inline constexpr unsigned long kCtrlLogoffEvent = 5;
+inline constexpr unsigned long kCtrlShutdownEvent = 6;
+
+// Receives a console control type on a thread of its own; true when it handled the event.
+using ConsoleCtrlHandler = bool (*)(unsigned long ctrlType);
+
+// Windows: SetConsoleCtrlHandler (add). Linux: handlers for SIGINT, SIGHUP and SIGTERM that only post to a
+// semaphore, and a watcher thread that calls the handler with 0, 2 and 6 for them. False when it fails.
+bool addConsoleCtrlHandler(ConsoleCtrlHandler handler);
+
+// Windows: SetConsoleCtrlHandler (remove). Linux: puts the previous signal handlers back and ends the
+// watcher. Harmless when the handler was never added.
+void removeConsoleCtrlHandler(ConsoleCtrlHandler handler);
+
+} // namespace platform

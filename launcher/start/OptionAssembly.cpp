@@ -1,0 +1,124 @@
+#include "start/OptionAssembly.h"
+
+#include "config/Properties.h"
+#include "core/ErrorReporting.h"
+#include "platform/Memory.h"
+#include "platform/Text.h"
+#include "start/StartMessages.h"
+
+#include <algorithm>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::wstring_view kClassPathOption = L"-Djava.class.path";
+constexpr std::wstring_view kLibraryPathOption = L"-Djava.library.path";
+
+// What the VM is handed lives until the process ends; a failure after the VM exists ends the process without
+// destroying it. The store itself is never destroyed, so no exit-time clean-up can pull it from under the VM.
+struct ProcessLifetimeStore {
+    std::deque<std::string> byteStrings;
+    std::deque<std::vector<JavaVMOption>> optionArrays;
+};
+
+ProcessLifetimeStore& processLifetimeStore() {
+    static auto* store = new ProcessLifetimeStore;
+    return *store;
+}
+
+std::string toVmOptionBytes(const std::wstring& option) {
+    const auto bytes = platform::toJvmBytes(option);
+    if (!bytes) {
+        fail(startmsg::kOptionNotConvertible + option);
+    }
+    return *bytes;
+}
+
+// Extends every class path and library path option by the collected paths; true for each kind present.
+struct PathOptionsPresent {
+    bool classPath = false;
+    bool libraryPath = false;
+};
+
+PathOptionsPresent completePathOptions(Properties& properties) {
+    PathOptionsPresent present;
+    const auto& options = properties.getJavaSystemProperties();
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const std::wstring option = options[i];
+        if (isClassPathOption(option)) {
+            properties.setJavaSystemProperty(i, option + properties.getJarsInClasspath());
+            present.classPath = true;
+        } else if (isLibraryPathOption(option)) {
+            properties.setJavaSystemProperty(i, option + properties.getLibraryPath());
+            present.libraryPath = true;
+        }
+    }
+    return present;
+}
+
+} // namespace
+
+char* keepForProcessLifetime(const std::string& bytes) {
+    return processLifetimeStore().byteStrings.emplace_back(bytes).data();
+}
+
+std::uint64_t getLargestFreeBlockKb() {
+    const platform::AddressSpaceInfo info = platform::getAddressSpaceInfo();
+    const std::uint64_t pageSize = std::max<std::uint64_t>(info.pageSize, 1);
+    std::uint64_t best = 0;
+    std::uint64_t address = 0;
+    while (address < info.maxApplicationAddress) {
+        platform::AddressRegion region;
+        std::uint64_t step = pageSize;
+        if (platform::queryAddressRegion(address, region)) {
+            if (region.isFree) {
+                best = std::max(best, region.size / 1024);
+            }
+            step = std::max(region.size, pageSize);
+        }
+        if (step > UINT64_MAX - address) {
+            break;
+        }
+        address += step;
+    }
+    return best;
+}
+
+bool isClassPathOption(const std::wstring& option) {
+    return option.starts_with(kClassPathOption);
+}
+
+bool isLibraryPathOption(const std::wstring& option) {
+    return option.starts_with(kLibraryPathOption);
+}
+
+void setupInitArgs(Properties& properties, JavaVMInitArgs& arguments) {
+    guarded(HandlerForm::passing, startmsg::kSetupInitArgsContext, [&] {
+        arguments.version = JNI_VERSION_1_2;
+        arguments.ignoreUnrecognized = JNI_FALSE;
+
+        const PathOptionsPresent present = completePathOptions(properties);
+        if (!present.classPath && !properties.getJarsInClasspath().empty()) {
+            properties.addJavaSystemProperty(std::wstring(kClassPathOption) + L"=" +
+                                             properties.getJarsInClasspath());
+        }
+        if (!present.libraryPath && !properties.getLibraryPath().empty()) {
+            properties.addJavaSystemProperty(std::wstring(kLibraryPathOption) + L"=" +
+                                             properties.getLibraryPath());
+        }
+
+        // Every option is converted before any is kept, so a refused one leaves nothing half made.
+        std::vector<std::string> converted;
+        for (const auto& option : properties.getJavaSystemProperties()) {
+            converted.push_back(toVmOptionBytes(option));
+        }
+        auto& options = processLifetimeStore().optionArrays.emplace_back();
+        for (const auto& bytes : converted) {
+            options.push_back(JavaVMOption{keepForProcessLifetime(bytes), nullptr});
+        }
+        arguments.nOptions = static_cast<jint>(options.size());
+        arguments.options = options.empty() ? nullptr : options.data();
+    });
+}

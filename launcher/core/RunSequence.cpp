@@ -1,0 +1,58 @@
+// The order of the launcher's phases: settings created and filled, home folder entered, configuration loaded,
+// service refused, Java launched from a copy of the settings.
+#include "core/RunSequence.h"
+
+#include "config/Properties.h"
+#include "config/PropertiesFile.h"
+#include "core/ErrorReporting.h"
+#include "core/Messages.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "start/JVMLauncher.h"
+
+namespace {
+
+// The directory the launcher was started from: read the first time it is found empty, never refreshed.
+std::wstring g_callerDir;
+
+} // namespace
+
+std::unique_ptr<Properties> initProperties(const std::vector<std::wstring>& arguments) {
+    return guarded(HandlerForm::passing, nullptr, [&] {
+        auto properties = std::make_unique<Properties>();
+        properties->setFullPathAndNameOfExe(platform::getModuleFileName());
+        if (g_callerDir.empty()) {
+            g_callerDir = platform::getCurrentDirectory();
+        }
+        properties->setCallerDir(g_callerDir);
+        // A home folder that cannot be entered leaves the process in the caller's directory.
+        platform::changeDirectory(properties->getSelfHomePath());
+        const std::size_t count = arguments.empty() ? 0 : arguments.size() - 1;
+        properties->setNumCommandLineArguments(static_cast<std::uint32_t>(count));
+        for (std::size_t i = 1; i < arguments.size(); ++i) {
+            properties->setCommandLineArgument(i - 1, arguments[i]);
+        }
+        loadConfiguration(*properties);
+        return properties;
+    });
+}
+
+void launchJava(Properties& properties) {
+    guarded(HandlerForm::passing, nullptr, [&] {
+        if (!properties.getServiceName().empty()) {
+            fail(coremsg::kServiceRefused);
+        }
+        JVMLauncher launcher(properties);
+        launcher.launch();
+    });
+}
+
+int runLauncher(const std::vector<std::wstring>& arguments) {
+    return guarded(HandlerForm::passing, nullptr, [&] {
+        // The first settings stay alive until the process ends; the launch works on a copy.
+        const std::unique_ptr<Properties> loaded = initProperties(arguments);
+        Properties launched(*loaded);
+        launchJava(launched);
+        return 0;
+    });
+}

@@ -1,0 +1,118 @@
+// Linux process facilities: the executable from /proc/self/exe, the message box as one line on standard
+// error.
+#include "platform/Process.h"
+
+#include "platform/Text.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace platform {
+
+std::wstring getModuleFileName() {
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
+        return {};
+    }
+    return decodeUtf8(std::string_view(buffer, static_cast<std::size_t>(length)));
+}
+
+void* getModuleHandle() {
+    return nullptr;
+}
+
+std::uint32_t getCurrentProcessId() {
+    return static_cast<std::uint32_t>(getpid());
+}
+
+std::vector<std::wstring> splitCommandLine(const std::wstring& commandLine) {
+    // CommandLineToArgvW's rules. The first item follows the rule of a program path: it ends at the next
+    // quote when it begins with one, else at the next blank, and nothing in it is special. Every later item:
+    // blanks outside quotes separate items; 2n backslashes before a quote give n backslashes and the quote
+    // opens or closes quoting, 2n+1 give n backslashes and a literal quote; of quotes that follow a quote,
+    // every third is a literal quote; other backslashes are literal.
+    std::vector<std::wstring> items;
+    const std::size_t end = commandLine.size();
+    const auto blank = [&](std::size_t i) { return commandLine[i] == L' ' || commandLine[i] == L'\t'; };
+    const auto skipBlanks = [&](std::size_t& i) {
+        while (i < end && blank(i)) {
+            ++i;
+        }
+    };
+    if (end == 0) {
+        return items;
+    }
+    std::size_t i = 0;
+    std::wstring first;
+    if (commandLine[0] == L'"') {
+        for (i = 1; i < end && commandLine[i] != L'"'; ++i) {
+            first.push_back(commandLine[i]);
+        }
+        i = i < end ? i + 1 : i;
+    } else {
+        for (; i < end && !blank(i); ++i) {
+            first.push_back(commandLine[i]);
+        }
+    }
+    items.push_back(std::move(first));
+    skipBlanks(i);
+    while (i < end) {
+        std::wstring item;
+        std::size_t backslashes = 0;
+        int quotes = 0;
+        while (i < end && (quotes != 0 || !blank(i))) {
+            const wchar_t c = commandLine[i++];
+            if (c == L'\\') {
+                item.push_back(c);
+                ++backslashes;
+                continue;
+            }
+            if (c != L'"') {
+                item.push_back(c);
+                backslashes = 0;
+                continue;
+            }
+            if (backslashes % 2 == 0) {
+                item.resize(item.size() - backslashes / 2);
+                ++quotes;
+            } else {
+                item.resize(item.size() - backslashes / 2 - 1);
+                item.push_back(L'"');
+            }
+            backslashes = 0;
+            for (; i < end && commandLine[i] == L'"'; ++i) {
+                if (++quotes == 3) {
+                    item.push_back(L'"');
+                    quotes = 0;
+                }
+            }
+            if (quotes == 2) {
+                quotes = 0;
+            }
+        }
+        items.push_back(std::move(item));
+        skipBlanks(i);
+    }
+    return items;
+}
+
+void showMessageBox(const std::wstring& text, const std::wstring& title, unsigned /*style*/) {
+    const std::string line = *encodeUtf8(title + L": " + text + L"\n", '?');
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+void exitProcess(int code) {
+    std::exit(code);
+}
+
+std::wstring getEnvironmentVariable(const std::wstring& name) {
+    const auto bytes = encodeUtf8(name);
+    const char* value = bytes ? std::getenv(bytes->c_str()) : nullptr;
+    return value ? decodeUtf8(value) : std::wstring();
+}
+
+} // namespace platform

@@ -1,0 +1,111 @@
+// Windows file system: the C runtime's wide calls, files opened shared deny-none.
+#include "platform/FileSystem.h"
+
+// windows.h comes before the other system headers, which need its types.
+// clang-format off
+#include <windows.h>
+// clang-format on
+
+#include "platform/Text.h"
+
+#include <cstdio>
+#include <direct.h>
+#include <io.h>
+#include <memory>
+#include <share.h>
+#include <sys/stat.h>
+
+namespace platform {
+
+const wchar_t kPathSeparator = L'\\';
+const wchar_t kPathListSeparator = L';';
+const bool kFileNamesIgnoreCase = true;
+
+namespace {
+
+constexpr unsigned kSubdirectoryAttribute = 0x10; // _A_SUBDIR
+
+// The folder part of a search pattern, with its trailing separator ("" when the pattern names no folder).
+std::wstring folderOf(const std::wstring& pattern) {
+    const std::size_t cut = pattern.find_last_of(L"\\/:");
+    return cut == std::wstring::npos ? std::wstring() : pattern.substr(0, cut + 1);
+}
+
+// A junction or symbolic link to a folder carries the reparse-point attribute.
+bool isReparsePoint(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+} // namespace
+
+std::wstring getCurrentDirectory() {
+    wchar_t buffer[MAX_PATH] = {};
+    return _wgetcwd(buffer, MAX_PATH) ? std::wstring(buffer) : std::wstring();
+}
+
+bool changeDirectory(const std::wstring& dir) {
+    return _wchdir(dir.c_str()) == 0;
+}
+
+std::vector<FoundEntry> findEntries(const std::wstring& pattern) {
+    std::vector<FoundEntry> entries;
+    _wfinddata64i32_t data;
+    const intptr_t search = _wfindfirst64i32(pattern.c_str(), &data);
+    if (search == -1) {
+        return entries;
+    }
+    const std::wstring folder = folderOf(pattern);
+    do {
+        FoundEntry entry;
+        entry.name = data.name;
+        entry.isDirectory = (data.attrib & kSubdirectoryAttribute) != 0;
+        entry.isLink = entry.isDirectory && entry.name != L"." && entry.name != L".." &&
+                       isReparsePoint(folder + entry.name);
+        entries.push_back(std::move(entry));
+    } while (_wfindnext64i32(search, &data) == 0);
+    _findclose(search);
+    return entries;
+}
+
+bool findAny(const std::wstring& pattern) {
+    _wfinddata64i32_t data;
+    const intptr_t search = _wfindfirst64i32(pattern.c_str(), &data);
+    if (search == -1) {
+        return false;
+    }
+    _findclose(search);
+    return true;
+}
+
+bool readFileBytes(const std::wstring& path, std::string& bytes) {
+    File file(_wfsopen(path.c_str(), L"rb", _SH_DENYNO));
+    struct _stat64 info {};
+    if (!file || _fstat64(_fileno(file.get()), &info) != 0 || (info.st_mode & _S_IFDIR) != 0) {
+        return false;
+    }
+    bytes.clear();
+    char buffer[65536];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        bytes.append(buffer, count);
+    }
+    return std::ferror(file.get()) == 0;
+}
+
+bool appendLineToFile(const std::wstring& path, const std::wstring& text) {
+    File file(_wfsopen(path.c_str(), L"ab", _SH_DENYNO));
+    if (!file) {
+        return false;
+    }
+    const std::string line = toTraceBytes(text) + "\r\n";
+    const bool written = std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
+    return std::fclose(file.release()) == 0 && written;
+}
+
+} // namespace platform

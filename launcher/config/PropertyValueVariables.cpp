@@ -1,0 +1,95 @@
+#include "config/PropertyValueVariables.h"
+
+#include "config/ConfigMessages.h"
+#include "config/Properties.h"
+#include "config/Vocabulary.h"
+#include "core/ErrorReporting.h"
+#include "core/StringHelpers.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+
+namespace {
+
+// One complete reference: where "${" begins, where its "}" lies, and its
+// trimmed name.
+struct Reference {
+    std::size_t open = 0;
+    std::size_t close = 0;
+    std::wstring name;
+};
+
+// The first complete reference at or after from; false when there is none (no
+// "${", or no "}" after it).
+bool findReference(std::wstring_view text, std::size_t from, Reference& reference) {
+    const std::size_t open = text.find(vocab::kVariableOpen, from);
+    if (open == std::wstring_view::npos) {
+        return false;
+    }
+    const std::size_t nameStart = open + vocab::kVariableOpen.size();
+    const std::size_t close = text.find(vocab::kVariableClose, nameStart);
+    if (close == std::wstring_view::npos) {
+        return false;
+    }
+    reference.open = open;
+    reference.close = close;
+    reference.name = trim(std::wstring(text.substr(nameStart, close - nameStart)));
+    return true;
+}
+
+std::wstring textBeforeLastSeparator(const std::wstring& path) {
+    const std::size_t separator = path.rfind(platform::kPathSeparator);
+    return separator == std::wstring::npos ? path : path.substr(0, separator);
+}
+
+} // namespace
+
+bool PropertyValueVariables::containsEarlyVariables(std::wstring_view text) {
+    Reference reference;
+    return findReference(text, 0, reference);
+}
+
+bool PropertyValueVariables::containsLateVariables(std::wstring_view text) const {
+    return guarded(HandlerForm::replacing, configmsg::kContainsLateVariablesContext, [&] {
+        Reference reference;
+        for (std::size_t from = 0; findReference(text, from, reference); from = reference.close) {
+            if (reference.name == vocab::kVarFoundJavaHome) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+std::wstring PropertyValueVariables::getVariableValue(const std::wstring& name) const {
+    return guarded(HandlerForm::replacing, configmsg::kGetVariableValueContext, [&]() -> std::wstring {
+        if (name == vocab::kVarFoundJavaHome) {
+            // Until the JVM record exists in this tree the chosen Java home reads as empty.
+            return {};
+        }
+        if (name.starts_with(vocab::kVarEnvPrefix)) {
+            return platform::getEnvironmentVariable(name.substr(vocab::kVarEnvPrefix.size()));
+        }
+        if (name == vocab::kVarSelfHome) {
+            return m_properties.getSelfHomePath();
+        }
+        if (name == vocab::kVarFoundExeFolder) {
+            return textBeforeLastSeparator(m_properties.getFullPathAndNameOfExe());
+        }
+        if (name == vocab::kVarCallerDir) {
+            return m_properties.getCallerDir();
+        }
+        return {};
+    });
+}
+
+std::wstring& PropertyValueVariables::resolveVariables(std::wstring& text) const {
+    guarded(HandlerForm::replacing, configmsg::kResolveVariablesContext, [&] {
+        Reference reference;
+        for (std::size_t from = 0; findReference(text, from, reference);) {
+            const std::wstring value = getVariableValue(reference.name);
+            text.replace(reference.open, reference.close + 1 - reference.open, value);
+            from = reference.open + value.size();
+        }
+    });
+    return text;
+}

@@ -1,0 +1,326 @@
+// A stand-in for a Windows Java VM library (jvm.dll): exports JNI_CreateJavaVM and implements the invocation
+// and native interface calls that the launcher makes, following their JNI contract. Everything it is asked is
+// written to "<this library's path>.record", one item a line, bytes outside printable ASCII as \xHH.
+//
+// The option -Dtestvm.mode=<mode> makes one step fail the way a real VM can:
+//   create-negative      JNI_CreateJavaVM returns JNI_ERR
+//   create-exception     the VM is created with an exception pending
+//   class-missing        FindClass of the main class returns null with NoClassDefFoundError pending
+//   class-null           FindClass of the main class returns null without an exception
+//   method-missing       GetStaticMethodID returns null with NoSuchMethodError pending
+//   method-null          GetStaticMethodID returns null without an exception
+//   array-null           NewObjectArray returns null
+//   element-exception    SetObjectArrayElement leaves an exception pending
+//   main-throws          main returns with an exception pending
+//   no-initiate-exit     the main class has no initiateExit(int)
+#define _JNI_IMPLEMENTATION_
+#include <cstdarg>
+#include <cstdio>
+#include <jni.h>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+#ifdef TESTVM_NEEDS_DEPENDENCY
+extern "C" __declspec(dllimport) int movraVmDependencyValue();
+#endif
+
+namespace {
+
+struct Object {
+    std::string kind;
+    std::string className;
+    std::u16string text;
+    std::vector<Object*> elements;
+};
+
+std::string g_mode;
+std::string g_recordPath;
+Object* g_pendingException = nullptr;
+HMODULE g_self = nullptr;
+
+std::string escaped(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string utf8(const std::u16string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+void record(const std::string& line) {
+    if (FILE* file = std::fopen(g_recordPath.c_str(), "ab")) {
+        std::fprintf(file, "%s\n", line.c_str());
+        std::fclose(file);
+    }
+}
+
+Object* make(const std::string& kind) {
+    auto* object = new Object;
+    object->kind = kind;
+    return object;
+}
+
+void raise(const std::string& className) {
+    g_pendingException = make("throwable");
+    g_pendingException->className = className;
+}
+
+bool moduleLoaded(const wchar_t* name) {
+    return GetModuleHandleW(name) != nullptr;
+}
+
+std::string presence(bool present) {
+    return present ? "yes" : "no";
+}
+
+bool placeholderWindowExists() {
+    return FindWindowW(L"EDIT", L"MovraDummy") != nullptr;
+}
+
+// Native interface.
+
+jclass JNICALL findClass(JNIEnv*, const char* name) {
+    record("FindClass " + escaped(name));
+    const bool mainClass = std::string(name) != "java/lang/String";
+    if (mainClass && g_mode == "class-missing") {
+        raise("java/lang/NoClassDefFoundError");
+        return nullptr;
+    }
+    if (mainClass && g_mode == "class-null") {
+        return nullptr;
+    }
+    Object* object = make("class");
+    object->className = name;
+    return reinterpret_cast<jclass>(object);
+}
+
+jmethodID JNICALL getStaticMethodID(JNIEnv*, jclass clazz, const char* name, const char* signature) {
+    const auto* object = reinterpret_cast<Object*>(clazz);
+    record("GetStaticMethodID " + escaped(object->className) + " " + name + " " + signature);
+    const std::string method = name;
+    if (method == "main" && g_mode == "method-missing") {
+        raise("java/lang/NoSuchMethodError");
+        return nullptr;
+    }
+    if (method == "main" && g_mode == "method-null") {
+        return nullptr;
+    }
+    if (method == "initiateExit" && g_mode == "no-initiate-exit") {
+        raise("java/lang/NoSuchMethodError");
+        return nullptr;
+    }
+    return reinterpret_cast<jmethodID>(new std::string(method));
+}
+
+jstring JNICALL newStringUTF(JNIEnv*, const char* bytes) {
+    record("NewStringUTF \"" + escaped(bytes) + "\"");
+    Object* object = make("string");
+    for (const char* c = bytes; *c != 0; ++c) {
+        object->text += static_cast<char16_t>(static_cast<unsigned char>(*c));
+    }
+    return reinterpret_cast<jstring>(object);
+}
+
+jstring JNICALL newString(JNIEnv*, const jchar* characters, jsize length) {
+    Object* object = make("string");
+    object->text.assign(reinterpret_cast<const char16_t*>(characters), static_cast<std::size_t>(length));
+    return reinterpret_cast<jstring>(object);
+}
+
+jobjectArray JNICALL newObjectArray(JNIEnv*, jsize length, jclass elementClass, jobject initial) {
+    record("NewObjectArray " + std::to_string(length) + " " +
+           reinterpret_cast<Object*>(elementClass)->className + " initial=\"" +
+           utf8(reinterpret_cast<Object*>(initial)->text) + "\"");
+    if (g_mode == "array-null") {
+        return nullptr;
+    }
+    Object* array = make("array");
+    array->elements.assign(static_cast<std::size_t>(length), reinterpret_cast<Object*>(initial));
+    return reinterpret_cast<jobjectArray>(array);
+}
+
+void JNICALL setObjectArrayElement(JNIEnv*, jobjectArray array, jsize index, jobject value) {
+    auto* object = reinterpret_cast<Object*>(array);
+    if (index < 0 || static_cast<std::size_t>(index) >= object->elements.size()) {
+        raise("java/lang/ArrayIndexOutOfBoundsException");
+        return;
+    }
+    object->elements[static_cast<std::size_t>(index)] = reinterpret_cast<Object*>(value);
+    if (g_mode == "element-exception") {
+        raise("java/lang/ArrayStoreException");
+    }
+}
+
+void JNICALL callStaticVoidMethod(JNIEnv*, jclass clazz, jmethodID method, ...) {
+    const auto& name = *reinterpret_cast<std::string*>(method);
+    std::va_list arguments;
+    va_start(arguments, method);
+    if (name == "main") {
+        const auto* array = reinterpret_cast<Object*>(va_arg(arguments, jobject));
+        record("CallStaticVoidMethod " + reinterpret_cast<Object*>(clazz)->className +
+               " main length=" + std::to_string(array->elements.size()));
+        for (std::size_t i = 0; i < array->elements.size(); ++i) {
+            record("arg[" + std::to_string(i) + "]=" + utf8(array->elements[i]->text));
+        }
+        record("window at main: " + presence(placeholderWindowExists()));
+        if (g_mode == "main-throws") {
+            raise("java/lang/IllegalStateException");
+        }
+    } else {
+        const jint code = va_arg(arguments, jint);
+        record("CallStaticVoidMethod " + reinterpret_cast<Object*>(clazz)->className + " " + name + " " +
+               std::to_string(code));
+    }
+    va_end(arguments);
+}
+
+jthrowable JNICALL exceptionOccurred(JNIEnv*) {
+    return reinterpret_cast<jthrowable>(g_pendingException);
+}
+
+void JNICALL exceptionDescribe(JNIEnv*) {
+    if (g_pendingException != nullptr) {
+        std::fprintf(stderr, "Exception in thread \"main\" %s\n", g_pendingException->className.c_str());
+        record("ExceptionDescribe " + g_pendingException->className);
+        g_pendingException = nullptr;
+    }
+}
+
+void JNICALL exceptionClear(JNIEnv*) {
+    g_pendingException = nullptr;
+}
+
+JNINativeInterface_ makeNativeInterface() {
+    JNINativeInterface_ table{};
+    table.FindClass = findClass;
+    table.GetStaticMethodID = getStaticMethodID;
+    table.NewStringUTF = newStringUTF;
+    table.NewString = newString;
+    table.NewObjectArray = newObjectArray;
+    table.SetObjectArrayElement = setObjectArrayElement;
+    table.CallStaticVoidMethod = callStaticVoidMethod;
+    table.ExceptionOccurred = exceptionOccurred;
+    table.ExceptionDescribe = exceptionDescribe;
+    table.ExceptionClear = exceptionClear;
+    return table;
+}
+
+const JNINativeInterface_ g_nativeInterface = makeNativeInterface();
+JNIEnv g_env{&g_nativeInterface};
+
+// Invocation interface.
+
+jint JNICALL destroyJavaVM(JavaVM*) {
+    record("DestroyJavaVM");
+    return JNI_OK;
+}
+
+jint JNICALL attachCurrentThread(JavaVM*, void** env, void* arguments) {
+    record(std::string("AttachCurrentThread args=") + (arguments == nullptr ? "null" : "set"));
+    *env = &g_env;
+    return JNI_OK;
+}
+
+jint JNICALL detachCurrentThread(JavaVM*) {
+    record("DetachCurrentThread");
+    return JNI_OK;
+}
+
+jint JNICALL getEnv(JavaVM*, void** env, jint) {
+    *env = &g_env;
+    return JNI_OK;
+}
+
+const JNIInvokeInterface_ g_invokeInterface = {nullptr,
+                                               nullptr,
+                                               nullptr,
+                                               destroyJavaVM,
+                                               attachCurrentThread,
+                                               detachCurrentThread,
+                                               getEnv,
+                                               attachCurrentThread};
+JavaVM g_vm{&g_invokeInterface};
+
+std::string ownPath() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(g_self, path, MAX_PATH);
+    std::u16string text(reinterpret_cast<const char16_t*>(path), length);
+    return utf8(text);
+}
+
+} // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        g_self = instance;
+    }
+    return TRUE;
+}
+
+extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* arguments) {
+    g_recordPath = ownPath() + ".record";
+    const auto* initArgs = static_cast<JavaVMInitArgs*>(arguments);
+    char header[128];
+    std::snprintf(header, sizeof header, "JNI_CreateJavaVM version=0x%08lX ignoreUnrecognized=%d options=%ld",
+                  static_cast<unsigned long>(initArgs->version), initArgs->ignoreUnrecognized,
+                  static_cast<long>(initArgs->nOptions));
+    record(header);
+    const std::string modeOption = "-Dtestvm.mode=";
+    for (jint i = 0; i < initArgs->nOptions; ++i) {
+        const std::string option = initArgs->options[i].optionString;
+        record("option " + escaped(option) +
+               (initArgs->options[i].extraInfo == nullptr ? "" : " extraInfo=set"));
+        if (option.rfind(modeOption, 0) == 0) {
+            g_mode = option.substr(modeOption.size());
+        }
+    }
+    record("msvcr71 loaded: " + presence(moduleLoaded(L"msvcr71.dll")));
+    record("msvcr100 loaded: " + presence(moduleLoaded(L"msvcr100.dll")));
+    record("window at create: " + presence(placeholderWindowExists()));
+#ifdef TESTVM_NEEDS_DEPENDENCY
+    record("dependency value " + std::to_string(movraVmDependencyValue()));
+#endif
+    if (g_mode == "create-negative") {
+        return JNI_ERR;
+    }
+    if (g_mode == "create-exception") {
+        raise("java/lang/ExceptionInInitializerError");
+    }
+    *vm = &g_vm;
+    *env = &g_env;
+    return JNI_OK;
+}

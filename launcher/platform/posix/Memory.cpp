@@ -1,10 +1,9 @@
 // Linux memory facts: /proc/meminfo for the physical memory, /proc/self/maps for the address space.
 #include "platform/Memory.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -60,7 +59,8 @@ bool queryAddressRegion(std::uint64_t address, AddressRegion& region) {
             continue;
         }
         if (address < start) {
-            gapEnd = start;
+            // The last gap ends at the user address limit, not at the kernel's mappings above it.
+            gapEnd = std::min<std::uint64_t>(start, kUserAddressLimit);
             break;
         }
         if (address < end) {

@@ -2,6 +2,7 @@
 #include "Arguments.h"
 
 #include "AsciiCase.h"
+#include "vrk.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -168,4 +169,213 @@ int getArgInt(CommandContext* context, const char* name, std::int32_t* value) {
     const int failed = getArgInt(context, name, &bits);
     *value = static_cast<std::int32_t>(bits);
     return failed;
+}
+
+namespace {
+
+using NamedValueParser = int (*)(const char* text, int* value);
+
+// The four named-value accessors: a missing value is an error unless optional; an unknown name is bad.
+int readNamedValue(CommandContext* context, const char* name, int* value, NamedValueParser parse,
+                   bool optional) {
+    const char* text = getArg(context, name);
+    *value = -1;
+    if (text == nullptr) {
+        if (optional) {
+            return 0;
+        }
+        std::printf("ERROR missing %s=\n", name);
+        return 1;
+    }
+    if (parse(text, value) == 0) {
+        std::printf("ERROR bad %s=\n", name);
+        return 1;
+    }
+    return 0;
+}
+
+int hostPrivilege() {
+    QomGetHostPrivilegeArgs arguments{};
+    QomGetHostPrivilegeResult result{};
+    qomApiGetHostPrivilege(&arguments, &result);
+    return static_cast<int>(result.hostPrivilege);
+}
+
+} // namespace
+
+int getArgDifLevel(CommandContext* context, const char* name, int* value) {
+    return readNamedValue(context, name, value, qomDifLevelFromString, false);
+}
+
+int getArgStatisticsLevel(CommandContext* context, const char* name, int* value) {
+    return readNamedValue(context, name, value, qomStatisticsLevelFromString, false);
+}
+
+int getArgDiagnosticTypeOpt(CommandContext* context, const char* name, int* value) {
+    return readNamedValue(context, name, value, qomDiagnosticTypeFromString, true);
+}
+
+int getArgSanitizeType(CommandContext* context, const char* name, int* value) {
+    const char* text = getArg(context, name);
+    *value = -1;
+    if (text == nullptr) {
+        std::printf("ERROR missing %s=\n", name);
+        return 1;
+    }
+    const int privilege = hostPrivilege();
+    const bool refusedPlus = equalsIgnoringCase(text, "plus") && privilege != QOM_PRIVILEGE_FAE &&
+                             privilege != QOM_PRIVILEGE_FACTORY;
+    if (qomSanitizeTypeFromString(text, value) == 0 || refusedPlus) {
+        std::printf("ERROR bad %s=%s\n", name, text);
+        *value = -1;
+        return 1;
+    }
+    return 0;
+}
+
+int getArgPageCode(CommandContext* context, const char* name, int* value) {
+    const char* text = getArg(context, name);
+    if (text == nullptr || *text == '\0') {
+        return 0;
+    }
+    const std::size_t length = std::strlen(text);
+    const char* digits = text;
+    int base = 10;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        digits = text + 2;
+        base = 16;
+    } else if (text[length - 1] == 'h' || text[length - 1] == 'H') {
+        base = 16;
+    }
+    int page = 0;
+    const char* p = digits;
+    for (; digitValue(*p) < base; ++p) {
+        if (page > (std::numeric_limits<int>::max() - digitValue(*p)) / base) {
+            return 1;
+        }
+        page = page * base + digitValue(*p);
+    }
+    if (p == digits) {
+        return 1;
+    }
+    *value = page;
+    return 0;
+}
+
+namespace {
+
+// An open file named by an argument, with the path it was opened by; closes itself.
+class ArgumentFile {
+public:
+    ArgumentFile() = default;
+    ArgumentFile(const ArgumentFile&) = delete;
+    ArgumentFile& operator=(const ArgumentFile&) = delete;
+    ~ArgumentFile() {
+        if (m_file != nullptr) {
+            std::fclose(m_file);
+        }
+    }
+
+    // Opens the file as written, else inside the library's default directory; 0 on success.
+    int open(CommandContext* context, const char* name) {
+        const char* value = getArgPtr(context, name);
+        if (value == nullptr) {
+            return 1;
+        }
+        if (std::strlen(value) >= kPathFieldSize) {
+            std::printf("ERROR file name too long for %s= (at most %d characters)\n", name,
+                        static_cast<int>(kPathFieldSize - 1));
+            return 1;
+        }
+        std::snprintf(m_path, sizeof m_path, "%s", value);
+        m_file = std::fopen(m_path, "rb");
+        if (m_file != nullptr) {
+            return 0;
+        }
+        std::printf("Cannot open file %s='%s' Try Default Path\n", name, value);
+        char directory[QOM_PATH_SIZE] = {};
+        qomGetDefaultPath(directory);
+        if (std::strlen(directory) + std::strlen(value) >= kPathFieldSize) {
+            std::printf("ERROR file name too long for %s='%s%s' (at most %d characters)\n", name, directory,
+                        value, static_cast<int>(kPathFieldSize - 1));
+            return 1;
+        }
+        std::snprintf(m_path, sizeof m_path, "%s%s", directory, value);
+        m_file = std::fopen(m_path, "rb");
+        if (m_file == nullptr) {
+            std::printf("ERROR cannot open file %s='%s'\n", name, m_path);
+            return 1;
+        }
+        std::printf("Opened file %s='%s'\n", name, m_path);
+        return 0;
+    }
+
+    std::FILE* file() const { return m_file; }
+    const char* path() const { return m_path; }
+
+private:
+    std::FILE* m_file = nullptr;
+    char m_path[kPathFieldSize] = {};
+};
+
+} // namespace
+
+int getArgByteArr(CommandContext* context, const char* name, unsigned char* buffer, std::size_t bufferSize,
+                  std::uint32_t* count) {
+    std::memset(buffer, 0, bufferSize);
+    *count = 0;
+    ArgumentFile file;
+    if (file.open(context, name) != 0) {
+        return 1;
+    }
+    const std::size_t read = std::fread(buffer, 1, bufferSize, file.file());
+    const bool failed = std::ferror(file.file()) != 0;
+    const bool tooLarge = !failed && read == bufferSize && std::fgetc(file.file()) != EOF;
+    qomLog(0, "getArgByteArr read nb returned %d maxCount = %d", static_cast<int>(read),
+           static_cast<int>(bufferSize));
+    if (failed) {
+        std::printf("ERROR cannot read file %s='%s'\n", name, file.path());
+        return 1;
+    }
+    if (tooLarge) {
+        std::printf("ERROR file too large %s='%s'\n", name, file.path());
+        return 1;
+    }
+    *count = static_cast<std::uint32_t>(read);
+    return 0;
+}
+
+int getArgBytePtr(CommandContext* context, const char* name, unsigned char** block, std::uint32_t* size) {
+    *block = nullptr;
+    *size = 0;
+    ArgumentFile file;
+    if (file.open(context, name) != 0) {
+        return 1;
+    }
+    const long end = std::fseek(file.file(), 0, SEEK_END) == 0 ? std::ftell(file.file()) : -1L;
+    if (end < 0 || static_cast<unsigned long>(end) > std::numeric_limits<std::uint32_t>::max()) {
+        std::printf("ERROR cannot retrieve size of file %s='%s'\n", name, file.path());
+        return 1;
+    }
+    *size = static_cast<std::uint32_t>(end);
+    qomLog(0, "getArgBytePtr actual size of the file = %d", static_cast<int>(*size));
+    std::rewind(file.file());
+    // One byte more than the file, so that an empty file still gets a block of its own.
+    auto* data = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(*size) + 1));
+    if (data == nullptr) {
+        std::printf("ERROR memory for firmware image could not be allocated.");
+        return 1;
+    }
+    std::memset(data, 0, static_cast<std::size_t>(*size) + 1);
+    const std::size_t read = std::fread(data, 1, *size, file.file());
+    if (read < *size) {
+        std::printf("ERROR only %d bytes of the file read out of %d.", static_cast<int>(read),
+                    static_cast<int>(*size));
+        std::free(data);
+        return 1;
+    }
+    *block = data;
+    qomLog(0, "getArgBytePtr read nb returned %d maxCount = %d", static_cast<int>(read),
+           static_cast<int>(*size));
+    return 0;
 }

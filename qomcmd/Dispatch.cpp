@@ -1,0 +1,158 @@
+// The entry sequence, the command list of one run and the dispatch to a handler (see Dispatch.h).
+#include "Dispatch.h"
+
+#include "Arguments.h"
+#include "AsciiCase.h"
+#include "CommandTable.h"
+#include "Output.h"
+#include "vrk.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kLogFileName = "vrklogfile.txt";
+// "-v" as the first word raises the verbosity so that argument traces print.
+constexpr const char* kVerboseWord = "-v";
+
+void printUsage(const char* program) {
+    std::printf("Usage: %s [-v] subcmd [name=value ...]\n", program);
+    std::printf("       %s help [subcmd]\n", program);
+}
+
+int hostPrivilege() {
+    QomGetHostPrivilegeArgs arguments{};
+    QomGetHostPrivilegeResult result{};
+    qomApiGetHostPrivilege(&arguments, &result);
+    return static_cast<int>(result.hostPrivilege);
+}
+
+void openLibraryLog() {
+    QomOpenLogArgs arguments{};
+    QomOpenLogResult result{};
+    std::snprintf(arguments.filename, sizeof arguments.filename, "%s", kLogFileName);
+    qomApiOpenLog(&arguments, &result);
+    if (result.operationResult != 1) {
+        std::printf("Log open failed: %s\n", qomOperationResultToString(result.operationResult));
+    }
+}
+
+const char* subcommandWord(const CommandContext* context) {
+    return context->subcommandIndex < context->wordCount ? context->words[context->subcommandIndex] : nullptr;
+}
+
+// Steps of the entry sequence up to the dispatch; a value is the exit code of a run that ends here.
+int runSequence(CommandContext* context) {
+    if (context->wordCount <= 1) {
+        printUsage(context->words[0]);
+        return 0;
+    }
+    if (context->wordCount - 1 > kMaxWordsAfterProgram) {
+        std::printf("ERROR: Too many words: %d follow the program name, at most %d are accepted\n",
+                    context->wordCount - 1, kMaxWordsAfterProgram);
+        return 2;
+    }
+    context->subcommandIndex = 1;
+    if (std::strcmp(context->words[1], kVerboseWord) == 0) {
+        context->verbosity = kVerbosityTrace;
+        context->subcommandIndex = 2;
+    }
+    const char* word = subcommandWord(context);
+    if (word == nullptr || std::strchr(word, '=') != nullptr) {
+        std::printf("ERROR: Missing subcommand\n");
+        printUsage(context->words[0]);
+        return 2;
+    }
+    openLibraryLog();
+    buildCommandList(context);
+    return dispatchSubcommand(context);
+}
+
+} // namespace
+
+int runCommandLine(int wordCount, char** words) {
+    CommandContext context{};
+    context.wordCount = wordCount;
+    context.words = words;
+    return finishOutput(runSequence(&context));
+}
+
+int readListingTarget(CommandContext* context, char* field) {
+    return getArgStrOpt(context, "target", field, QOM_DEVICE_REFERENCE_SIZE);
+}
+
+int privilegeForListing(CommandContext* context) {
+    QomGetDrivePrivilegeArgs arguments{};
+    if (readListingTarget(context, arguments.target) != 0) {
+        return hostPrivilege();
+    }
+    char members[QOM_MAX_TURBO_MEMBERS][QOM_DEVICE_REFERENCE_SIZE] = {};
+    TurboQuery query{};
+    std::memcpy(query.target, arguments.target, sizeof query.target);
+    for (int i = 0; i < QOM_MAX_TURBO_MEMBERS; ++i) {
+        query.members[i] = members[i];
+    }
+    if (qomApiGetPcieFromTurbo(&query) == 0) {
+        std::memcpy(arguments.target, members[0], sizeof arguments.target);
+        arguments.target[sizeof arguments.target - 1] = '\0';
+    }
+    QomGetDrivePrivilegeResult result{};
+    qomApiGetDrivePrivilege(&arguments, &result);
+    const int privilege = static_cast<int>(result.drivePrivilege);
+    return privilege != 0 ? privilege : hostPrivilege();
+}
+
+int deviceCapability(int privilege, CommandContext* context, std::uint32_t QomCapabilities::*capability) {
+    char target[QOM_DEVICE_REFERENCE_SIZE];
+    readListingTarget(context, target);
+    QomCapabilities capabilities{};
+    qomGetDeviceCapabilities(privilege, target, &capabilities);
+    return static_cast<int>(capabilities.*capability);
+}
+
+void buildCommandList(CommandContext* context) {
+    int used = 0;
+    context->commandList[used++] = &helpRecord();
+    for (const SubcommandRecord& record : alwaysListedRecords()) {
+        context->commandList[used++] = &record;
+    }
+    int privilege = privilegeForListing(context);
+    if (equalsIgnoringCase(subcommandWord(context), "help")) {
+        privilege = std::max(privilege, findHighestDrivePrivilege());
+    }
+    for (const SubcommandRecord& record : privilegedRecords()) {
+        if (record.availability(privilege, context) == kCapabilityAvailable) {
+            context->commandList[used++] = &record;
+        }
+    }
+    context->commandList[used] = nullptr;
+    std::stable_sort(context->commandList + 1, context->commandList + used,
+                     [](const SubcommandRecord* a, const SubcommandRecord* b) {
+                         return compareIgnoringCase(a->name, b->name) < 0;
+                     });
+}
+
+const SubcommandRecord* cmdLookup(const SubcommandRecord* const* commandList, const char* word) {
+    for (int i = 0; commandList[i] != nullptr; ++i) {
+        if (equalsIgnoringCase(commandList[i]->name, word)) {
+            return commandList[i];
+        }
+    }
+    return nullptr;
+}
+
+int dispatchSubcommand(CommandContext* context) {
+    char* vector[kCommandListSlots] = {};
+    const int count = context->wordCount - context->subcommandIndex;
+    for (int i = 0; i < count && i < kCommandListSlots - 1; ++i) {
+        vector[i] = context->words[context->subcommandIndex + i];
+    }
+    const SubcommandRecord* record = cmdLookup(context->commandList, vector[0]);
+    if (record == nullptr) {
+        std::printf("%s: subcommand not found\n", vector[0]);
+        return 2;
+    }
+    return record->handler(count, vector, context);
+}

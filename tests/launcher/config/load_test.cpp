@@ -1,0 +1,295 @@
+// Loading a real .lap file: the six passes around the JVM selection, encodings, and the failures of loading.
+
+#include "config/Properties.h"
+#include "config/PropertiesFile.h"
+#include "ConfigTestSupport.h"
+#include "platform/Memory.h"
+#include "platform/Process.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+void setEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
+}
+
+std::wstring joined(const std::vector<std::wstring>& items) {
+    std::wstring text;
+    for (const std::wstring& item : items) {
+        text += L"[" + item + L"]";
+    }
+    return text;
+}
+
+// What the settings looked like when the JVM selection ran.
+struct SelectionSeen {
+    int calls = 0;
+    std::wstring minJavaVersion;
+    std::wstring maxJavaVersion;
+    std::wstring options;
+    std::wstring mainArguments;
+};
+
+// A launcher whose executable lies in a real temporary folder, beside the .lap file that a test writes.
+class Load : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_properties.setFullPathAndNameOfExe(m_dir.file(L"tool.exe"));
+        m_properties.setCallerDir(m_dir.file(L"caller"));
+    }
+
+    std::wstring lapPath() const { return m_dir.file(L"tool.lap"); }
+    void writeLap(const std::string& bytes) const { m_dir.write(L"tool.lap", bytes); }
+
+    ConfigurationServices services() {
+        return {[this](Properties& properties) -> const JVM* {
+                    ++m_seen.calls;
+                    m_seen.minJavaVersion = properties.getMinJavaVersion();
+                    m_seen.maxJavaVersion = properties.getMaxJavaVersion();
+                    m_seen.options = joined(properties.getJavaSystemProperties());
+                    m_seen.mainArguments = joined(properties.getMainArguments());
+                    if (!m_selectionFailure.empty()) {
+                        throw m_selectionFailure;
+                    }
+                    return nullptr;
+                },
+                m_memoryStatus};
+    }
+
+    void load() { PropertiesFile(m_properties, services()).load(); }
+
+    // Loads through the real entry of the reader; it must end in a report.
+    cfgtest::Report loadExpectingReport() {
+        return m_watch.expectReport([&] { load(); });
+    }
+
+    cfgtest::TempDir m_dir;
+    cfgtest::ReportWatch m_watch;
+    Properties m_properties;
+    SelectionSeen m_seen;
+    std::wstring m_selectionFailure;
+    MemoryStatusQuery m_memoryStatus = platform::getMemoryStatus;
+};
+
+TEST_F(Load, AKeyWithAVariableIsAppliedAfterOneWithout) {
+    writeLap("movra.main.class=${CALLER_DIR}\n"
+             "movra.main.class=plain.Main\n");
+    load();
+    EXPECT_EQ(m_properties.getMainClass(), m_dir.file(L"caller"));
+}
+
+TEST_F(Load, LateLinesAreAppliedAfterTheSelection) {
+    writeLap("movra.min.java.version=${FOUND_JAVA_HOME}1.8\n"
+             "movra.max.java.version=9\n"
+             "-Dlate=${FOUND_JAVA_HOME}\n"
+             "-Dplain=1\n");
+    load();
+    EXPECT_EQ(m_seen.calls, 1);
+    EXPECT_EQ(m_seen.minJavaVersion, L"");
+    EXPECT_EQ(m_seen.maxJavaVersion, L"9");
+    EXPECT_EQ(m_seen.options, L"[-Dplain=1]");
+    EXPECT_EQ(m_properties.getMinJavaVersion(), L"1.8");
+    EXPECT_EQ(joined(m_properties.getJavaSystemProperties()), L"[-Dplain=1][-Dlate=]");
+}
+
+TEST_F(Load, OptionsFollowThePasses) {
+    setEnvironment("MOVRA_CONFIG_TEST_YES", "yes");
+    writeLap("-Dlate=${ FOUND_JAVA_HOME }\n"
+             "-Dearly=${CALLER_DIR}\n"
+             "-Dplain=1\n"
+             "movra.sysprop.process.id=${env.MOVRA_CONFIG_TEST_YES}\n"
+             "movra.sysprop.process.id=yes\n"
+             "-Dplain=2\n");
+    load();
+    const std::wstring pid = L"[-Dprocess.id=" + std::to_wstring(platform::getCurrentProcessId()) + L"]";
+    EXPECT_EQ(joined(m_properties.getJavaSystemProperties()),
+              pid + pid + L"[-Dplain=1][-Dplain=2][-Dearly=" + m_dir.file(L"caller") + L"][-Dlate=]");
+}
+
+TEST_F(Load, MainArgumentsFromDifferentPassesKeepFileOrder) {
+    m_properties.setNumCommandLineArguments(1);
+    m_properties.setCommandLineArgument(0, L"cl");
+    writeLap("movra.main.argument=${FOUND_JAVA_HOME}late\n"
+             "# a comment still counts as a line\n"
+             "movra.main.argument=plain\n"
+             "movra.main.argument=${CALLER_DIR}\n"
+             "movra.main.argument=con^\n"
+             "tinued\n");
+    load();
+    EXPECT_EQ(m_seen.mainArguments, L"[cl][plain][" + m_dir.file(L"caller") + L"][continued]");
+    EXPECT_EQ(joined(m_properties.getMainArguments()),
+              L"[cl][late][plain][" + m_dir.file(L"caller") + L"][continued]");
+}
+
+TEST_F(Load, ACustomLineNamesAKeyThroughAVariable) {
+    setEnvironment("MOVRA_CONFIG_TEST_KEY", "movra.main.class");
+    writeLap("${env.MOVRA_CONFIG_TEST_KEY}=from.Environment\n"
+             "movra.main.class=${CALLER_DIR}\n");
+    load();
+    EXPECT_EQ(m_properties.getMainClass(), L"from.Environment");
+}
+
+TEST_F(Load, TheSelectionRunsWhateverTheFileHolds) {
+    for (const char* text : {"", "# only a comment\n\n   \n", "other=1\nmovra.unknown=2\n"}) {
+        writeLap(text);
+        m_seen = {};
+        Properties before = m_properties;
+        load();
+        EXPECT_EQ(m_seen.calls, 1) << text;
+        EXPECT_EQ(m_properties.toString(), before.toString()) << text;
+    }
+}
+
+TEST_F(Load, CarriageReturnLineFeedReadsLikeLineFeed) {
+    const std::string lines[] = {
+        "movra.main.class=a.B", "movra.main.argument=x ^", "y", "-Dk=v", "  # c", ""};
+    std::string lf;
+    std::string crlf;
+    for (const std::string& line : lines) {
+        lf += line + "\n";
+        crlf += line + "\r\n";
+    }
+    writeLap(lf);
+    load();
+    Properties other;
+    other.setFullPathAndNameOfExe(m_properties.getFullPathAndNameOfExe());
+    other.setCallerDir(m_properties.getCallerDir());
+    writeLap(crlf);
+    PropertiesFile(other, services()).load();
+    EXPECT_EQ(other.toString(), m_properties.toString());
+    EXPECT_EQ(other.getMainClass(), L"a.B");
+    EXPECT_EQ(joined(other.getMainArguments()), L"[xy]");
+}
+
+TEST_F(Load, AByteOrderMarkHidesTheFirstKey) {
+    writeLap("\xEF\xBB\xBFmovra.main.class=first.Main\nmovra.main.argument=second\n");
+    load();
+    EXPECT_EQ(m_properties.getMainClass(), L"");
+    EXPECT_EQ(joined(m_properties.getMainArguments()), L"[second]");
+}
+
+// Windows reads the file as ISO 8859-1 bytes; Linux as UTF-8, keeping a stray byte losslessly.
+TEST_F(Load, TextEncodingOfTheFile) {
+    writeLap("movra.main.argument=caf\xE9\nmovra.main.argument=caf\xC3\xA9\n");
+    load();
+#ifdef _WIN32
+    EXPECT_EQ(joined(m_properties.getMainArguments()), L"[caf\u00E9][caf\u00C3\u00A9]");
+#else
+    EXPECT_EQ(joined(m_properties.getMainArguments()), L"[caf\xDCE9][caf\u00E9]");
+#endif
+}
+
+// Line lengths count characters: 4999 two-byte UTF-8 characters are one line on Linux, 9998 on Windows.
+TEST_F(Load, LineLengthsCountCharacters) {
+    std::string line = "-D";
+    for (int i = 0; i < 4997; ++i) {
+        line += "\xC3\xA9";
+    }
+    writeLap(line + "\n");
+#ifdef _WIN32
+    const cfgtest::Report report = loadExpectingReport();
+    EXPECT_EQ(report.text,
+              L"Error in Java launcher. Line 1 of " + lapPath() + L" is longer than 4999 characters.");
+#else
+    load();
+    ASSERT_EQ(m_properties.getJavaSystemProperties().size(), 1u);
+    EXPECT_EQ(m_properties.getJavaSystemProperties()[0], L"-D" + std::wstring(4997, L'\u00E9'));
+#endif
+}
+
+TEST_F(Load, AMissingFileEndsWithItsFullName) {
+    const cfgtest::Report report = loadExpectingReport();
+    EXPECT_TRUE(report.shown);
+    EXPECT_EQ(report.text, L"Error in Java launcher. Could not open file " + lapPath());
+    EXPECT_EQ(report.title, platform::getModuleFileName());
+    EXPECT_EQ(report.style, 48u);
+    EXPECT_EQ(report.exitCode, 1);
+    EXPECT_EQ(m_seen.calls, 0);
+}
+
+TEST_F(Load, AFolderInPlaceOfTheFileIsRefusedLikeAMissingFile) {
+    m_dir.makeDir(L"tool.lap");
+    const cfgtest::Report report = loadExpectingReport();
+    EXPECT_EQ(report.text, L"Error in Java launcher. Could not open file " + lapPath());
+    EXPECT_EQ(report.exitCode, 1);
+}
+
+TEST_F(Load, ALongLineIsRefusedBeforeAnythingIsApplied) {
+    writeLap("movra.error.default.text=Custom text.\n" + std::string(5000, 'x') + "\nmovra.main.class=a\n");
+    const cfgtest::Report report = loadExpectingReport();
+    EXPECT_EQ(report.text,
+              L"Error in Java launcher. Line 2 of " + lapPath() + L" is longer than 4999 characters.");
+    EXPECT_EQ(report.exitCode, 1);
+    EXPECT_EQ(m_properties.getMainClass(), L"");
+    EXPECT_EQ(m_seen.calls, 0);
+}
+
+TEST_F(Load, ANewDefaultTextShowsInALaterFailure) {
+    writeLap("movra.error.default.text=Tool could not start.\n");
+    m_selectionFailure = L"No acceptable JVMs were found.";
+    EXPECT_EQ(loadExpectingReport().text, L"Tool could not start. No acceptable JVMs were found.");
+}
+
+TEST_F(Load, WithoutDetailTheDefaultTextStandsAlone) {
+    writeLap("movra.error.default.text=Tool could not start.\nmovra.error.show.detail=false\n");
+    m_selectionFailure = L"No acceptable JVMs were found.";
+    const cfgtest::Report report = loadExpectingReport();
+    EXPECT_EQ(report.text, L"Tool could not start.");
+    EXPECT_EQ(report.exitCode, 1);
+}
+
+// A failure while an entry is applied shows the error text in force at that moment.
+TEST_F(Load, TheErrorTextInForceWhenTheFailureHappens) {
+    m_memoryStatus = [](platform::MemoryStatus&) -> bool { throw std::bad_alloc(); };
+    writeLap("movra.memory.max.total.percent=50\nmovra.error.default.text=Custom text.\n");
+    EXPECT_EQ(loadExpectingReport().text, L"Error in Java launcher. Error processing property.");
+    writeLap("movra.error.default.text=Custom text.\nmovra.memory.max.total.percent=50\n");
+    EXPECT_EQ(loadExpectingReport().text, L"Custom text. Error processing property.");
+}
+
+TEST_F(Load, AnUnclosedReferenceIsKeptAsText) {
+    std::string openings = "-D";
+    for (int i = 0; i < 2498; ++i) {
+        openings += "${";
+    }
+    writeLap("-Dp=${CALLER_DIR}${unclosed\n"
+             "movra.main.argument=${SELF_HOME\n" +
+             openings + "\n");
+    load();
+    // The line of openings holds no complete reference, so its pass comes before the one with a variable.
+    const std::vector<std::wstring>& options = m_properties.getJavaSystemProperties();
+    ASSERT_EQ(options.size(), 2u);
+    EXPECT_TRUE(options[0] == std::wstring(openings.begin(), openings.end())) << "the openings were changed";
+    EXPECT_EQ(options[1], L"-Dp=" + m_dir.file(L"caller") + L"${unclosed");
+    EXPECT_EQ(joined(m_properties.getMainArguments()), L"[${SELF_HOME]");
+}
+
+TEST_F(Load, ManyLinesAreAllApplied) {
+    std::string text;
+    for (int i = 0; i < 10000; ++i) {
+        text += "movra.main.argument=a" + std::to_string(i) + (i % 3 == 0 ? "${CALLER_DIR}\n" : "\n");
+    }
+    writeLap(text);
+    load();
+    const std::vector<std::wstring> arguments = m_properties.getMainArguments();
+    ASSERT_EQ(arguments.size(), 10000u);
+    EXPECT_EQ(arguments.front(), L"a0" + m_dir.file(L"caller"));
+    EXPECT_EQ(arguments.back(), L"a9999" + m_dir.file(L"caller"));
+    EXPECT_EQ(arguments[9998], L"a9998");
+}
+
+// The real entry of the reader, with the real services, on a file that steers nothing.
+TEST_F(Load, LoadConfigurationReportsAMissingFile) {
+    const cfgtest::Report report = m_watch.expectReport([&] { loadConfiguration(m_properties); });
+    EXPECT_EQ(report.text, L"Error in Java launcher. Could not open file " + lapPath());
+}
+
+} // namespace

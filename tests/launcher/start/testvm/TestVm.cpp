@@ -16,6 +16,7 @@
 #define _JNI_IMPLEMENTATION_
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <jni.h>
 #include <string>
 #include <vector>
@@ -185,13 +186,13 @@ void JNICALL setObjectArrayElement(JNIEnv*, jobjectArray array, jsize index, job
     }
 }
 
-void JNICALL callStaticVoidMethod(JNIEnv*, jclass clazz, jmethodID method, ...) {
+// The C++ form of JNIEnv calls the va_list variant; C callers use the variadic one.
+void JNICALL callStaticVoidMethodV(JNIEnv*, jclass clazz, jmethodID method, va_list arguments) {
     const auto& name = *reinterpret_cast<std::string*>(method);
-    std::va_list arguments;
-    va_start(arguments, method);
+    const std::string className = reinterpret_cast<Object*>(clazz)->className;
     if (name == "main") {
         const auto* array = reinterpret_cast<Object*>(va_arg(arguments, jobject));
-        record("CallStaticVoidMethod " + reinterpret_cast<Object*>(clazz)->className +
+        record("CallStaticVoidMethod " + className +
                " main length=" + std::to_string(array->elements.size()));
         for (std::size_t i = 0; i < array->elements.size(); ++i) {
             record("arg[" + std::to_string(i) + "]=" + utf8(array->elements[i]->text));
@@ -202,9 +203,14 @@ void JNICALL callStaticVoidMethod(JNIEnv*, jclass clazz, jmethodID method, ...) 
         }
     } else {
         const jint code = va_arg(arguments, jint);
-        record("CallStaticVoidMethod " + reinterpret_cast<Object*>(clazz)->className + " " + name + " " +
-               std::to_string(code));
+        record("CallStaticVoidMethod " + className + " " + name + " " + std::to_string(code));
     }
+}
+
+void JNICALL callStaticVoidMethod(JNIEnv* env, jclass clazz, jmethodID method, ...) {
+    va_list arguments;
+    va_start(arguments, method);
+    callStaticVoidMethodV(env, clazz, method, arguments);
     va_end(arguments);
 }
 
@@ -224,6 +230,24 @@ void JNICALL exceptionClear(JNIEnv*) {
     g_pendingException = nullptr;
 }
 
+// Any call the launcher is not meant to make ends the process with a clear word instead of a jump to null.
+void JNICALL unexpectedCall() {
+    std::fprintf(stderr, "test VM: the launcher made a JNI call that it does not need\n");
+    record("unexpected JNI call");
+    ExitProcess(99);
+}
+
+template <typename Table> void fillUnexpected(Table& table) {
+    void* slots[sizeof(Table) / sizeof(void*)];
+    std::memcpy(slots, &table, sizeof slots);
+    for (void*& slot : slots) {
+        if (slot == nullptr) {
+            slot = reinterpret_cast<void*>(&unexpectedCall);
+        }
+    }
+    std::memcpy(&table, slots, sizeof slots);
+}
+
 JNINativeInterface_ makeNativeInterface() {
     JNINativeInterface_ table{};
     table.FindClass = findClass;
@@ -233,9 +257,11 @@ JNINativeInterface_ makeNativeInterface() {
     table.NewObjectArray = newObjectArray;
     table.SetObjectArrayElement = setObjectArrayElement;
     table.CallStaticVoidMethod = callStaticVoidMethod;
+    table.CallStaticVoidMethodV = callStaticVoidMethodV;
     table.ExceptionOccurred = exceptionOccurred;
     table.ExceptionDescribe = exceptionDescribe;
     table.ExceptionClear = exceptionClear;
+    fillUnexpected(table);
     return table;
 }
 

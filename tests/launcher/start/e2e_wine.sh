@@ -1,0 +1,253 @@
+#!/bin/bash
+# One end-to-end case of the JVM start under Wine: the real MovraLauncher.exe, copied beside a .lap written here,
+# starts the test VM library laid out as a Java home (home\bin\server\jvm.dll), which records what it was asked
+# into jvm.dll.record. Usage: e2e_wine.sh CASE WINE_RUN LAUNCHER_EXE TESTVM_DIR
+set -u
+case_name=$1 wine_run=$2 launcher=$3 testvm=$4
+
+work=$(mktemp -d /tmp/movra-start-wine-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/app" "$work/home/bin/server"
+exe=$work/app/Tool.exe
+cp "$launcher" "$exe"
+lap=$work/app/Tool.lap
+home=$work/home
+vm=$home/bin/server/jvm.dll
+cp "$testvm/jvm.dll" "$vm"
+record=$vm.record
+out=$work/out
+err=$work/err
+rc=0
+
+# The Windows form of a path of this machine (Wine's drive Z: is the root).
+win() { printf 'Z:%s' "$1" | tr / '\\'; }
+fail() {
+    echo "FAIL ($case_name): $*" >&2
+    echo "--- .lap" >&2; cat "$lap" >&2
+    echo "--- record" >&2; cat "$record" >&2 2>/dev/null
+    echo "--- stdout" >&2; cat "$out" >&2 2>/dev/null
+    echo "--- stderr" >&2; grep -v -e '^[0-9a-f]*:Ret ' "$err" >&2 2>/dev/null
+    exit 1
+}
+# The .lap: the fake Java home, then the given lines.
+write_lap() {
+    printf '%s\r\n' "movra.java.home.path=$(win "$home")" "movra.main.class=com.acme.Main" "$@" >"$lap"
+}
+# Runs the launcher with the message box and window calls traced (their arguments are in the trace lines).
+run() {
+    "$wine_run" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ \
+        /d 'user32.MessageBoxW;user32.CreateWindowExW;user32.DestroyWindow' /f >/dev/null 2>&1
+    WINEDEBUG=+relay "$wine_run" "$exe" "$@" >"$out" 2>"$err"
+    rc=$?
+}
+expect_rc() { [ "$rc" -eq "$1" ] || fail "exit code $rc, expected $1"; }
+expect_record() { grep -qxF -- "$1" "$record" || fail "no line '$1' in the record"; }
+expect_no_record() { ! grep -qF -- "$1" "$record" 2>/dev/null || fail "unexpected '$1' in the record"; }
+# The record's option lines, in order.
+options() { sed -n 's/^option //p' "$record"; }
+# The text of the message box, as Wine's relay trace writes the wide string (backslashes doubled, characters
+# beyond ASCII as \ and four hex digits).
+box_text() { sed -n 's/.*Call user32\.MessageBoxW([0-9a-f]*,[0-9a-f]* L"\(.*\)",[0-9a-f]* L".*/\1/p' "$err"; }
+# Expects the box for a failure with the given message; a second argument "traced" gives it in the trace's form.
+expect_box() {
+    local expected=$1
+    [ "${2:-}" = traced ] || expected=${expected//\\/\\\\}
+    [ "$(box_text)" = "Error in Java launcher. $expected" ] || fail "box text '$(box_text)', expected '$expected'"
+    grep -q 'Call user32\.MessageBoxW(.*,00000030)' "$err" || fail "box not a warning"
+    expect_rc 1
+}
+expect_no_box() { [ -z "$(box_text)" ] || fail "unexpected box '$(box_text)'"; }
+# A case that ends in a failure after the VM was created: the exception described first, no VM destroyed.
+expect_failure_after_vm() {
+    expect_box "$1"
+    [ -z "${2:-}" ] || expect_record "ExceptionDescribe $2"
+    expect_no_record "DestroyJavaVM"
+}
+
+case $case_name in
+OptionOrder)
+    mkdir -p "$work/app/lib"
+    touch "$work/app/lib/B.JAR" "$work/app/lib/a.jar" "$work/app/lib/c.jar.bak"
+    write_lap "-Xss1m" "movra.sysprop.process.id=yes" "movra.classpath.jars.dir=lib" \
+        "movra.library.path.dir=native" "movra.memory.max.lower.limit=65536" "movra.memory.init.lower.limit=1024" \
+        "-Dlast=option"
+    run
+    expect_rc 0
+    expect_no_box
+    grep -qxF "JNI_CreateJavaVM version=0x00010002 ignoreUnrecognized=0 options=7" "$record" || fail "header"
+    options >"$work/options"
+    printf '%s\n' "-Dprocess.id=PID" "-Xss1m" "-Dlast=option" "-Xmx65536k" "-Xms1024k" \
+        "-Djava.class.path=;lib\\x5Ca.jar;lib\\x5CB.JAR" "-Djava.library.path=;native" >"$work/expected"
+    sed -i 's/^-Dprocess\.id=[0-9][0-9]*$/-Dprocess.id=PID/' "$work/options"
+    diff "$work/expected" "$work/options" >&2 || fail "options differ"
+    ;;
+ClassSlashForm)
+    write_lap
+    run
+    expect_rc 0
+    expect_record "FindClass com/acme/Main"
+    expect_record "GetStaticMethodID com/acme/Main main ([Ljava/lang/String;)V"
+    expect_record "FindClass java/lang/String"
+    expect_record "CallStaticVoidMethod com/acme/Main main length=0"
+    tail -n 1 "$record" | grep -qxF "DestroyJavaVM" || fail "the VM was not destroyed last"
+    ;;
+Arguments)
+    write_lap "movra.main.argument=configured"
+    run a "" b "Ж€😀"
+    expect_rc 0
+    expect_record 'NewStringUTF ""'
+    expect_record 'NewObjectArray 4 java/lang/String initial=""'
+    expect_record "arg[0]=a"
+    expect_record "arg[1]=b"
+    expect_record "arg[2]=Ж€😀"
+    expect_record "arg[3]=configured"
+    ;;
+CRuntimePreferred)
+    cp "$testvm/fakecrt.dll" "$home/bin/msvcr71.dll"
+    cp "$testvm/fakecrt.dll" "$home/bin/msvcr100.dll"
+    write_lap
+    run
+    expect_rc 0
+    expect_record "msvcr71 loaded: yes"
+    expect_record "msvcr100 loaded: no"
+    ;;
+CRuntimeFallback)
+    cp "$testvm/fakecrt.dll" "$home/bin/msvcr100.dll"
+    write_lap
+    run
+    expect_rc 0
+    expect_record "msvcr71 loaded: no"
+    expect_record "msvcr100 loaded: yes"
+    ;;
+Splash)
+    cp "$testvm/splashscreen.dll" "$home/bin/splashscreen.dll"
+    write_lap "movra.splash=images\\splash.png"
+    run
+    expect_rc 0
+    printf '%s\n' "SplashInit" "SplashLoadFile images\\splash.png" "SplashSetFileJarName images\\splash.png jar=null" \
+        >"$work/expected"
+    diff "$work/expected" "$home/bin/splashscreen.dll.record" >&2 || fail "splash calls differ"
+    ;;
+SplashMissing)
+    write_lap "movra.splash=images\\splash.png"
+    run
+    expect_rc 0
+    expect_no_box
+    expect_record "DestroyJavaVM"
+    ;;
+PlaceholderWindow)
+    # Without a display Wine cannot make the window, so the trace of the call shows it: its arguments, and that
+    # it comes before the VM library is loaded. Where it can be made, the VM sees it and main does not.
+    write_lap "movra.memory.check.limits=yes"
+    run
+    expect_rc 0
+    create_call='Call user32.CreateWindowExW(00000080,[0-9a-f]* L"EDIT",[0-9a-f]* L"MovraDummy",98000000,'
+    create_call+='00000000,00000000,00000000,00000000,00000000,00000000,[0-9a-f]*,00000000)'
+    window_line=$(grep -n -m1 "$create_call" "$err" | cut -d: -f1)
+    vm_line=$(grep -n -m1 'Call PE DLL .*L"jvm.dll",reason=PROCESS_ATTACH' "$err" | cut -d: -f1)
+    [ -n "$window_line" ] || fail "no placeholder window was made"
+    [ -n "$vm_line" ] && [ "$window_line" -lt "$vm_line" ] || fail "the window was made after the VM loaded"
+    expect_record "window at main: no"
+    ;;
+NoPlaceholderWindow)
+    write_lap
+    run
+    expect_rc 0
+    ! grep -q 'Call user32.CreateWindowExW' "$err" || fail "a window was made"
+    expect_record "window at create: no"
+    ;;
+DependencyInJavaBin)
+    cp "$testvm/jvmdependent.dll" "$vm"
+    cp "$testvm/dependency/movravmdep.dll" "$home/bin/"
+    write_lap
+    run
+    expect_rc 0
+    expect_record "dependency value 42"
+    ;;
+CreateNegative)
+    write_lap "-Dtestvm.mode=create-negative"
+    run
+    expect_box "Cannot create Java VM."
+    ;;
+CreateException)
+    write_lap "-Dtestvm.mode=create-exception"
+    run
+    expect_failure_after_vm "Error occurred while creating Java VM." "java/lang/ExceptionInInitializerError"
+    ;;
+ClassMissing)
+    write_lap "-Dtestvm.mode=class-missing"
+    run
+    expect_failure_after_vm "Error occurred while attempting to find Java class com/acme/Main" \
+        "java/lang/NoClassDefFoundError"
+    ;;
+ClassNull)
+    write_lap "-Dtestvm.mode=class-null"
+    run
+    expect_failure_after_vm "Cannot find main Java class com/acme/Main"
+    ;;
+MethodMissing)
+    write_lap "-Dtestvm.mode=method-missing"
+    run
+    expect_failure_after_vm "Error occurred while getting main method in Java class com/acme/Main" \
+        "java/lang/NoSuchMethodError"
+    ;;
+MethodNull)
+    write_lap "-Dtestvm.mode=method-null"
+    run
+    expect_failure_after_vm "Cannot find main method in Java class."
+    ;;
+ArrayNull)
+    write_lap "-Dtestvm.mode=array-null"
+    run
+    expect_failure_after_vm "Error creating new object array to hold command line arguments."
+    ;;
+ElementException)
+    write_lap "-Dtestvm.mode=element-exception"
+    run one
+    expect_failure_after_vm "Error occurred while setting command line arguments for the Java class com/acme/Main" \
+        "java/lang/ArrayStoreException"
+    ;;
+MainThrows)
+    write_lap "-Dtestvm.mode=main-throws"
+    run
+    expect_failure_after_vm "Error occured while calling main method in Java class com/acme/Main" \
+        "java/lang/IllegalStateException"
+    expect_record "CallStaticVoidMethod com/acme/Main main length=0"
+    ;;
+VmLibraryMissing)
+    echo "not a library" >"$work/notavm.dll"
+    printf '%s\r\n' "movra.jvm.path=$(win "$work/notavm.dll")" "movra.main.class=com.acme.Main" >"$lap"
+    run
+    expect_box "Cannot load the Java VM library $(win "$work/notavm.dll" | tr '[:upper:]' '[:lower:]')"
+    ;;
+VmLibraryWithoutCreate)
+    cp "$testvm/fakecrt.dll" "$vm"
+    write_lap
+    run
+    expect_box "The Java VM library has no JNI_CreateJavaVM: $(win "$vm")"
+    ;;
+OptionBeyondCodePage)
+    write_lap '-Dname=${env.MOVRA_TEST_TEXT}'
+    MOVRA_TEST_TEXT="Жx" run
+    expect_box "This JVM option holds characters that the Java VM cannot read in this system's code page: -Dname=\\0416x" \
+        traced
+    [ ! -e "$record" ] || fail "the VM was created"
+    ;;
+OptionInCodePage)
+    write_lap '-Dname=${env.MOVRA_TEST_TEXT}'
+    MOVRA_TEST_TEXT="€é" run
+    expect_rc 0
+    expect_record 'option -Dname=\x80\xE9'
+    ;;
+WorkingDirMissing)
+    cp "$testvm/splashscreen.dll" "$home/bin/splashscreen.dll"
+    write_lap "movra.working.dir=$(win "$work/nowhere")" "movra.splash=s.png"
+    run
+    expect_box "Could not change directory to $(win "$work/nowhere")"
+    [ ! -e "$record" ] && [ ! -e "$home/bin/splashscreen.dll.record" ] || fail "a runtime library was used"
+    ;;
+*)
+    fail "unknown case"
+    ;;
+esac
+exit 0

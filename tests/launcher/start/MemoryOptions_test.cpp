@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct MemoryCase {
     std::vector<std::wstring> expectedOptions;
     std::int32_t finalMax, finalInit;
 };
+
+void PrintTo(const MemoryCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class AddMemoryOptionsTest : public testing::TestWithParam<MemoryCase> {};
 

@@ -3,6 +3,7 @@
 #include "start/OptionAssembly.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ struct PathOptionCase {
     bool classPath;
     bool libraryPath;
 };
+
+void PrintTo(const PathOptionCase& c, std::ostream* out) {
+    *out << testing::PrintToString(c.option);
+}
 
 class PathOptionTest : public testing::TestWithParam<PathOptionCase> {};
 
@@ -42,6 +47,10 @@ struct InitArgsCase {
     std::wstring libraryPath;
     std::vector<std::string> expected;
 };
+
+void PrintTo(const InitArgsCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SetupInitArgsTest : public testing::TestWithParam<InitArgsCase> {};
 

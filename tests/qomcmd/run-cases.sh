@@ -48,15 +48,19 @@ prepare_run() {
     cp -R "$source" "$run/home"
 }
 
-# What the program printed, with the run folder written as @RUN@ (also in its Windows form under Wine).
+# What the program printed, with the run folder written as @RUN@ (also in its Windows form under Wine, where
+# the separators after it become "/").
+# The real host name is written as @HOST@ on the overview's host line.
 normalise() {
     local windows_run="Z:${run//\//\\}"
-    sed -e "s|$run|@RUN@|g" -e "s|${windows_run//\\/\\\\}|@RUN@|g" -e "s|@RUN@\\\\|@RUN@/|g"
+    sed -E -e "s|$run|@RUN@|g" -e "s|${windows_run//\\/\\\\}|@RUN@|g" \
+        -e ':again' -e 's|(@RUN@[^ \x27]*)\\|\1/|' -e 't again' \
+        -e 's|^Host Name   : .*$|Host Name   : @HOST@|'
 }
 
 while IFS= read -r line || [ -n "$line" ]; do
     case $(trim "$line") in '' | '#'*) continue ;; esac
-    IFS='|' read -r f_name f_inventory f_exit f_words f_absent <<<"$line"
+    IFS='|' read -r f_name f_inventory f_exit f_words f_checks <<<"$line"
     case_name=$(trim "$f_name")
     inventory=$(trim "$f_inventory")
     expected_exit=$(trim "$f_exit")
@@ -71,22 +75,41 @@ while IFS= read -r line || [ -n "$line" ]; do
         prepare_run "$inventory" || continue
     fi
 
+    # Checks: absent=PATH (relative to the run folder) must not exist after the run; stdout=FILE sends the
+    # program's standard output there instead of comparing it (stdout=/dev/full: a write that fails).
+    absent=()
+    output_target=""
+    for check in $(trim "$f_checks"); do
+        case $check in
+        absent=*) absent+=("${check#absent=}") ;;
+        stdout=*) output_target=${check#stdout=} ;;
+        *) fail "unknown check '$check'" ;;
+        esac
+    done
+
     words=()
     if [ -n "$(trim "$f_words")" ]; then
         mapfile -d '' words < <(xargs printf '%s\0' <<<"$f_words")
     fi
 
     actual=$scratch/$case_name.out
-    (
+    run_program() {
         cd "$run/work" || exit 125
         export VRK_HOME=$run/home
         if [ -n "$emulator" ]; then
             exec timeout 120 "$emulator" "$program" "${words[@]}"
         else
-            exec timeout 120 "$program" "${words[@]}"
+            exec timeout 120 bash -c 'exec -a qomcmd "$0" "$@"' "$program" "${words[@]}"
         fi
-    ) </dev/null 2>"$scratch/$case_name.err" | normalise >"$actual"
-    status=${PIPESTATUS[0]}
+    }
+    if [ -n "$output_target" ]; then
+        (run_program) </dev/null >"$output_target" 2>"$scratch/$case_name.err"
+        status=$?
+        : >"$actual"
+    else
+        (run_program) </dev/null 2>"$scratch/$case_name.err" | normalise >"$actual"
+        status=${PIPESTATUS[0]}
+    fi
 
     if [ "$status" != "$expected_exit" ]; then
         fail "exit code $status, expected $expected_exit"
@@ -109,7 +132,7 @@ while IFS= read -r line || [ -n "$line" ]; do
             fi
         done < <(find "$expected_dir/$case_name.files" -type f -print0 | sort -z)
     fi
-    for relative in $(trim "$f_absent"); do
+    for relative in "${absent[@]}"; do
         [ -e "$run/$relative" ] && fail "$relative exists but should not"
     done
 done <"$table"

@@ -1,0 +1,54 @@
+#pragma once
+
+// The messages of the JVM discovery and selection, declared together so that they are reviewed in one place
+// and never drift. Context messages are shown for a failure that carries no message of its own.
+namespace jvmmsg {
+
+// JVM record.
+inline constexpr const wchar_t* kJrePathUnknownHome =
+    L"Java home path must be determined before the JRE path can be determined.";
+inline constexpr const wchar_t* kJrePathContext = L"Error while getting the JRE path.";
+inline constexpr const wchar_t* kJvmDllPathContext = L"Error while getting the jvm.dll path.";
+inline constexpr const wchar_t* kJvmDllExistsContext = L"Error while testing if JVM.DLL exists.";
+inline constexpr const wchar_t* kComparableVersionContext =
+    L"Error while getting comparable JVM version using regular version.";
+inline constexpr const wchar_t* kBundleNotSet =
+    L"Java bundle must be set before adjusting comparable version";
+inline constexpr const wchar_t* kBundleSettingWrong = L"Desired Java bundle settings are not correct.";
+inline constexpr const wchar_t* kBundleContext = L"Error while adjusting the comparable Java version bundle.";
+inline constexpr const wchar_t* kBinJvmDirNotSet =
+    L"Bin Jvm Dir must be set before adjusting the comparable version.";
+inline constexpr const wchar_t* kBinJvmDirSettingWrong = L"Desired JVM settings are not correct.";
+inline constexpr const wchar_t* kBinJvmDirContext =
+    L"Error while adjusting the comparable Java JVM directories.";
+
+// Version limits of the settings.
+inline constexpr const wchar_t* kMinVersionContext =
+    L"Error checking if version is greater than the min version.";
+inline constexpr const wchar_t* kMaxVersionContext =
+    L"Error checking if version is less than the max version.";
+
+// Discovery.
+inline constexpr const wchar_t* kRegistryContext = L"Error getting JVM paths from registry.";
+inline constexpr const wchar_t* kLocateContext = L"Error while locating JVMs.";
+inline constexpr const wchar_t* kSeparateContext =
+    L"Error while separating out the different JVMs (client or server).";
+inline constexpr const wchar_t* kJavaHomePathContext =
+    L"Error while getting the JVM from the Java home path and JVM type.";
+inline constexpr const wchar_t* kServerNotFoundForHome = L"The server JVM could not be found for Java home: ";
+inline constexpr const wchar_t* kClientNotFoundForHome = L"The client JVM could not be found for Java home: ";
+inline constexpr const wchar_t* kNoneFoundForHome = L"A JVM could not be found for Java home: ";
+inline constexpr const wchar_t* kCustomJavaPathContext =
+    L"Error while getting the JVM from the custom Java path setting.";
+inline constexpr const wchar_t* kJvmFileNotFound = L"This JVM file could not be found: ";
+inline constexpr const wchar_t* kCustomJvmPathContext =
+    L"Error while getting the JVM from the custom jvm path setting.";
+
+// Selection.
+inline constexpr const wchar_t* kNoAcceptableJvm = L"No acceptable JVMs were found.";
+inline constexpr const wchar_t* kMostAppropriateContext = L"Error while locating the most appropriate JVM.";
+inline constexpr const wchar_t* kDetermineVersionsContext = L"Error while determining versions of the JVMs.";
+inline constexpr const wchar_t* kRemoveUnacceptableContext =
+    L"Error while removing unacceptable versions of the JVM.";
+
+} // namespace jvmmsg

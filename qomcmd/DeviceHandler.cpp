@@ -1,0 +1,17 @@
+// The non-template pieces of the standard device handler (see DeviceHandler.h).
+#include "DeviceHandler.h"
+
+#include <cstring>
+
+bool isZulnTarget(const char* target) {
+    return std::strncmp(target, "ZULN", 4) == 0;
+}
+
+void copyTarget(char* field, const char* target) {
+    std::memset(field, 0, QOM_DEVICE_REFERENCE_SIZE);
+    std::strncpy(field, target, QOM_DEVICE_REFERENCE_SIZE - 1);
+}
+
+void logAllocationFailure(const char* handlerName) {
+    qomLog(0, "ERROR: (%s) memory allocation failed.\n", handlerName);
+}

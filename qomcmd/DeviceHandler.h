@@ -1,0 +1,172 @@
+// The standard device handler: read the arguments into the library's record, ask whether the target is a
+// turbo device, then either call the operation once or fan it out to every member, print the results and
+// return the exit code. Each device subcommand is one DeviceCommand row that configures these steps.
+//
+// Turbo devices (1 to 32 members): every member gets the argument record's parameters (its own target was
+// written by the library); a successful fan-out prints member 0's fields under the user's target, or, for
+// paired rows, members 0 and 1 side by side (a one-member device prints its single result block). The exit
+// code of the turbo path is what the fan-out returned, whatever the members' own results were.
+#pragma once
+
+#include "Command.h"
+#include "Output.h"
+#include "vrk.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+// How a successful fan-out shows its results.
+enum class TurboOutput {
+    MemberZero, // one block: member 0's fields under the user's target
+    Paired,     // members 0 and 1 side by side
+};
+
+// The exit code of a run whose argument accessors reported failures (their summed results).
+inline int argumentExitCode(int failures) {
+    return failures == 0 ? 0 : 2;
+}
+
+// True when the target names a drive of the family whose references begin with "ZULN" (case-sensitive).
+bool isZulnTarget(const char* target);
+
+// Copies a target text into a 128-byte reference field, always terminated.
+void copyTarget(char* field, const char* target);
+
+// Logs that the run's records could not be allocated; handlerName is the handler's own name ("cmdGetInfo").
+void logAllocationFailure(const char* handlerName);
+
+template <class Args, class Result> struct DeviceCommand {
+    // Reads the arguments into the record. Returns 0 to go on, otherwise the run's exit code (what had to be
+    // printed is printed).
+    using ReadArguments = int (*)(CommandContext* context, Args& args, Result& result);
+    // What a member's record gets beyond the copied parameters, knowing the member count.
+    using AdjustMember = void (*)(Args& member, std::uint32_t memberCount);
+    // The formatter of a single device's result, chosen from the argument record.
+    using ChooseFormatter = QomFormatter (*)(const Args& args);
+
+    const char* operation;   // the name in traces and result headings
+    const char* handlerName; // the name in the library log
+    TurboOperation turboCode;
+    ReadArguments readArguments;
+    std::uint32_t (*call)(const Args* args, Result* result);
+    QomFormatter formatArgs;
+    QomFormatter formatResult; // every output of the turbo path, and the single device unless chosen
+    TurboOutput turboOutput = TurboOutput::MemberZero;
+    AdjustMember adjustMember = nullptr;
+    ChooseFormatter chooseSingleFormatter = nullptr;
+};
+
+// Zeroed heap blocks of library records, freed with free(): records are plain C structures, and the big
+// ones (a megabyte of log data per member) are too large for the stack.
+struct FreeBlock {
+    void operator()(void* block) const { std::free(block); }
+};
+template <class Record> using HeapRecords = std::unique_ptr<Record[], FreeBlock>;
+
+template <class Record> HeapRecords<Record> allocateZeroed(std::size_t count) {
+    return HeapRecords<Record>(static_cast<Record*>(std::calloc(count, sizeof(Record))));
+}
+
+// Asks the library whether target is a turbo device; if so, writes the member references into the target
+// fields of memberArgs (32 records), sets memberCount (at most 32) and returns true.
+template <class Args>
+bool findTurboMembers(const char* target, Args* memberArgs, std::uint32_t& memberCount) {
+    TurboQuery query{};
+    copyTarget(query.target, target);
+    for (int i = 0; i < QOM_MAX_TURBO_MEMBERS; ++i) {
+        query.members[i] = memberArgs[i].target;
+    }
+    if (qomApiGetPcieFromTurbo(&query) != 0) {
+        return false;
+    }
+    constexpr std::uint32_t kMostMembers = QOM_MAX_TURBO_MEMBERS;
+    memberCount = query.memberCount < kMostMembers ? query.memberCount : kMostMembers;
+    return true;
+}
+
+// Runs one operation on the first memberCount members, each with its own argument and result record.
+// Returns what qomApiExecOnTurbo returned: 0 when the results are filled.
+template <class Args, class Result>
+std::uint32_t runOnMembers(TurboOperation operation, Args* memberArgs, Result* memberResults,
+                           std::uint32_t memberCount) {
+    TurboRequest request{};
+    request.memberCount = memberCount;
+    request.operation = operation;
+    for (std::uint32_t i = 0; i < memberCount; ++i) {
+        request.args[i] = &memberArgs[i];
+        request.results[i] = &memberResults[i];
+    }
+    return qomApiExecOnTurbo(&request);
+}
+
+namespace device_handler {
+
+// Copies every parameter after the target from one argument record into another.
+template <class Args> void copyParameters(const Args& from, Args& to) {
+    static_assert(offsetof(Args, target) == 0, "the target leads every device argument record");
+    constexpr std::size_t start = sizeof from.target;
+    std::memcpy(reinterpret_cast<unsigned char*>(&to) + start,
+                reinterpret_cast<const unsigned char*>(&from) + start, sizeof(Args) - start);
+}
+
+template <class Args, class Result>
+int runSingle(const DeviceCommand<Args, Result>& row, CommandContext* context, const Args& args,
+              Result& result) {
+    printInvocation(context, row.operation, &args, row.formatArgs);
+    row.call(&args, &result);
+    const QomFormatter formatter =
+        row.chooseSingleFormatter != nullptr ? row.chooseSingleFormatter(args) : row.formatResult;
+    printResults(context, row.operation, &result, formatter);
+    return result.operationResult == QOM_RESULT_SUCCESS ? 0 : 1;
+}
+
+template <class Args, class Result>
+int runFanOut(const DeviceCommand<Args, Result>& row, CommandContext* context, const Args& args,
+              Result& result, Args* memberArgs, Result* memberResults, std::uint32_t memberCount) {
+    for (std::uint32_t i = 0; i < memberCount; ++i) {
+        copyParameters(args, memberArgs[i]);
+        if (row.adjustMember != nullptr) {
+            row.adjustMember(memberArgs[i], memberCount);
+        }
+    }
+    const std::uint32_t ret = runOnMembers(row.turboCode, memberArgs, memberResults, memberCount);
+    if (ret == 0) {
+        result = memberResults[0];
+    } else {
+        result.operationResult = ret;
+    }
+    copyTarget(result.target, args.target);
+    if (ret == 0 && row.turboOutput == TurboOutput::Paired && memberCount >= 2) {
+        printResultPair(context, row.operation, &memberResults[0], &memberResults[1], row.formatResult);
+    } else {
+        printResults(context, row.operation, &result, row.formatResult);
+    }
+    return static_cast<int>(ret);
+}
+
+} // namespace device_handler
+
+// Runs one device subcommand as its row configures it and returns the exit code.
+template <class Args, class Result>
+int runDeviceCommand(const DeviceCommand<Args, Result>& row, CommandContext* context) {
+    const HeapRecords<Args> memberArgs = allocateZeroed<Args>(QOM_MAX_TURBO_MEMBERS);
+    const HeapRecords<Result> memberResults = allocateZeroed<Result>(QOM_MAX_TURBO_MEMBERS);
+    if (memberArgs == nullptr || memberResults == nullptr) {
+        logAllocationFailure(row.handlerName);
+        return 2;
+    }
+    Args args{};
+    Result result{};
+    if (const int exitCode = row.readArguments(context, args, result); exitCode != 0) {
+        return exitCode;
+    }
+    std::uint32_t memberCount = 0;
+    if (!findTurboMembers(args.target, memberArgs.get(), memberCount)) {
+        return device_handler::runSingle(row, context, args, result);
+    }
+    return device_handler::runFanOut(row, context, args, result, memberArgs.get(), memberResults.get(),
+                                     memberCount);
+}

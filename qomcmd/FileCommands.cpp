@@ -1,0 +1,308 @@
+// The file-producing subcommands. GetLog, GetDefects, FinishTrace and CreateSmartCsv are one mechanism that a
+// row configures: they fetch a block of data from the device (from every member of a turbo device) and write
+// one section per device into one file. CaptureFieldData writes one file per device, the data unchanged.
+#include "FileCommands.h"
+
+#include "Arguments.h"
+#include "DeviceHandler.h"
+#include "Handlers.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Result codes the handlers put in place of a library result.
+constexpr std::uint32_t kArgumentError = QOM_RESULT_INVALID_ARGUMENT;
+constexpr std::uint32_t kFileError = QOM_RESULT_FILE_ERROR;
+constexpr std::uint32_t kOutOfMemory = QOM_RESULT_OUT_OF_MEMORY;
+
+// The bytes of a result's data that its length claims, bounded by the record's capacity.
+template <class Result> std::size_t dataLength(const Result& result) {
+    const std::int32_t length = std::clamp<std::int32_t>(result.dataLength, 0, sizeof result.data);
+    return static_cast<std::size_t>(length);
+}
+
+// Writes all of data; a stream that could not take it is a write error.
+bool writeAll(std::FILE* file, const void* data, std::size_t size) {
+    return std::fwrite(data, 1, size, file) == size;
+}
+
+// ---- Section files
+// --------------------------------------------------------------------------------------------
+
+template <class Result> struct SectionFileCommand {
+    const char* label;       // the operation in traces and the status line
+    const char* handlerName; // the name in the library log
+    TurboOperation turboCode;
+    std::uint32_t (*call)(const QomTargetArgs* args, Result* result);
+    QomFormatter formatArgs;
+    const char* argsAllocationFailed;    // log lines, with handlerName
+    const char* resultsAllocationFailed; //
+    const char* cannotCreate;            // messages, with the file name
+    const char* cannotWrite;
+    const char* created;
+};
+
+constexpr const char* kAllocationFailed = "ERROR: (%s) memory allocation failed.\n";
+
+constexpr SectionFileCommand<QomGetLogResult> kGetLog{"GetLog",
+                                                      "cmdGetLog",
+                                                      TURBO_OP_GET_LOG,
+                                                      qomApiGetLog,
+                                                      qomFmtGetLogArgs,
+                                                      kAllocationFailed,
+                                                      kAllocationFailed,
+                                                      "ERROR cannot create Get Log file '%s'\n",
+                                                      "ERROR writing Get Log file '%s'\n",
+                                                      "Created Get Log file '%s'\n"};
+
+constexpr SectionFileCommand<QomGetDefectsResult> kGetDefects{"GetDefects",
+                                                              "cmdGetDefects",
+                                                              TURBO_OP_GET_DEFECTS,
+                                                              qomApiGetDefects,
+                                                              qomFmtGetDefectsArgs,
+                                                              kAllocationFailed,
+                                                              kAllocationFailed,
+                                                              "ERROR cannot create Get Defect file '%s'\n",
+                                                              "ERROR writing Get Defect file '%s'\n",
+                                                              "Created Get Defects file '%s'\n"};
+
+constexpr SectionFileCommand<QomFinishTraceResult> kFinishTrace{
+    "FinishTrace",
+    "cmdFinishTrace",
+    TURBO_OP_FINISH_TRACE,
+    qomApiFinishTrace,
+    qomFmtFinishTraceArgs,
+    kAllocationFailed,
+    kAllocationFailed,
+    "ERROR cannot create Finish Trace file '%s'\n",
+    "ERROR writing Finish Trace file '%s'\n",
+    "Created Finish Trace file '%s'\n"};
+
+constexpr SectionFileCommand<QomCreateSmartCsvResult> kCreateSmartCsv{
+    "CreateSmartCsv",
+    "cmdCreateSmartCsv",
+    TURBO_OP_CREATE_SMART_CSV,
+    qomApiCreateSmartCsv,
+    qomFmtCreateSmartCsvArgs,
+    "ERROR: (%s) memory allocation for args array failed.\n",
+    "ERROR: (%s) memory allocation for result array failed.\n",
+    "ERROR cannot create SMART csv file '%s'\n",
+    "ERROR writing SMART csv file '%s'\n",
+    "Created SMART csv file '%s'\n"};
+
+constexpr const char* kSectionRule = "------------------------------------\n";
+
+// One section per device: a rule, a tab and the device reference, a rule, the data as returned, two line
+// feeds.
+template <class Result> bool writeSection(std::FILE* file, const char* reference, const Result& result) {
+    return std::fprintf(file, "%s\t%s\n%s", kSectionRule, reference, kSectionRule) >= 0 &&
+           writeAll(file, result.data, dataLength(result)) && writeAll(file, "\n\n", 2);
+}
+
+template <class Result>
+std::uint32_t writeSectionFile(const SectionFileCommand<Result>& row, const char* fileName,
+                               const QomTargetArgs* memberArgs, const Result* memberResults,
+                               std::uint32_t sections) {
+    std::FILE* file = std::fopen(fileName, "wb");
+    if (file == nullptr) {
+        std::printf(row.cannotCreate, fileName);
+        return kFileError;
+    }
+    bool written = true;
+    for (std::uint32_t i = 0; i < sections && written; ++i) {
+        written = writeSection(file, memberArgs[i].target, memberResults[i]);
+    }
+    // Closing flushes what is buffered, so a full disk may only show here.
+    written = std::fclose(file) == 0 && written;
+    if (!written) {
+        std::printf(row.cannotWrite, fileName);
+        return kFileError;
+    }
+    std::printf(row.created, fileName);
+    return QOM_RESULT_SUCCESS;
+}
+
+// Fetches the data of the device or of every member and writes the file; returns the code of the status line.
+template <class Result>
+std::uint32_t produceSectionFile(const SectionFileCommand<Result>& row, CommandContext* context,
+                                 QomTargetArgs& args) {
+    const HeapRecords<QomTargetArgs> memberArgs = allocateZeroed<QomTargetArgs>(QOM_MAX_TURBO_MEMBERS);
+    if (memberArgs == nullptr) {
+        qomLog(0, row.argsAllocationFailed, row.handlerName);
+        return kOutOfMemory;
+    }
+    const HeapRecords<Result> memberResults = allocateZeroed<Result>(QOM_MAX_TURBO_MEMBERS);
+    if (memberResults == nullptr) {
+        qomLog(0, row.resultsAllocationFailed, row.handlerName);
+        return kOutOfMemory;
+    }
+    char fileName[QOM_PATH_SIZE] = {};
+    if (getArgStr(context, "target", args.target, sizeof args.target) +
+            getArgStr(context, "filename", fileName, sizeof fileName) !=
+        0) {
+        return kArgumentError;
+    }
+    std::uint32_t sections = 1;
+    if (findTurboMembers(args.target, memberArgs.get(), sections)) {
+        const std::uint32_t ret =
+            runOnMembers(row.turboCode, memberArgs.get(), memberResults.get(), sections);
+        if (ret != 0) {
+            return ret;
+        }
+    } else {
+        // The single device's result is section 0, headed by the target as the user gave it.
+        printInvocation(context, row.label, &args, row.formatArgs);
+        row.call(&args, &memberResults[0]);
+        if (memberResults[0].operationResult != QOM_RESULT_SUCCESS) {
+            return memberResults[0].operationResult;
+        }
+        memberArgs[0] = args;
+        sections = 1;
+    }
+    return writeSectionFile(row, fileName, memberArgs.get(), memberResults.get(), sections);
+}
+
+template <class Result>
+int runSectionFileCommand(const SectionFileCommand<Result>& row, CommandContext* context) {
+    QomTargetArgs args{};
+    const std::uint32_t code = produceSectionFile(row, context, args);
+    printStatusLine(context, row.label, code);
+    printTargetLine(context, args.target);
+    return code == QOM_RESULT_SUCCESS ? 0 : 1;
+}
+
+// ---- CaptureFieldData
+// -----------------------------------------------------------------------------------------
+
+constexpr const char* kCapture = "CaptureFieldData";
+constexpr const char* kCaptureHandler = "cmdCaptureFieldData";
+
+struct PathField {
+    char text[QOM_PATH_SIZE];
+};
+
+// Writes each device's capture into its own file, stopping at the first file error (that member's result
+// code becomes 9). Returns the member whose lines are printed: where writing stopped, else member 0.
+std::uint32_t writeCaptureFiles(const PathField* fileNames, QomCaptureFieldDataResult* memberResults,
+                                std::uint32_t count, bool& failed) {
+    failed = false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const char* fileName = fileNames[i].text;
+        std::FILE* file = std::fopen(fileName, "wb");
+        if (file == nullptr) {
+            std::printf("ERROR cannot create Capture Field Data file '%s'\n", fileName);
+            failed = true;
+        } else {
+            const bool written = writeAll(file, memberResults[i].data, dataLength(memberResults[i]));
+            if (std::fclose(file) != 0 || !written) {
+                std::printf("ERROR writing Capture Field file '%s'\n", fileName);
+                failed = true;
+            }
+        }
+        if (failed) {
+            memberResults[i].operationResult = kFileError;
+            return i;
+        }
+        std::printf("Created Capture Field Data file '%s'\n", fileName);
+    }
+    return 0;
+}
+
+void printCaptureLines(CommandContext* context, std::uint32_t code, const char* target) {
+    printStatusLine(context, kCapture, code);
+    printTargetLine(context, target);
+}
+
+} // namespace
+
+std::string memberCaptureFileName(const char* memberReference, const char* fileName) {
+    const char* colon = std::strrchr(memberReference, ':');
+    const char* deviceName = colon != nullptr ? colon + 1 : memberReference;
+    const std::string path(fileName);
+    const std::size_t separator = path.find_last_of("/\\");
+    const std::size_t baseStart = separator == std::string::npos ? 0 : separator + 1;
+    return path.substr(0, baseStart) + deviceName + "_" + path.substr(baseStart);
+}
+
+int cmdGetLog(int, char**, CommandContext* context) {
+    return runSectionFileCommand(kGetLog, context);
+}
+int cmdGetDefects(int, char**, CommandContext* context) {
+    return runSectionFileCommand(kGetDefects, context);
+}
+int cmdFinishTrace(int, char**, CommandContext* context) {
+    return runSectionFileCommand(kFinishTrace, context);
+}
+int cmdCreateSmartCsv(int, char**, CommandContext* context) {
+    return runSectionFileCommand(kCreateSmartCsv, context);
+}
+
+// Exit codes: 0 when every file was written (or the library wrote the capture itself), 2 for bad arguments,
+// a failed capture or a file error.
+int cmdCaptureFieldData(int, char**, CommandContext* context) {
+    const HeapRecords<QomCaptureFieldDataArgs> memberArgs =
+        allocateZeroed<QomCaptureFieldDataArgs>(QOM_MAX_TURBO_MEMBERS);
+    const HeapRecords<QomCaptureFieldDataResult> memberResults =
+        allocateZeroed<QomCaptureFieldDataResult>(QOM_MAX_TURBO_MEMBERS);
+    const HeapRecords<PathField> fileNames = allocateZeroed<PathField>(QOM_MAX_TURBO_MEMBERS);
+    if (memberArgs == nullptr || memberResults == nullptr || fileNames == nullptr) {
+        logAllocationFailure(kCaptureHandler);
+        return 2;
+    }
+    QomCaptureFieldDataArgs args{};
+    char fileName[QOM_PATH_SIZE] = {};
+    if (getArgStr(context, "target", args.target, sizeof args.target) +
+                getArgStr(context, "filename", fileName, sizeof fileName) !=
+            0 ||
+        fileName[0] == '\0') {
+        std::printf("missing or bad arguments. exiting\n");
+        return 2;
+    }
+    args.fileName = fileName;
+
+    std::uint32_t count = 1;
+    if (findTurboMembers(args.target, memberArgs.get(), count)) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            // A name too long for the path field is refused before any device work, never cut short.
+            const std::string name = memberCaptureFileName(memberArgs[i].target, fileName);
+            if (name.size() >= sizeof fileNames[i].text) {
+                std::printf("ERROR cannot create Capture Field Data file '%s'\n", name.c_str());
+                printCaptureLines(context, kFileError, memberArgs[i].target);
+                return 2;
+            }
+            std::memcpy(fileNames[i].text, name.c_str(), name.size() + 1);
+            memberArgs[i].fileName = fileNames[i].text;
+        }
+        if (runOnMembers(TURBO_OP_CAPTURE_FIELD_DATA, memberArgs.get(), memberResults.get(), count) != 0) {
+            const QomCaptureFieldDataResult* failed =
+                std::find_if(memberResults.get(), memberResults.get() + count,
+                             [](const auto& result) { return result.operationResult != QOM_RESULT_SUCCESS; });
+            const bool found = failed != memberResults.get() + count;
+            printCaptureLines(context, found ? failed->operationResult : std::uint32_t{QOM_RESULT_NOT_SET},
+                              found ? failed->target : "");
+            return 2;
+        }
+    } else {
+        printInvocation(context, kCapture, &args, qomFmtCaptureFieldDataArgs);
+        QomCaptureFieldDataResult& result = memberResults[0];
+        qomApiCaptureFieldData(&args, &result);
+        if (result.operationResult != QOM_RESULT_SUCCESS) {
+            printCaptureLines(context, result.operationResult, result.target);
+            return 2;
+        }
+        if (result.captureHandled != 0) {
+            printCaptureLines(context, result.operationResult, result.target);
+            return 0;
+        }
+        memberArgs[0] = args;
+        std::memcpy(fileNames[0].text, fileName, sizeof fileName);
+    }
+
+    bool failed = false;
+    const std::uint32_t shown = writeCaptureFiles(fileNames.get(), memberResults.get(), count, failed);
+    printCaptureLines(context, memberResults[shown].operationResult, memberArgs[shown].target);
+    return failed ? 2 : 0;
+}

@@ -1,0 +1,133 @@
+// The subcommands that send a file's bytes to the device: FirmwareUpgrade (the path of a firmware file for
+// ZULN drives, which the library reads itself; a firmware image of any size read whole for every other drive)
+// and WriteConfig (a configuration image of at most 512 bytes).
+#include "Arguments.h"
+#include "DeviceHandler.h"
+#include "Handlers.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr const char* kFirmwareHandler = "cmdFirmwareUpgrade";
+
+using ImageBlock = std::unique_ptr<unsigned char, FreeBlock>;
+
+// A heap copy of the image, allocated as getArgBytePtr allocates (one byte more, so an empty image still has
+// a block): the library bounds its reads by the size of the block it is given.
+ImageBlock copyImage(const unsigned char* image, std::uint32_t size) {
+    ImageBlock copy(static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(size) + 1, 1)));
+    if (copy != nullptr) {
+        std::memcpy(copy.get(), image, size);
+    }
+    return copy;
+}
+
+// Reads target and either firmwareFile (ZULN drives only) or firmwareImage (every other drive). Returns 0 to
+// go on, else the exit code; image receives the block that firmwareImage was read into.
+int readFirmwareArguments(CommandContext* context, QomFirmwareUpgradeArgs& args, ImageBlock& image,
+                          std::uint32_t& imageSize) {
+    const int targetFailed = getArgStr(context, "target", args.target, sizeof args.target);
+    const bool fileGiven = getArg(context, "firmwareFile") != nullptr;
+    const int fileFailed = getArgStrOpt(context, "firmwareFile", args.firmwareFile, sizeof args.firmwareFile);
+    int imageFailed = 0;
+    if (!fileGiven) {
+        unsigned char* block = nullptr;
+        imageFailed = getArgBytePtr(context, "firmwareImage", &block, &imageSize);
+        image.reset(block);
+        args.firmwareImage = block;
+        if (imageFailed == 0 && isZulnTarget(args.target)) {
+            std::printf("Parameter firmwareImage invalid for drive: %s\n", args.target);
+            qomLog(0, "Firmware image parameter invalid for drive: %s", args.target);
+            return 2;
+        }
+    } else if (!isZulnTarget(args.target)) {
+        std::printf("Parameter firmwareFile invalid for drive: %s\n", args.target);
+        qomLog(0, "Firmware file parameter invalid for drive: %s", args.target);
+        return 2;
+    }
+    if (targetFailed != 0 || fileFailed != 0 || imageFailed != 0) {
+        qomLog(0, "Error parsing firmware image or file");
+        return 2;
+    }
+    return 0;
+}
+
+// Every member gets its own copy of the image; the fan-out's value is the exit code.
+int upgradeMembers(CommandContext* context, const QomFirmwareUpgradeArgs& args, std::uint32_t imageSize,
+                   QomFirmwareUpgradeArgs* memberArgs, QomFirmwareUpgradeResult* memberResults,
+                   std::uint32_t memberCount) {
+    if (args.firmwareImage == nullptr) {
+        std::printf("ERROR no firmware image provided.");
+        qomLog(0, "ERROR: (%s) no firmware image provided for turbo devices.\n", kFirmwareHandler);
+        return 1;
+    }
+    std::vector<ImageBlock> copies;
+    copies.reserve(memberCount);
+    for (std::uint32_t i = 0; i < memberCount; ++i) {
+        copies.push_back(copyImage(args.firmwareImage, imageSize));
+        if (copies.back() == nullptr) {
+            logAllocationFailure(kFirmwareHandler);
+            return 2;
+        }
+        memberArgs[i].firmwareImage = copies.back().get();
+    }
+    const std::uint32_t ret = runOnMembers(TURBO_OP_FIRMWARE_UPGRADE, memberArgs, memberResults, memberCount);
+    QomFirmwareUpgradeResult result{};
+    if (ret == 0) {
+        result = memberResults[0];
+    } else {
+        result.operationResult = ret;
+    }
+    copyTarget(result.target, args.target);
+    printResults(context, "FirmwareUpgrade", &result, qomFmtFirmwareUpgradeResult);
+    return static_cast<int>(ret);
+}
+
+int readConfigArguments(CommandContext* context, QomWriteConfigArgs& args, QomWriteConfigResult&) {
+    return argumentExitCode(getArgStr(context, "target", args.target, sizeof args.target) +
+                            getArgByteArr(context, "configImage", args.configImage, sizeof args.configImage,
+                                          &args.configImageCount));
+}
+
+// Every member receives the same image bytes and count.
+constexpr DeviceCommand<QomWriteConfigArgs, QomWriteConfigResult> kWriteConfig{
+    "WriteConfig",     "cmdWriteConfig",      TURBO_OP_WRITE_CONFIG,  readConfigArguments,
+    qomApiWriteConfig, qomFmtWriteConfigArgs, qomFmtWriteConfigResult};
+
+} // namespace
+
+int cmdFirmwareUpgrade(int, char**, CommandContext* context) {
+    const HeapRecords<QomFirmwareUpgradeArgs> memberArgs =
+        allocateZeroed<QomFirmwareUpgradeArgs>(QOM_MAX_TURBO_MEMBERS);
+    const HeapRecords<QomFirmwareUpgradeResult> memberResults =
+        allocateZeroed<QomFirmwareUpgradeResult>(QOM_MAX_TURBO_MEMBERS);
+    if (memberArgs == nullptr || memberResults == nullptr) {
+        logAllocationFailure(kFirmwareHandler);
+        return 2;
+    }
+    QomFirmwareUpgradeArgs args{};
+    ImageBlock image;
+    std::uint32_t imageSize = 0;
+    if (const int exitCode = readFirmwareArguments(context, args, image, imageSize); exitCode != 0) {
+        return exitCode;
+    }
+    std::uint32_t memberCount = 0;
+    if (findTurboMembers(args.target, memberArgs.get(), memberCount)) {
+        return upgradeMembers(context, args, imageSize, memberArgs.get(), memberResults.get(), memberCount);
+    }
+    printInvocation(context, "FirmwareUpgrade", &args, qomFmtFirmwareUpgradeArgs);
+    std::printf("\nFirmware upgrade in progress.  This operation may take several minutes.\n\n");
+    std::fflush(stdout);
+    QomFirmwareUpgradeResult result{};
+    qomApiFirmwareUpgrade(&args, &result);
+    printResults(context, "FirmwareUpgrade", &result, qomFmtFirmwareUpgradeResult);
+    return result.operationResult == QOM_RESULT_SUCCESS ? 0 : 1;
+}
+
+int cmdWriteConfig(int, char**, CommandContext* context) {
+    return runDeviceCommand(kWriteConfig, context);
+}

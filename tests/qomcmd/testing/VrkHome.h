@@ -46,9 +46,12 @@ public:
     }
 
 private:
+    // No devices; the host privilege comes from the library's privilege file.
     void writeInventory(int hostPrivilege) const {
-        std::ofstream file(m_folder / "inventory.json", std::ios::binary);
-        file << "{\n  \"hostPrivilege\": " << hostPrivilege << ",\n  \"devices\": []\n}\n";
+        std::ofstream inventory(m_folder / "vrkinventory.json", std::ios::binary);
+        inventory << "{\"devices\": []}\n";
+        std::ofstream privilege(m_folder / "vrkprivilege.json", std::ios::binary);
+        privilege << "{\"hostPrivilege\": " << hostPrivilege << "}\n";
     }
 
     static void setVariable(const std::string& value) {

@@ -4,8 +4,10 @@
 // counterpart.
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
+#include "platform/JavaLayout.h"
 #include "platform/Library.h"
 #include "platform/Memory.h"
 #include "platform/Process.h"
+#include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/Window.h"

@@ -23,10 +23,6 @@ void freeLibrary(LibraryHandle library);
 // nothing to do, the VM library finds its own through its run path; true.
 bool setLibrarySearchFolder(const std::wstring& folder);
 
-// The folder two levels above a VM library (Windows: home\bin for home\bin\server\jvm.dll), or empty when the
-// path has fewer levels. Whether it exists is not checked.
-std::wstring getVmDependencyFolder(const std::wstring& vmLibraryPath);
-
 // The Java runtime's C libraries to preload, in the order tried until one loads. Windows:
 // home\bin\msvcr71.dll, then home\bin\msvcr100.dll. Linux: none.
 std::vector<std::wstring> getJavaCRuntimePaths(const std::wstring& javaHome);

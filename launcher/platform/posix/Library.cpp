@@ -29,18 +29,6 @@ bool setLibrarySearchFolder(const std::wstring&) {
     return true;
 }
 
-std::wstring getVmDependencyFolder(const std::wstring& vmLibraryPath) {
-    const auto library = vmLibraryPath.rfind(L'/');
-    if (library == std::wstring::npos || library == 0) {
-        return {};
-    }
-    const auto typeFolder = vmLibraryPath.rfind(L'/', library - 1);
-    if (typeFolder == std::wstring::npos || typeFolder == 0) {
-        return {};
-    }
-    return vmLibraryPath.substr(0, typeFolder);
-}
-
 std::vector<std::wstring> getJavaCRuntimePaths(const std::wstring&) {
     return {};
 }

@@ -20,18 +20,6 @@ bool setLibrarySearchFolder(const std::wstring& folder) {
     return SetDllDirectoryW(folder.c_str()) != FALSE;
 }
 
-std::wstring getVmDependencyFolder(const std::wstring& vmLibraryPath) {
-    const auto library = vmLibraryPath.find_last_of(L"\\/");
-    if (library == std::wstring::npos || library == 0) {
-        return {};
-    }
-    const auto typeFolder = vmLibraryPath.find_last_of(L"\\/", library - 1);
-    if (typeFolder == std::wstring::npos || typeFolder == 0) {
-        return {};
-    }
-    return vmLibraryPath.substr(0, typeFolder);
-}
-
 std::vector<std::wstring> getJavaCRuntimePaths(const std::wstring& javaHome) {
     return {javaHome + L"\\bin\\msvcr71.dll", javaHome + L"\\bin\\msvcr100.dll"};
 }

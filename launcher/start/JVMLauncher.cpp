@@ -1,0 +1,252 @@
+#include "start/JVMLauncher.h"
+
+#include "config/Properties.h"
+#include "core/DebugTrace.h"
+#include "core/ErrorReporting.h"
+#include "jvm/JVM.h"
+#include "platform/Console.h"
+#include "platform/FileSystem.h"
+#include "platform/Library.h"
+#include "platform/Text.h"
+#include "platform/Window.h"
+#include "start/OptionAssembly.h"
+#include "start/StartMessages.h"
+
+#include <string>
+#include <vector>
+
+JVMLauncher* JVMLauncher::s_currentLauncher = nullptr;
+
+namespace {
+
+using CreateJavaVm = jint(JNICALL*)(JavaVM** vm, void** env, void* arguments);
+using SplashInit = void (*)();
+using SplashLoadFile = int (*)(const char* fileName);
+using SplashSetFileJarName = void (*)(const char* fileName, const char* jarName);
+
+bool exceptionPending(JNIEnv* env) {
+    return env->ExceptionOccurred() != nullptr;
+}
+
+// Every pending Java exception is printed by the VM (which clears it) before the failure is raised.
+[[noreturn]] void failDescribingException(JNIEnv* env, const std::wstring& message) {
+    if (exceptionPending(env)) {
+        env->ExceptionDescribe();
+    }
+    fail(message);
+}
+
+void failOnPendingException(JNIEnv* env, const std::wstring& message) {
+    if (exceptionPending(env)) {
+        failDescribingException(env, message);
+    }
+}
+
+void enterWorkingDirectory(const std::wstring& dir) {
+    if (!dir.empty() && !platform::changeDirectory(dir)) {
+        fail(startmsg::kCannotChangeDirectory + dir);
+    }
+}
+
+void writeDebugTrace(const Properties& properties, const JVM& jvm) {
+    const std::wstring& file = properties.getDebugFile();
+    if (file.empty()) {
+        return;
+    }
+    writeDebugLine(file, startmsg::kTraceChosenJvm + jvm.toString());
+    writeDebugLine(file, startmsg::kTraceProperties + properties.toString());
+}
+
+// Loads the runtime's C library; the modules stay loaded and a failure is no failure.
+void preloadCRuntime(const std::wstring& javaHome) {
+    for (const auto& path : platform::getJavaCRuntimePaths(javaHome)) {
+        if (platform::loadLibrary(path) != nullptr) {
+            return;
+        }
+    }
+}
+
+// Shows the splash image through the runtime's splash library; without the library, or without one of its
+// entry points, there is no splash screen and no failure. The library stays loaded.
+void showSplash(const std::wstring& javaHome, const std::wstring& splashFile) {
+    const auto fileBytes = platform::toJvmBytes(splashFile);
+    if (!fileBytes) {
+        fail(startmsg::kSplashFileNotConvertible + splashFile);
+    }
+    const platform::LibraryHandle library = platform::loadLibrary(platform::getSplashLibraryPath(javaHome));
+    if (library == nullptr) {
+        return;
+    }
+    const auto init =
+        reinterpret_cast<SplashInit>(platform::findLibraryExport(library, startmsg::kSplashInitExport));
+    const auto loadFile = reinterpret_cast<SplashLoadFile>(
+        platform::findLibraryExport(library, startmsg::kSplashLoadFileExport));
+    const auto setFileJarName = reinterpret_cast<SplashSetFileJarName>(
+        platform::findLibraryExport(library, startmsg::kSplashSetFileJarNameExport));
+    if (init == nullptr || loadFile == nullptr || setFileJarName == nullptr) {
+        return;
+    }
+    init();
+    loadFile(fileBytes->c_str());
+    setFileJarName(fileBytes->c_str(), nullptr);
+}
+
+// The VM's own dependencies (the C runtime of a current Java) lie in the folder above its type folder;
+// searching there lets the VM load on a machine without a separate C runtime.
+void addVmDependencyFolder(const JVM& jvm) {
+    const std::wstring folder = jvm.getLibrarySearchDir();
+    if (!folder.empty()) {
+        platform::setLibrarySearchFolder(folder);
+    }
+}
+
+struct VmLibrary {
+    platform::LibraryHandle handle = nullptr;
+    CreateJavaVm createJavaVm = nullptr;
+};
+
+VmLibrary loadVmLibrary(const std::wstring& jvmPath) {
+    VmLibrary library;
+    library.handle = platform::loadLibrary(jvmPath);
+    if (library.handle == nullptr) {
+        fail(startmsg::kCannotLoadVmLibrary + jvmPath);
+    }
+    library.createJavaVm = reinterpret_cast<CreateJavaVm>(
+        platform::findLibraryExport(library.handle, startmsg::kCreateJavaVmExport));
+    if (library.createJavaVm == nullptr) {
+        fail(startmsg::kVmLibraryLacksCreate + jvmPath);
+    }
+    return library;
+}
+
+jobjectArray makeArgumentArray(JNIEnv* env, const std::vector<std::wstring>& arguments,
+                               const std::wstring& className) {
+    const jstring initial = env->NewStringUTF("");
+    const jclass stringClass = env->FindClass(startmsg::kStringClass);
+    const jobjectArray array =
+        env->NewObjectArray(static_cast<jsize>(arguments.size()), stringClass, initial);
+    if (array == nullptr) {
+        failDescribingException(env, startmsg::kCannotCreateArgumentArray);
+    }
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::u16string text = platform::toUtf16(arguments[i]);
+        const jstring element =
+            env->NewString(reinterpret_cast<const jchar*>(text.data()), static_cast<jsize>(text.size()));
+        env->SetObjectArrayElement(array, static_cast<jsize>(i), element);
+    }
+    failOnPendingException(env, startmsg::kExceptionSettingArguments + className);
+    return array;
+}
+
+} // namespace
+
+JVMLauncher::JVMLauncher(Properties& properties) : m_properties(properties) {
+    s_currentLauncher = this;
+}
+
+void JVMLauncher::launch() {
+    guarded(HandlerForm::passing, startmsg::kLaunchContext, [this] { launchGuarded(); });
+}
+
+void JVMLauncher::launchGuarded() {
+    enterWorkingDirectory(m_properties.getWorkingDir());
+    const JVM* jvm = m_properties.getChosenJvm();
+    if (jvm == nullptr) {
+        fail(startmsg::kNoJvmChosen);
+    }
+    writeDebugTrace(m_properties, *jvm);
+
+    const platform::WindowHandle window =
+        m_properties.isMemoryCheckLimits() ? platform::createPlaceholderWindow() : nullptr;
+
+    // Without a known Java home (a VM given by its library path) nothing is loaded from beside it.
+    const std::wstring& javaHome = jvm->getJavaHomePath();
+    if (!javaHome.empty()) {
+        preloadCRuntime(javaHome);
+        if (!m_properties.getSplashFile().empty()) {
+            showSplash(javaHome, m_properties.getSplashFile());
+        }
+    }
+
+    addVmDependencyFolder(*jvm);
+    const VmLibrary vmLibrary = loadVmLibrary(jvm->getJvmPath());
+
+    m_properties.addMemoryOptions();
+    JavaVMInitArgs initArgs{};
+    setupInitArgs(m_properties, initArgs);
+
+    JavaVM* vm = nullptr;
+    JNIEnv* env = nullptr;
+    if (vmLibrary.createJavaVm(&vm, reinterpret_cast<void**>(&env), &initArgs) < 0) {
+        fail(startmsg::kCannotCreateVm);
+    }
+    failOnPendingException(env, startmsg::kExceptionCreatingVm);
+    m_javaVM = vm;
+
+    const std::wstring name = m_properties.getMainClassSlashed();
+    m_mainClassForVm = platform::toModifiedUtf8(name);
+    const jclass mainClass = env->FindClass(m_mainClassForVm.c_str());
+    failOnPendingException(env, startmsg::kExceptionFindingClass + name);
+    if (mainClass == nullptr) {
+        fail(startmsg::kCannotFindMainClass + name);
+    }
+
+    const jmethodID mainMethod =
+        env->GetStaticMethodID(mainClass, startmsg::kMainMethod, startmsg::kMainSignature);
+    failOnPendingException(env, startmsg::kExceptionGettingMain + name);
+    if (mainMethod == nullptr) {
+        fail(startmsg::kCannotFindMainMethod);
+    }
+
+    const jobjectArray arguments = makeArgumentArray(env, m_properties.getMainArguments(), name);
+
+    if (m_properties.isTrapConsoleCtrl() && !platform::addConsoleCtrlHandler(consoleCtrlHandler)) {
+        fail(startmsg::kCannotTrapConsoleCtrl);
+    }
+    if (window != nullptr) {
+        platform::destroyWindow(window);
+    }
+
+    env->CallStaticVoidMethod(mainClass, mainMethod, arguments);
+    failOnPendingException(env, startmsg::kExceptionCallingMain + name);
+
+    m_javaVM->DestroyJavaVM();
+    platform::freeLibrary(vmLibrary.handle);
+    platform::removeConsoleCtrlHandler(consoleCtrlHandler);
+}
+
+bool JVMLauncher::consoleCtrlHandler(unsigned long ctrlType) {
+    switch (ctrlType) {
+    case platform::kCtrlCEvent:
+    case platform::kCtrlBreakEvent:
+    case platform::kCtrlCloseEvent:
+    case platform::kCtrlShutdownEvent:
+        if (s_currentLauncher != nullptr) {
+            s_currentLauncher->requestJavaExit();
+        }
+        return true;
+    case platform::kCtrlLogoffEvent:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void JVMLauncher::requestJavaExit() {
+    JNIEnv* env = nullptr;
+    if (m_javaVM == nullptr || m_javaVM->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) < 0) {
+        return;
+    }
+    const jclass mainClass = env->FindClass(m_mainClassForVm.c_str());
+    if (mainClass != nullptr) {
+        const jmethodID initiateExit = env->GetStaticMethodID(mainClass, startmsg::kInitiateExitMethod,
+                                                              startmsg::kInitiateExitSignature);
+        if (initiateExit != nullptr) {
+            env->CallStaticVoidMethod(mainClass, initiateExit, static_cast<jint>(0));
+        }
+    }
+    if (exceptionPending(env)) {
+        env->ExceptionDescribe();
+    }
+    m_javaVM->DetachCurrentThread();
+}

@@ -10,6 +10,7 @@
 #include "core/ErrorReporting.h"
 #include "core/StringHelpers.h"
 #include "FuzzSupport.h"
+#include "jvm/JVM.h"
 #include "platform/Text.h"
 
 #include <cstdio>
@@ -23,6 +24,8 @@ namespace {
 
 std::wstring g_executable;
 std::wstring g_callerDir;
+// The JVM that the selection chose, whose Java home the late references name.
+JVM g_chosenJvm;
 
 [[noreturn]] void finding(const std::wstring& what) {
     std::fprintf(stderr, "finding: %s\n", platform::encodeUtf8(what, '?').value_or("").c_str());
@@ -78,6 +81,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     touch(scratch / "native" / "x" / "lib.so");
     g_executable = platform::decodeUtf8((scratch / "bin" / "MovraLauncher").string());
     g_callerDir = platform::decodeUtf8(scratch.string());
+    g_chosenJvm.setJavaHomePath(platform::decodeUtf8((scratch / "java").string()));
     setReportOutput({recordReport, throwReportedExit});
     return 0;
 }
@@ -86,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Properties properties;
     properties.setFullPathAndNameOfExe(g_executable);
     properties.setCallerDir(g_callerDir);
+    properties.setChosenJvm(&g_chosenJvm);
     PropertiesFile file(properties, {noSelection, fixedMemoryStatus});
 
     const std::wstring text =

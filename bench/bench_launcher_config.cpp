@@ -1,0 +1,150 @@
+// The launcher's configuration work on large inputs: loading a .lap file whose lines use variables, and
+// scanning a folder of jars, each at 1,000, 10,000 and 100,000 items. The fitted complexity line shows
+// whether the growth is linear.
+
+#include "config/Properties.h"
+#include "config/PropertiesFile.h"
+#include "platform/Text.h"
+#include "start/ClasspathScan.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One folder for the run's fixtures, removed at exit.
+const fs::path& fixtureRoot() {
+    static const fs::path root = [] {
+        fs::path path = fs::temp_directory_path() / ("movra-bench-" + std::to_string(::getpid()));
+        fs::create_directories(path);
+        std::atexit([] {
+            std::error_code error;
+            fs::remove_all(fixtureRoot(), error);
+        });
+        return path;
+    }();
+    return root;
+}
+
+std::wstring wide(const fs::path& path) {
+    return platform::decodeUtf8(path.string());
+}
+
+// The lines of a configuration as people write them: option lines and custom lines that name folders through
+// variables, main arguments, plain keys, comments and a continued line.
+std::string lapLine(long i) {
+    const std::string n = std::to_string(i);
+    switch (i % 8) {
+    case 0:
+        return "-Dbench.home." + n + "=${SELF_HOME}/lib/" + n;
+    case 1:
+        return "-Dbench.caller." + n + "=${CALLER_DIR}/data/${FOUND_EXE_FOLDER}";
+    case 2:
+        return "movra.main.argument=--item=${ SELF_HOME }/" + n;
+    case 3:
+        return "# comment " + n;
+    case 4:
+        return "custom.key." + n + "=${env.HOME}/" + n;
+    case 5:
+        return "movra.main.class=bench.Main" + n;
+    case 6:
+        return "-Dbench.continued." + n + "=first ^";
+    default:
+        return "part" + n + "${CALLER_DIR}";
+    }
+}
+
+// Tool.lap beside Tool, with the given number of lines; made once per size.
+fs::path lapFixture(long lines) {
+    const fs::path folder = fixtureRoot() / ("lap-" + std::to_string(lines));
+    if (!fs::exists(folder / "Tool.lap")) {
+        fs::create_directories(folder);
+        std::ofstream out(folder / "Tool.lap", std::ios::binary);
+        for (long i = 0; i < lines; ++i) {
+            out << lapLine(i) << '\n';
+        }
+    }
+    return folder / "Tool";
+}
+
+// A folder of empty jars (and one file in ten that is not a jar); made once per size.
+fs::path jarFixture(long jars) {
+    const fs::path folder = fixtureRoot() / ("jars-" + std::to_string(jars));
+    if (!fs::exists(folder)) {
+        fs::create_directories(folder);
+        for (long i = 0; i < jars; ++i) {
+            std::ofstream(folder / ("library-" + std::to_string(i) + ".jar"));
+            if (i % 10 == 0) {
+                std::ofstream(folder / ("notes-" + std::to_string(i) + ".txt"));
+            }
+        }
+    }
+    return folder;
+}
+
+bool fixedMemory(platform::MemoryStatus& status) {
+    status.totalPhysical = 16ULL << 30;
+    status.availablePhysical = 8ULL << 30;
+    return true;
+}
+
+void lapReader(benchmark::State& state) {
+    const long lines = state.range(0);
+    const std::wstring executable = wide(lapFixture(lines));
+    const std::wstring callerDir = wide(fixtureRoot());
+    for (auto _ : state) {
+        Properties properties;
+        properties.setFullPathAndNameOfExe(executable);
+        properties.setCallerDir(callerDir);
+        PropertiesFile file(properties, {[](Properties&) -> const JVM* { return nullptr; }, fixedMemory});
+        file.load();
+        benchmark::DoNotOptimize(properties.getJavaSystemProperties().size());
+    }
+    state.SetComplexityN(lines);
+    state.counters["lines"] = benchmark::Counter(static_cast<double>(lines));
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void jarScan(benchmark::State& state) {
+    const long jars = state.range(0);
+    const std::wstring folder = wide(jarFixture(jars));
+    std::size_t length = 0;
+    for (auto _ : state) {
+        Properties properties;
+        addJarsToClasspath(properties, folder, false);
+        length = properties.getJarsInClasspath().size();
+        benchmark::DoNotOptimize(length);
+    }
+    state.SetComplexityN(jars);
+    state.counters["jars"] = benchmark::Counter(static_cast<double>(jars));
+    state.counters["jars/s"] =
+        benchmark::Counter(static_cast<double>(jars), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(lapReader)
+    ->Name("lap_reader")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(jarScan)
+    ->Name("jar_scan")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include "config/PropertyValueVariables.h"
 #include "core/ErrorReporting.h"
 #include "core/StringHelpers.h"
+#include "jvm/JVMSelector.h"
 #include "platform/FileSystem.h"
 #include "platform/Memory.h"
 #include "platform/Text.h"
@@ -42,9 +43,9 @@ EntryClass classify(const PropertyFileEntry& entry, const PropertyValueVariables
     return launcher ? EntryClass::launcherPlain : EntryClass::customPlain;
 }
 
-// Stand-in until the JVM selector exists in this tree: no JVM is chosen.
-const JVM* selectWithJvmSelector(Properties&) {
-    return nullptr;
+const JVM* selectWithJvmSelector(Properties& properties) {
+    JVMSelector selector(properties);
+    return selector.getMostAppropriateJvm();
 }
 
 constexpr std::wstring_view kLapExtension = L".lap";

@@ -5,6 +5,7 @@
 #include "config/Vocabulary.h"
 #include "core/ErrorReporting.h"
 #include "core/StringHelpers.h"
+#include "jvm/JVM.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 
@@ -63,8 +64,8 @@ bool PropertyValueVariables::containsLateVariables(std::wstring_view text) const
 std::wstring PropertyValueVariables::getVariableValue(const std::wstring& name) const {
     return guarded(HandlerForm::replacing, configmsg::kGetVariableValueContext, [&]() -> std::wstring {
         if (name == vocab::kVarFoundJavaHome) {
-            // Until the JVM record exists in this tree the chosen Java home reads as empty.
-            return {};
+            const JVM* jvm = m_properties.getChosenJvm();
+            return jvm ? jvm->getJavaHomePath() : std::wstring();
         }
         if (name.starts_with(vocab::kVarEnvPrefix)) {
             return platform::getEnvironmentVariable(name.substr(vocab::kVarEnvPrefix.size()));

@@ -1,0 +1,258 @@
+// Checking the inventory's device sections and filling result records from them.
+
+#include "DeviceRecords.h"
+
+#include "NamedValues.h"
+
+#include <cstring>
+
+namespace vrk {
+
+namespace {
+
+using K = FieldKind;
+
+bool isUnsigned(const Json& value, uint64_t maximum) {
+    if (value.is_number_unsigned()) {
+        return value.get<uint64_t>() <= maximum;
+    }
+    return value.is_number_integer() && value.get<int64_t>() >= 0 &&
+           uint64_t(value.get<int64_t>()) <= maximum;
+}
+
+bool isSigned32(const Json& value) {
+    if (value.is_number_unsigned()) {
+        return value.get<uint64_t>() <= uint64_t(INT32_MAX);
+    }
+    return value.is_number_integer() && value.get<int64_t>() >= INT32_MIN &&
+           value.get<int64_t>() <= INT32_MAX;
+}
+
+bool isTextOfSize(const Json& value, uint32_t size) {
+    return value.is_string() && value.get_ref<const std::string&>().size() < size &&
+           value.get_ref<const std::string&>().find('\0') == std::string::npos;
+}
+
+bool validValue(const Json& value, const Field& field) {
+    int64_t named = 0;
+    switch (field.kind) {
+    case K::U32:
+        return isUnsigned(value, UINT32_MAX);
+    case K::I32:
+        return isSigned32(value);
+    case K::U64:
+        return isUnsigned(value, UINT64_MAX);
+    case K::Bool:
+        return value.is_boolean() || isUnsigned(value, 1);
+    case K::Text:
+        return isTextOfSize(value, field.size);
+    case K::Named:
+        return namedJsonValue(value, field.table, named) && named >= 0 && named <= int64_t(UINT32_MAX);
+    case K::NamedSigned:
+        return namedJsonValue(value, field.table, named) && named >= INT32_MIN && named <= INT32_MAX;
+    case K::U32Array:
+    case K::NamedArray:
+        if (!value.is_array() || value.size() > field.size) {
+            return false;
+        }
+        for (const Json& element : value) {
+            Field single{field.name, field.table ? K::Named : K::U32, 0};
+            single.table = field.table;
+            if (!validValue(element, single)) {
+                return false;
+            }
+        }
+        return true;
+    case K::DriveMapping:
+        if (!value.is_array() || value.size() > QOM_DRIVE_MAPPING_SLOTS) {
+            return false;
+        }
+        for (const Json& element : value) {
+            if (!isTextOfSize(element, QOM_DRIVE_MAPPING_SLOT_SIZE)) {
+                return false;
+            }
+        }
+        return true;
+    case K::DeviceRef:
+    case K::TextPointer:
+    case K::Presence:
+        return false;
+    }
+    return false;
+}
+
+uint32_t namedOrNumber(const Json& value, const NamedValue* table) {
+    int64_t result = 0;
+    namedJsonValue(value, table, result);
+    return uint32_t(result);
+}
+
+template <typename Value> void writeAt(void* record, uint32_t offset, Value value) {
+    std::memcpy(static_cast<char*>(record) + offset, &value, sizeof value);
+}
+
+void fillField(const Json* value, const Field& field, void* record) {
+    char* bytes = static_cast<char*>(record) + field.offset;
+    switch (field.kind) {
+    case K::U32:
+    case K::Bool:
+    case K::Named:
+        writeAt<uint32_t>(record, field.offset,
+                          value ? (value->is_boolean()      ? uint32_t(value->get<bool>())
+                                   : field.kind == K::Named ? namedOrNumber(*value, field.table)
+                                                            : value->get<uint32_t>())
+                                : uint32_t(field.defaultValue));
+        break;
+    case K::I32:
+    case K::NamedSigned:
+        writeAt<int32_t>(record, field.offset,
+                         value ? int32_t(field.kind == K::NamedSigned ? namedOrNumber(*value, field.table)
+                                                                      : uint32_t(value->get<int32_t>()))
+                               : int32_t(field.defaultValue));
+        break;
+    case K::U64:
+        writeAt<uint64_t>(record, field.offset,
+                          value ? value->get<uint64_t>() : uint64_t(field.defaultValue));
+        break;
+    case K::Text:
+        std::memset(bytes, 0, field.size);
+        if (value) {
+            const std::string& text = value->get_ref<const std::string&>();
+            std::memcpy(bytes, text.data(), text.size() < field.size ? text.size() : field.size - 1);
+        }
+        break;
+    case K::U32Array:
+    case K::NamedArray: {
+        uint32_t count = 0;
+        for (size_t i = 0; value && i < value->size() && i < field.size; ++i, ++count) {
+            writeAt<uint32_t>(record, field.offset + uint32_t(4 * i),
+                              namedOrNumber((*value)[i], field.table));
+        }
+        writeAt<uint32_t>(record, field.countOffset, count);
+        break;
+    }
+    case K::DriveMapping:
+        std::memset(bytes, 0, field.size);
+        for (size_t i = 0; value && i < value->size() && i < QOM_DRIVE_MAPPING_SLOTS; ++i) {
+            const std::string& text = (*value)[i].get_ref<const std::string&>();
+            std::memcpy(bytes + i * QOM_DRIVE_MAPPING_SLOT_SIZE, text.data(), text.size());
+        }
+        break;
+    case K::DeviceRef:
+    case K::TextPointer:
+    case K::Presence:
+        break;
+    }
+}
+
+const Json& emptyObject() {
+    static const Json empty = Json::object();
+    return empty;
+}
+
+} // namespace
+
+bool namedJsonValue(const Json& value, const NamedValue* table, int64_t& result) {
+    if (value.is_number_integer()) {
+        result = value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX)
+                     ? -1
+                     : value.get<int64_t>();
+        return !(value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX));
+    }
+    if (value.is_string() && table) {
+        const NamedValue* entry = findNamedValue(table, value.get_ref<const std::string&>().c_str());
+        if (entry) {
+            result = entry->value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool validateSection(const Json& section, FieldTable fields, std::initializer_list<const char*> extraKeys,
+                     std::string& reason) {
+    if (!section.is_object()) {
+        reason = "is not an object";
+        return false;
+    }
+    for (auto item = section.begin(); item != section.end(); ++item) {
+        bool extra = false;
+        for (const char* key : extraKeys) {
+            extra = extra || item.key() == key;
+        }
+        if (extra) {
+            continue;
+        }
+        const Field* field = nullptr;
+        for (const Field& candidate : fields) {
+            if (item.key() == candidate.name) {
+                field = &candidate;
+            }
+        }
+        if (!field) {
+            reason = "has an unknown key \"" + item.key() + "\"";
+            return false;
+        }
+        if (!validValue(item.value(), *field)) {
+            reason = "has a bad value for \"" + item.key() + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+void fillSection(const Json& section, FieldTable fields, void* record) {
+    for (const Field& field : fields) {
+        auto item = section.find(field.name);
+        fillField(item != section.end() ? &*item : nullptr, field, record);
+    }
+}
+
+const Json& section(const Json& device, const char* name) {
+    auto item = device.find(name);
+    return item != device.end() && item->is_object() ? *item : emptyObject();
+}
+
+uint64_t sectionNumber(const Json& device, const char* sectionName, const char* key, uint64_t fallback) {
+    const Json& values = section(device, sectionName);
+    auto item = values.find(key);
+    return item != values.end() && item->is_number_integer() ? item->get<uint64_t>() : fallback;
+}
+
+std::string sectionText(const Json& device, const char* sectionName, const char* key) {
+    const Json& values = section(device, sectionName);
+    auto item = values.find(key);
+    return item != values.end() && item->is_string() ? item->get<std::string>() : std::string();
+}
+
+void fillInfo(const Json& device, QomGetInfoResult& info) {
+    const Json& values = section(device, "info");
+    fillSection(values, infoFields(), &info);
+    std::string model =
+        sectionText(device, "info", "vendorId") + " " + sectionText(device, "info", "productId");
+    std::memset(info.modelNumber, 0, sizeof info.modelNumber);
+    std::memcpy(info.modelNumber, model.data(), model.size() < sizeof info.modelNumber ? model.size() : 63);
+    if (values.find("capacityInGB") == values.end()) {
+        info.capacityInGB = uint32_t(info.usableCapacityInSectors * info.sectorSize / 1000000000u);
+    }
+}
+
+void fillState(const Json& device, QomGetStateResult& state) {
+    fillSection(section(device, "state"), stateFields(), &state);
+    const Json& sata = section(device, "sataState");
+    fillSection(sata, sataStateFields(), &state);
+    auto second = sata.find("secondAttributeSet");
+    bool secondSet = second != sata.end() && second->is_boolean() && second->get<bool>();
+    state.sataLinkErrorEvents.id = secondSet ? 0xC7u : 0xFFFFFFFFu;
+}
+
+void fillStatistics(const Json& device, QomGetStatisticsResult& statistics) {
+    const Json& values = section(device, "statistics");
+    fillSection(values, statisticsFields(), &statistics);
+}
+
+void fillLogPage19(const Json& device, QomGetLogPage19Result& page) {
+    fillSection(section(device, "logPage19"), logPage19Fields(), &page);
+}
+
+} // namespace vrk

@@ -1,0 +1,189 @@
+// The privilege rules, the capabilities they give, and the privilege calls of the interface.
+
+#include "Privilege.h"
+
+#include "DeviceRecords.h"
+#include "Home.h"
+#include "platform/Platform.h"
+#include "vrk.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vrk {
+
+namespace {
+
+#define CAPA(member) offsetof(QomCapabilities, member)
+
+// One row per operation: capability field, lowest privilege, and the families that support it.
+const OperationRule g_rules[] = {
+    {"GetInfo", CAPA(capaGetInfo), 1, true, true, true},
+    {"GetState", CAPA(capaGetState), 1, true, true, true},
+    {"FirmwareUpgrade", CAPA(capaFirmwareUpgrade), 2, true, true, true},
+    {"Format", CAPA(capaFormat), 2, true, true, true},
+    {"Sanitize", CAPA(capaSanitize), 2, true, true, true},
+    {"GetStatistics", CAPA(capaGetStatistics), 1, true, true, true},
+    {"CaptureFieldData", CAPA(capaCaptureFieldData), 1, true, true, true},
+    {"RunDiagnostic", CAPA(capaRunDiagnostic), 1, true, true, true},
+    {"SetFactoryDefaults", CAPA(capaSetFactoryDefaults), 2, true, true, true},
+    {"SetSmartThresholds", CAPA(capaSetSmartThresholds), 2, true, true, true},
+    {"Resize", CAPA(capaResize), 3, true, true, true},
+    {"GetLog", CAPA(capaGetLog), 1, true, true, true},
+    {"GetDefects", CAPA(capaGetDefects), 1, true, true, true},
+    {"StartTrace", CAPA(capaStartTrace), 2, true, true, true},
+    {"FinishTrace", CAPA(capaFinishTrace), 2, true, true, true},
+    {"WriteConfig", CAPA(capaWriteConfig), 3, true, true, false},
+    {"SetSerial", CAPA(capaSetSerial), 4, true, true, true},
+    {"SetWwnn", CAPA(capaSetWwnn), 4, true, true, true},
+    {"SetModel", CAPA(capaSetModel), 3, true, true, true},
+    {"GetDriveSize", CAPA(capaGetDriveSize), 1, true, true, true},
+    {"ResizeGb", CAPA(capaResizeGb), 3, true, true, true},
+    {"TestUnit", CAPA(capaTestUnit), 1, true, true, true},
+    {"SetCacheLineFlushSize", CAPA(capaSetCacheLineFlushSize), 2, true, false, true},
+    {"ClearSmartAlerts", CAPA(capaClearSmartAlerts), 2, true, true, true},
+    {"SetMsid", CAPA(capaSetMsid), 3, true, true, true},
+    {"CreateSmartCsv", CAPA(capaCreateSmartCsv), 1, true, true, true},
+    {"GetLogPage", CAPA(capaGetLogPage), 1, true, false, false},
+    {"GetHostPrivilege", CAPA(capaGetHostPrivilege), 1, true, true, true},
+    {"GetDrivePrivilege", CAPA(capaGetDrivePrivilege), 1, true, true, true},
+    {"GetDeviceCapabilities", CAPA(capaGetDeviceCapabilities), 1, true, true, true},
+    {"SetBeaconState", 0, 1, true, true, true},
+    {"SetPerformanceMode", 0, 2, true, true, true},
+};
+
+bool sameHostName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+uint32_t singleDeviceCapability(const OperationRule& rule, uint32_t privilege, const Json& device) {
+    Family family = familyOf(device);
+    bool supported = family == Family::Sata ? rule.sata : family == Family::Zuln ? rule.zuln : rule.sasStyle;
+    auto overrides = device.find("capabilities");
+    if (overrides != device.end() && overrides->contains(rule.name)) {
+        int64_t value = 0;
+        namedJsonValue((*overrides)[rule.name], qomCapabilityEnumStrTable, value);
+        if (value != QOM_CAPABILITY_AVAILABLE) {
+            return uint32_t(value);
+        }
+        supported = true;
+    }
+    if (!supported) {
+        return QOM_CAPABILITY_NOT_SUPPORTED;
+    }
+    return privilege >= rule.minimumPrivilege ? QOM_CAPABILITY_AVAILABLE : QOM_CAPABILITY_NOT_PRIVILEGED;
+}
+
+} // namespace
+
+uint32_t hostPrivilege() {
+    std::string text;
+    if (!platform::readFile(privilegePath(), text)) {
+        return QOM_PRIVILEGE_USER;
+    }
+    Json file = Json::parse(text, nullptr, false);
+    if (!file.is_object() || !file.contains("hostPrivilege") || !file["hostPrivilege"].is_number_integer()) {
+        return QOM_PRIVILEGE_USER;
+    }
+    int64_t level = file["hostPrivilege"].get<int64_t>();
+    if (level < QOM_PRIVILEGE_USER || level > QOM_PRIVILEGE_FACTORY) {
+        return QOM_PRIVILEGE_USER;
+    }
+    if (file.contains("hostName") &&
+        (!file["hostName"].is_string() ||
+         !sameHostName(file["hostName"].get<std::string>(), platform::hostName()))) {
+        return QOM_PRIVILEGE_USER;
+    }
+    return uint32_t(level);
+}
+
+uint32_t drivePrivilegeOf(const Json& device) {
+    return device.value("drivePrivilege", 0u);
+}
+
+uint32_t effectivePrivilege(const Json& device) {
+    uint32_t own = drivePrivilegeOf(device);
+    return own ? own : hostPrivilege();
+}
+
+const OperationRule* operationRule(const char* name) {
+    for (const OperationRule& rule : g_rules) {
+        if (std::strcmp(rule.name, name) == 0) {
+            return &rule;
+        }
+    }
+    return nullptr;
+}
+
+uint32_t capabilityOf(const OperationRule& rule, uint32_t privilege, const Json* device,
+                      InventorySession& inventory) {
+    if (!device) {
+        return privilege >= rule.minimumPrivilege ? QOM_CAPABILITY_AVAILABLE : QOM_CAPABILITY_NOT_PRIVILEGED;
+    }
+    if (familyOf(*device) != Family::Turbo) {
+        return singleDeviceCapability(rule, privilege, *device);
+    }
+    uint32_t capability = QOM_CAPABILITY_AVAILABLE;
+    for (const Json& member : (*device)["members"]) {
+        const Json* memberDevice = inventory.find(member.get<std::string>());
+        if (memberDevice) {
+            capability = std::min(capability, singleDeviceCapability(rule, privilege, *memberDevice));
+        }
+    }
+    return capability;
+}
+
+} // namespace vrk
+
+extern "C" {
+
+int findHighestDrivePrivilege(void) {
+    vrk::InventorySession inventory;
+    if (inventory.open(false) != QOM_RESULT_SUCCESS) {
+        return 0;
+    }
+    uint32_t highest = 0;
+    for (const vrk::Json& device : inventory.devices()) {
+        highest = std::max(highest, vrk::drivePrivilegeOf(device));
+    }
+    return int(highest);
+}
+
+uint32_t qomGetDeviceCapabilities(int privilege, const char* target, QomCapabilities* capabilities) {
+    if (!capabilities) {
+        return QOM_RESULT_INVALID_ARGUMENT;
+    }
+    std::memset(capabilities, 0, sizeof *capabilities);
+    std::string reference = target ? std::string(target, strnlen(target, QOM_DEVICE_REFERENCE_SIZE - 1)) : "";
+    std::memcpy(capabilities->target, reference.data(), reference.size());
+    vrk::InventorySession inventory;
+    const vrk::Json* device = nullptr;
+    if (!reference.empty() && inventory.open(false) == QOM_RESULT_SUCCESS) {
+        device = inventory.find(reference);
+    }
+    uint32_t level = privilege < 0 ? 0u : uint32_t(privilege);
+    capabilities->drivePrivilege = device ? vrk::drivePrivilegeOf(*device) : 0;
+    for (const vrk::OperationRule& rule : vrk::g_rules) {
+        if (rule.capabilityOffset) {
+            uint32_t value = vrk::capabilityOf(rule, level, device, inventory);
+            std::memcpy(reinterpret_cast<char*>(capabilities) + rule.capabilityOffset, &value, sizeof value);
+        }
+    }
+    capabilities->operationResult = QOM_RESULT_SUCCESS;
+    return QOM_RESULT_SUCCESS;
+}
+
+uint32_t qomApiGetHostPrivilege(const QomGetHostPrivilegeArgs* args, QomGetHostPrivilegeResult* result) {
+    (void)args;
+    if (!result) {
+        return QOM_RESULT_INVALID_ARGUMENT;
+    }
+    result->hostPrivilege = vrk::hostPrivilege();
+    result->operationResult = QOM_RESULT_SUCCESS;
+    return QOM_RESULT_SUCCESS;
+}
+
+} // extern "C"

@@ -1,0 +1,163 @@
+// The operating-system layer of vrk on Windows (ANSI paths, as the C runtime's fopen takes them).
+
+#include "platform/Platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <process.h>
+#include <windows.h>
+
+namespace vrk::platform {
+
+std::string defaultHome() {
+    std::string base;
+    if (!environment("ProgramData", base) || base.empty()) {
+        base = "C:\\ProgramData";
+    }
+    if (base.back() != '\\' && base.back() != '/') {
+        base += '\\';
+    }
+    return base + "vrk\\";
+}
+
+bool environment(const char* name, std::string& value) {
+    DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
+    if (size == 0) {
+        return false;
+    }
+    std::string text(size, '\0');
+    DWORD length = GetEnvironmentVariableA(name, text.data(), size);
+    if (length == 0 || length >= size) {
+        return false;
+    }
+    text.resize(length);
+    value = text;
+    return true;
+}
+
+char separator() {
+    return '\\';
+}
+
+bool makeDirectory(const std::string& path) {
+    if (CreateDirectoryA(path.c_str(), nullptr)) {
+        return true;
+    }
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool isAbsolutePath(const std::string& path) {
+    return (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
+           (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/'));
+}
+
+bool FileLock::acquire(const std::string& path) {
+    release();
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    OVERLAPPED overlapped = {};
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &overlapped)) {
+        CloseHandle(file);
+        return false;
+    }
+    m_handle = reinterpret_cast<intptr_t>(file);
+    return true;
+}
+
+void FileLock::release() {
+    if (m_handle != -1) {
+        HANDLE file = reinterpret_cast<HANDLE>(m_handle);
+        OVERLAPPED overlapped = {};
+        UnlockFileEx(file, 0, 1, 0, &overlapped);
+        CloseHandle(file);
+        m_handle = -1;
+    }
+}
+
+bool writeFileDurably(const std::string& path, const std::string& data) {
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bool ok = true;
+    size_t written = 0;
+    while (ok && written < data.size()) {
+        DWORD chunk = DWORD(data.size() - written > 0x40000000 ? 0x40000000 : data.size() - written);
+        DWORD done = 0;
+        ok = WriteFile(file, data.data() + written, chunk, &done, nullptr) && done > 0;
+        written += done;
+    }
+    ok = ok && FlushFileBuffers(file);
+    return CloseHandle(file) && ok;
+}
+
+bool renameReplacing(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+bool removeFile(const std::string& path) {
+    return DeleteFileA(path.c_str());
+}
+
+bool readFile(const std::string& path, std::string& data) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        return false;
+    }
+    data.clear();
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        data.append(buffer, n);
+    }
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+void sleepMilliseconds(uint32_t milliseconds) {
+    Sleep(milliseconds);
+}
+
+std::string hostName() {
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = sizeof name;
+    if (!GetComputerNameA(name, &size)) {
+        return "localhost";
+    }
+    return name;
+}
+
+void systemVersion(uint32_t& major, uint32_t& minor, uint64_t& build) {
+    // GetVersionEx reports what the manifest allows; RtlGetVersion reports the real version.
+    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+    major = minor = 0;
+    build = 0;
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    auto rtlGetVersion = ntdll ? reinterpret_cast<RtlGetVersionFunction>(
+                                     reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
+                               : nullptr;
+    OSVERSIONINFOW info = {};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (rtlGetVersion && rtlGetVersion(&info) == 0) {
+        major = info.dwMajorVersion;
+        minor = info.dwMinorVersion;
+        build = info.dwBuildNumber;
+    }
+}
+
+size_t heapBlockSize(const void* block) {
+    return _msize(const_cast<void*>(block));
+}
+
+int processId() {
+    return int(GetCurrentProcessId());
+}
+
+} // namespace vrk::platform

@@ -67,12 +67,9 @@ void preloadCRuntime(const std::wstring& javaHome) {
 }
 
 // Shows the splash image through the runtime's splash library; without the library, or without one of its
-// entry points, there is no splash screen and no failure. The library stays loaded.
+// entry points, there is no splash screen and no failure. A file name the library could only read mangled is
+// refused. The library stays loaded.
 void showSplash(const std::wstring& javaHome, const std::wstring& splashFile) {
-    const auto fileBytes = platform::toJvmBytes(splashFile);
-    if (!fileBytes) {
-        fail(startmsg::kSplashFileNotConvertible + splashFile);
-    }
     const platform::LibraryHandle library = platform::loadLibrary(platform::getSplashLibraryPath(javaHome));
     if (library == nullptr) {
         return;
@@ -85,6 +82,10 @@ void showSplash(const std::wstring& javaHome, const std::wstring& splashFile) {
         platform::findLibraryExport(library, startmsg::kSplashSetFileJarNameExport));
     if (init == nullptr || loadFile == nullptr || setFileJarName == nullptr) {
         return;
+    }
+    const auto fileBytes = platform::toJvmBytes(splashFile);
+    if (!fileBytes) {
+        fail(startmsg::kSplashFileNotConvertible + splashFile);
     }
     init();
     loadFile(fileBytes->c_str());

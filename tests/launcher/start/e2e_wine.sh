@@ -135,6 +135,22 @@ SplashMissing)
     expect_no_box
     expect_record "DestroyJavaVM"
     ;;
+SplashWithoutEntryPoints)
+    cp "$testvm/fakecrt.dll" "$home/bin/splashscreen.dll"
+    write_lap "movra.splash=splash.png"
+    run
+    expect_rc 0
+    expect_no_box
+    expect_record "DestroyJavaVM"
+    ;;
+SplashNameBeyondCodePage)
+    cp "$testvm/splashscreen.dll" "$home/bin/splashscreen.dll"
+    write_lap 'movra.splash=${env.MOVRA_TEST_TEXT}.png'
+    MOVRA_TEST_TEXT="Ж" run
+    expect_box "The splash file name holds characters that the Java runtime cannot read in this system's code page: \\0416.png" \
+        traced
+    [ ! -e "$home/bin/splashscreen.dll.record" ] || fail "the splash library was called"
+    ;;
 PlaceholderWindow)
     # Without a display Wine cannot make the window, so the trace of the call shows it: its arguments, and that
     # it comes before the VM library is loaded. Where it can be made, the VM sees it and main does not.

@@ -11,9 +11,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace cfgtest {
+
+// The text with every character beyond ASCII as "?", for test names and messages.
+inline std::string ascii(const std::wstring& text) {
+    std::string result;
+    for (const wchar_t c : text) {
+        result += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+    }
+    return result;
+}
 
 // path + separator + name, with the launcher's own separator.
 inline std::wstring joinPath(const std::wstring& path, const std::wstring& name) {

@@ -74,6 +74,10 @@ struct KeyCase {
     std::wstring expected;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class KeyReading : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyReading, SetsTheField) {
@@ -371,7 +375,7 @@ TEST(KeyReading, KibIntegers) {
           KibCase{L"2147483648", 2147483647}, KibCase{L"99999999999999999999", 2147483647},
           KibCase{L"-2147483648", -2147483647 - 1}, KibCase{L"-99999999999999999999", -2147483647 - 1},
           KibCase{L"0012", 12}}) {
-        EXPECT_EQ(parseKibInteger(c.text), c.kib) << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(parseKibInteger(c.text), c.kib) << cfgtest::ascii(c.text);
     }
 }
 

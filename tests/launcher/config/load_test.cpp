@@ -3,6 +3,8 @@
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "ConfigTestSupport.h"
+#include "jvm/JVM.h"
+#include "platform/JavaLayout.h"
 #include "platform/Memory.h"
 #include "platform/Process.h"
 
@@ -44,7 +46,11 @@ protected:
     void SetUp() override {
         m_properties.setFullPathAndNameOfExe(m_dir.file(L"tool.exe"));
         m_properties.setCallerDir(m_dir.file(L"caller"));
+        m_jvm.setJavaHomePath(javaHome());
     }
+
+    // The Java home of the JVM that the stand-in selection chooses.
+    std::wstring javaHome() const { return m_dir.file(L"java home"); }
 
     std::wstring lapPath() const { return m_dir.file(L"tool.lap"); }
     void writeLap(const std::string& bytes) const { m_dir.write(L"tool.lap", bytes); }
@@ -59,7 +65,7 @@ protected:
                     if (!m_selectionFailure.empty()) {
                         throw m_selectionFailure;
                     }
-                    return nullptr;
+                    return &m_jvm;
                 },
                 m_memoryStatus};
     }
@@ -75,6 +81,7 @@ protected:
     cfgtest::ReportWatch m_watch;
     Properties m_properties;
     SelectionSeen m_seen;
+    JVM m_jvm;
     std::wstring m_selectionFailure;
     MemoryStatusQuery m_memoryStatus = platform::getMemoryStatus;
 };
@@ -96,8 +103,9 @@ TEST_F(Load, LateLinesAreAppliedAfterTheSelection) {
     EXPECT_EQ(m_seen.minJavaVersion, L"");
     EXPECT_EQ(m_seen.maxJavaVersion, L"9");
     EXPECT_EQ(m_seen.options, L"[-Dplain=1]");
-    EXPECT_EQ(m_properties.getMinJavaVersion(), L"1.8");
-    EXPECT_EQ(joined(m_properties.getJavaSystemProperties()), L"[-Dplain=1][-Dlate=]");
+    EXPECT_EQ(m_properties.getChosenJvm(), &m_jvm);
+    EXPECT_EQ(m_properties.getMinJavaVersion(), javaHome() + L"1.8");
+    EXPECT_EQ(joined(m_properties.getJavaSystemProperties()), L"[-Dplain=1][-Dlate=" + javaHome() + L"]");
 }
 
 TEST_F(Load, OptionsFollowThePasses) {
@@ -110,8 +118,9 @@ TEST_F(Load, OptionsFollowThePasses) {
              "-Dplain=2\n");
     load();
     const std::wstring pid = L"[-Dprocess.id=" + std::to_wstring(platform::getCurrentProcessId()) + L"]";
-    EXPECT_EQ(joined(m_properties.getJavaSystemProperties()),
-              pid + pid + L"[-Dplain=1][-Dplain=2][-Dearly=" + m_dir.file(L"caller") + L"][-Dlate=]");
+    EXPECT_EQ(joined(m_properties.getJavaSystemProperties()), pid + pid + L"[-Dplain=1][-Dplain=2][-Dearly=" +
+                                                                  m_dir.file(L"caller") + L"][-Dlate=" +
+                                                                  javaHome() + L"]");
 }
 
 TEST_F(Load, MainArgumentsFromDifferentPassesKeepFileOrder) {
@@ -126,7 +135,7 @@ TEST_F(Load, MainArgumentsFromDifferentPassesKeepFileOrder) {
     load();
     EXPECT_EQ(m_seen.mainArguments, L"[cl][plain][" + m_dir.file(L"caller") + L"][continued]");
     EXPECT_EQ(joined(m_properties.getMainArguments()),
-              L"[cl][late][plain][" + m_dir.file(L"caller") + L"][continued]");
+              L"[cl][" + javaHome() + L"late][plain][" + m_dir.file(L"caller") + L"][continued]");
 }
 
 TEST_F(Load, ACustomLineNamesAKeyThroughAVariable) {
@@ -286,7 +295,25 @@ TEST_F(Load, ManyLinesAreAllApplied) {
     EXPECT_EQ(arguments[9998], L"a9998");
 }
 
-// The real entry of the reader, with the real services, on a file that steers nothing.
+// The real JVM selection, steered to a Java home of ours: the late lines name it.
+TEST_F(Load, TheRealSelectionChoosesTheConfiguredJavaHome) {
+    const std::wstring vmFolder = std::wstring(platform::kVmFolderParent) + L"/server";
+    m_dir.makeDir(L"java home/" + vmFolder);
+    m_dir.write(L"java home/" + vmFolder + L"/" + std::wstring(platform::kJvmLibraryName), "");
+    const std::wstring home = javaHome(); // ASCII: a temporary folder of ours
+    writeLap("movra.java.home.path=" + std::string(home.begin(), home.end()) +
+             "\n"
+             "movra.bin.jvm.dir=server\n"
+             "-Dhome=${FOUND_JAVA_HOME}\n"
+             "movra.main.argument=${FOUND_JAVA_HOME}\n");
+    PropertiesFile(m_properties).load();
+    ASSERT_NE(m_properties.getChosenJvm(), nullptr);
+    EXPECT_EQ(m_properties.getChosenJvm()->getJavaHomePath(), javaHome());
+    EXPECT_EQ(joined(m_properties.getJavaSystemProperties()), L"[-Dhome=" + javaHome() + L"]");
+    EXPECT_EQ(joined(m_properties.getMainArguments()), L"[" + javaHome() + L"]");
+}
+
+// The real entry of the reader, with the real services.
 TEST_F(Load, LoadConfigurationReportsAMissingFile) {
     const cfgtest::Report report = m_watch.expectReport([&] { loadConfiguration(m_properties); });
     EXPECT_EQ(report.text, L"Error in Java launcher. Could not open file " + lapPath());

@@ -20,6 +20,10 @@ struct FileNameCase {
     std::wstring lap;
 };
 
+void PrintTo(const FileNameCase& c, std::ostream* os) {
+    *os << cfgtest::ascii(c.exe);
+}
+
 class FileName : public ::testing::TestWithParam<FileNameCase> {};
 
 TEST_P(FileName, IsDerivedFromTheExecutablePath) {
@@ -55,6 +59,10 @@ struct ReadCase {
     std::wstring text;
     std::vector<Expected> entries;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadEntries : public ::testing::TestWithParam<ReadCase> {};
 

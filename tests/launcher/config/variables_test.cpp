@@ -74,7 +74,7 @@ TEST_F(Variables, ResolveReplacesEveryReference) {
              ResolveCase{L"a=${${${", L"a=${${${"},
              ResolveCase{L"", L""},
          }) {
-        EXPECT_EQ(resolved(c.text), c.expected) << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(resolved(c.text), c.expected) << cfgtest::ascii(c.text);
     }
 }
 
@@ -114,7 +114,7 @@ TEST_F(Variables, EarlyAndLateTests) {
              ClassCase{L"a=${A ${FOUND_JAVA_HOME}", true, false},
              ClassCase{L"a=${A}x}${FOUND_JAVA_HOME}", true, true},
          }) {
-        const std::string label(c.text.begin(), c.text.end());
+        const std::string label = cfgtest::ascii(c.text);
         EXPECT_EQ(PropertyValueVariables::containsEarlyVariables(c.text), c.early) << label;
         EXPECT_EQ(variables.containsLateVariables(c.text), c.late) << label;
     }

@@ -1,0 +1,62 @@
+#!/bin/bash
+# One end-to-end case of the JVM selection on Linux: the selection of the real system, with the Java homes of
+# /usr/lib/jvm, chooses what the rules give. Usage: e2e_linux.sh CASE PRINT_JVM_CHOICE
+set -u
+case_name=$1 printer=$2
+root=/usr/lib/jvm
+
+fail() {
+    echo "FAIL ($case_name): $*" >&2
+    exit 1
+}
+
+# The real Java homes (folders, not links) with a release file, as "version<TAB>home", lowest version first.
+homes() {
+    for home in "$root"/*; do
+        [ -d "$home" ] && [ ! -L "$home" ] && [ -f "$home/release" ] || continue
+        version=$(sed -n 's/^JAVA_VERSION="\(.*\)"$/\1/p' "$home/release")
+        [ -n "$version" ] && printf '%s\t%s\n' "$version" "$home"
+    done | sort -V
+}
+
+expect_choice() { # HOME VERSION, then the printer's settings
+    local home=$1 version=$2
+    shift 2
+    out=$("$printer" "$@") || fail "the selection failed: $out"
+    expected="m_jvmPath=$home/lib/server/libjvm.so,m_javaBundle=sdk,m_binJvmDir=server,"
+    [ "${out:0:${#expected}}" = "$expected" ] || fail "chose: $out; expected it to begin: $expected"
+    case "$out" in
+    *",m_javaHomePath=$home,m_version=$version,m_jrePath=$home/lib/,m_acceptable=true") ;;
+    *) fail "unexpected record: $out" ;;
+    esac
+}
+
+[ -n "$(homes)" ] || fail "no Java home in $root"
+highest=$(homes | tail -n 1)
+lowest=$(homes | head -n 1)
+
+case $case_name in
+NoConfiguration)
+    expect_choice "$(cut -f2 <<<"$highest")" "$(cut -f1 <<<"$highest")"
+    "$printer" | grep -q 'java-1\.' && fail "an alias link was chosen"
+    ;;
+Limits)
+    # A maximum at the lowest version leaves only that home.
+    expect_choice "$(cut -f2 <<<"$lowest")" "$(cut -f1 <<<"$lowest")" "max.java.version=$(cut -f1 <<<"$lowest")"
+    out=$("$printer" "min.java.version=999")
+    [ $? -eq 1 ] || fail "a minimum above every version was accepted"
+    [ "$out" = "REPORT: Error in Java launcher. No acceptable JVMs were found." ] || fail "reported: $out"
+    ;;
+RequireClientFails)
+    # Current Linux builds have no client VM.
+    out=$("$printer" "bin.jvm.dir=require_client")
+    [ $? -eq 1 ] || fail "a client VM was found: $out"
+    [ "$out" = "REPORT: Error in Java launcher. No acceptable JVMs were found." ] || fail "reported: $out"
+    home=$(cut -f2 <<<"$highest")
+    out=$("$printer" "java.home.path=$home" "bin.jvm.dir=require_client")
+    [ "$out" = "REPORT: Error in Java launcher. The client JVM could not be found for Java home: $home" ] ||
+        fail "reported: $out"
+    ;;
+*) fail "unknown case" ;;
+esac
+echo "PASS ($case_name)"

@@ -46,7 +46,7 @@ const NamedValue qomDifLevelEnumStrTable[] = {
     {3, "dif3", "Type 3 protection: guard tag only"},
     {0, nullptr, nullptr}};
 
-// The first eight entries are offered to every host; from the ninth on they need privilege 3 or 4.
+// The first eight entries are offered to every host; from the ninth on ("plus") they need privilege 3 or 4.
 const NamedValue qomSanitizeTypeEnumStrTable[] = {
     {1, "block", "Block erase of every flash block"},
     {2, "crypto", "Cryptographic erase: the media key is replaced"},
@@ -57,7 +57,6 @@ const NamedValue qomSanitizeTypeEnumStrTable[] = {
     {7, "quick", "Erase the mapping tables only"},
     {8, "exitFailure", "Leave the sanitize failure mode"},
     {9, "plus", "Block erase plus every spare and retired block"},
-    {10, "factory", "Return the media to its factory state"},
     {0, nullptr, nullptr}};
 
 const NamedValue qomStatisticsLevelEnumStrTable[] = {{1, "summary", "Command counts only"},

@@ -67,7 +67,7 @@ enum { QOM_BEACON_ON = 0, QOM_BEACON_OFF = 1 };
 enum { QOM_PERFORMANCE_MAXCAP = 0, QOM_PERFORMANCE_MAXPERF = 1 };
 
 // Named-value tables: the values, names and descriptions that help lists and the parsers accept. The entries
-// of qomSanitizeTypeEnumStrTable from the ninth on ("plus" and the factory type) need host privilege 3 or 4.
+// of qomSanitizeTypeEnumStrTable from the ninth on ("plus") need privilege 3 or 4.
 QOM_DATA extern const NamedValue qomOperationResultEnumStrTable[];
 QOM_DATA extern const NamedValue qomDeviceStateEnumStrTable[];
 QOM_DATA extern const NamedValue qomDifLevelEnumStrTable[];

@@ -211,9 +211,11 @@ void JVMLauncher::launchGuarded() {
     env->CallStaticVoidMethod(mainClass, mainMethod, arguments);
     failOnPendingException(env, startmsg::kExceptionCallingMain + name);
 
+    // The handler stays while DestroyJavaVM waits for the program's other threads, and goes before the VM
+    // library does, so that no console event can reach unloaded code.
     m_javaVM->DestroyJavaVM();
-    platform::freeLibrary(vmLibrary.handle);
     platform::removeConsoleCtrlHandler(consoleCtrlHandler);
+    platform::freeLibrary(vmLibrary.handle);
 }
 
 bool JVMLauncher::consoleCtrlHandler(unsigned long ctrlType) {

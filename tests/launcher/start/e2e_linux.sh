@@ -183,6 +183,19 @@ InterruptWithoutInitiateExit)
     expect_rc 0
     expect_out "still running"
     ;;
+CheckedJni)
+    # The VM's own JNI checks watch every call of the launch and of the exit request.
+    write_lap "movra.main.class=movra.test.WithExit" "-Djava.class.path=$classes" "-Xcheck:jni" \
+        "movra.trap.console.ctrl=yes"
+    start_in_background one two
+    wait_for "$out" "ready"
+    kill -INT "$pid"
+    wait "$pid"
+    rc=$?
+    expect_rc 0
+    expect_out "initiateExit(0)"
+    ! grep -q "WARNING" "$err" || fail "the JNI checks warned"
+    ;;
 MissingWorkingDir)
     write_lap "movra.main.class=movra.test.PrintArgs" "-Djava.class.path=$classes" "movra.working.dir=$work/nowhere"
     run

@@ -2,7 +2,7 @@
 // and native interface calls that the launcher makes, following their JNI contract. Everything it is asked is
 // written to "<this library's path>.record", one item a line, bytes outside printable ASCII as \xHH.
 //
-// The option -Dtestvm.mode=<mode> makes one step fail the way a real VM can:
+// Each option -Dtestvm.mode=<mode> makes one step behave the way a real VM can:
 //   create-negative      JNI_CreateJavaVM returns JNI_ERR
 //   create-exception     the VM is created with an exception pending
 //   class-missing        FindClass of the main class returns null with NoClassDefFoundError pending
@@ -13,11 +13,14 @@
 //   element-exception    SetObjectArrayElement leaves an exception pending
 //   main-throws          main returns with an exception pending
 //   no-initiate-exit     the main class has no initiateExit(int)
+//   main-waits           main signals the event <name>.InMain, then waits for <name>.Release, where
+//                        -Dtestvm.events=<name> gives the name
 #define _JNI_IMPLEMENTATION_
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <jni.h>
+#include <set>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -35,7 +38,12 @@ struct Object {
     std::vector<Object*> elements;
 };
 
-std::string g_mode;
+std::set<std::string> g_modes;
+std::wstring g_eventName;
+
+bool mode(const char* name) {
+    return g_modes.count(name) != 0;
+}
 std::string g_recordPath;
 Object* g_pendingException = nullptr;
 HMODULE g_self = nullptr;
@@ -117,11 +125,11 @@ bool placeholderWindowExists() {
 jclass JNICALL findClass(JNIEnv*, const char* name) {
     record("FindClass " + escaped(name));
     const bool mainClass = std::string(name) != "java/lang/String";
-    if (mainClass && g_mode == "class-missing") {
+    if (mainClass && mode("class-missing")) {
         raise("java/lang/NoClassDefFoundError");
         return nullptr;
     }
-    if (mainClass && g_mode == "class-null") {
+    if (mainClass && mode("class-null")) {
         return nullptr;
     }
     Object* object = make("class");
@@ -133,14 +141,14 @@ jmethodID JNICALL getStaticMethodID(JNIEnv*, jclass clazz, const char* name, con
     const auto* object = reinterpret_cast<Object*>(clazz);
     record("GetStaticMethodID " + escaped(object->className) + " " + name + " " + signature);
     const std::string method = name;
-    if (method == "main" && g_mode == "method-missing") {
+    if (method == "main" && mode("method-missing")) {
         raise("java/lang/NoSuchMethodError");
         return nullptr;
     }
-    if (method == "main" && g_mode == "method-null") {
+    if (method == "main" && mode("method-null")) {
         return nullptr;
     }
-    if (method == "initiateExit" && g_mode == "no-initiate-exit") {
+    if (method == "initiateExit" && mode("no-initiate-exit")) {
         raise("java/lang/NoSuchMethodError");
         return nullptr;
     }
@@ -166,7 +174,7 @@ jobjectArray JNICALL newObjectArray(JNIEnv*, jsize length, jclass elementClass, 
     record("NewObjectArray " + std::to_string(length) + " " +
            reinterpret_cast<Object*>(elementClass)->className + " initial=\"" +
            utf8(reinterpret_cast<Object*>(initial)->text) + "\"");
-    if (g_mode == "array-null") {
+    if (mode("array-null")) {
         return nullptr;
     }
     Object* array = make("array");
@@ -181,7 +189,7 @@ void JNICALL setObjectArrayElement(JNIEnv*, jobjectArray array, jsize index, job
         return;
     }
     object->elements[static_cast<std::size_t>(index)] = reinterpret_cast<Object*>(value);
-    if (g_mode == "element-exception") {
+    if (mode("element-exception")) {
         raise("java/lang/ArrayStoreException");
     }
 }
@@ -198,7 +206,13 @@ void JNICALL callStaticVoidMethodV(JNIEnv*, jclass clazz, jmethodID method, va_l
             record("arg[" + std::to_string(i) + "]=" + utf8(array->elements[i]->text));
         }
         record("window at main: " + presence(placeholderWindowExists()));
-        if (g_mode == "main-throws") {
+        if (mode("main-waits")) {
+            SetEvent(CreateEventW(nullptr, TRUE, FALSE, (g_eventName + L".InMain").c_str()));
+            WaitForSingleObject(CreateEventW(nullptr, TRUE, FALSE, (g_eventName + L".Release").c_str()),
+                                60000);
+            record("main returns");
+        }
+        if (mode("main-throws")) {
             raise("java/lang/IllegalStateException");
         }
     } else {
@@ -270,13 +284,19 @@ JNIEnv g_env{&g_nativeInterface};
 
 // Invocation interface.
 
+bool g_destroyed = false;
+
 jint JNICALL destroyJavaVM(JavaVM*) {
     record("DestroyJavaVM");
+    g_destroyed = true;
     return JNI_OK;
 }
 
 jint JNICALL attachCurrentThread(JavaVM*, void** env, void* arguments) {
     record(std::string("AttachCurrentThread args=") + (arguments == nullptr ? "null" : "set"));
+    if (g_destroyed) {
+        return JNI_ERR;
+    }
     *env = &g_env;
     return JNI_OK;
 }
@@ -326,12 +346,17 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
                   static_cast<long>(initArgs->nOptions));
     record(header);
     const std::string modeOption = "-Dtestvm.mode=";
+    const std::string eventsOption = "-Dtestvm.events=";
     for (jint i = 0; i < initArgs->nOptions; ++i) {
         const std::string option = initArgs->options[i].optionString;
         record("option " + escaped(option) +
                (initArgs->options[i].extraInfo == nullptr ? "" : " extraInfo=set"));
         if (option.rfind(modeOption, 0) == 0) {
-            g_mode = option.substr(modeOption.size());
+            g_modes.insert(option.substr(modeOption.size()));
+        }
+        if (option.rfind(eventsOption, 0) == 0) {
+            const std::string name = option.substr(eventsOption.size());
+            g_eventName.assign(name.begin(), name.end());
         }
     }
     record("msvcr71 loaded: " + presence(moduleLoaded(L"msvcr71.dll")));
@@ -340,10 +365,10 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
 #ifdef TESTVM_NEEDS_DEPENDENCY
     record("dependency value " + std::to_string(movraVmDependencyValue()));
 #endif
-    if (g_mode == "create-negative") {
+    if (mode("create-negative")) {
         return JNI_ERR;
     }
-    if (g_mode == "create-exception") {
+    if (mode("create-exception")) {
         raise("java/lang/ExceptionInInitializerError");
     }
     *vm = &g_vm;

@@ -1,0 +1,125 @@
+#!/bin/bash
+# One end-to-end case of the JVM selection under Wine: registry entries written to the test prefix's real
+# registry, Java homes with jvm.dll files in a real folder, and the selection of the Windows build run against
+# them. Usage: e2e_wine.sh CASE WINE_RUN PRINT_JVM_CHOICE_EXE
+set -u -o pipefail
+case_name=$1 wine_run=$2 printer=$3
+work=$(mktemp -d)
+javasoft='HKLM\SOFTWARE\JavaSoft'
+
+clean_up() {
+    "$wine_run" reg delete "$javasoft" /f >/dev/null 2>&1
+    rm -rf "$work"
+}
+trap clean_up EXIT
+
+fail() {
+    echo "FAIL ($case_name): $*" >&2
+    exit 1
+}
+
+# The Windows form of a path below $work.
+win() { local p="Z:$work/$1"; echo "${p//\//\\}"; }
+
+# Creates jvm.dll in each folder given below $work ("jre7/bin/client" ...).
+add_vms() {
+    for folder in "$@"; do
+        mkdir -p "$work/$folder"
+        echo x >"$work/$folder/jvm.dll"
+    done
+}
+
+# Registers versions: lines of "KEY|VERSION|HOME" (HOME below $work), imported in one go.
+register() {
+    {
+        printf 'Windows Registry Editor Version 5.00\r\n'
+        while IFS='|' read -r key version home; do
+            printf '\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\%s\\%s]\r\n"JavaHome"="%s"\r\n' \
+                "$key" "$version" "$(win "$home" | sed 's/\\/\\\\/g')"
+        done
+    } >"$work/entries.reg"
+    "$wine_run" reg import "$(win entries.reg)" >/dev/null 2>&1 || fail "reg import failed"
+}
+
+# The record a registry candidate of home H (below $work) gives: expect_record H BUNDLE TYPE COMPARABLE VERSION
+# JRE_SUBPATH, then the printer's settings.
+expect_record() {
+    local home=$1 bundle=$2 type=$3 comparable=$4 version=$5 jre=$6
+    shift 6
+    local out expected
+    out=$("$wine_run" "$printer" "$@" | tr -d '\r') || fail "the selection failed: $out"
+    expected="m_jvmPath=$(win "$home/$jre/$type/jvm.dll"),m_javaBundle=$bundle,m_binJvmDir=$type"
+    expected+=",m_comparableVersion=$comparable,m_javaHomePath=$(win "$home"),m_version=$version"
+    expected+=",m_jrePath=$(win "$home/$jre")\\,m_acceptable=true"
+    [ "$out" = "$expected" ] || fail "with $*: chose $out; expected $expected"
+}
+
+expect_report() { # TEXT, then the printer's settings
+    local text=$1 out code
+    shift
+    out=$("$wine_run" "$printer" "$@" | tr -d '\r')
+    code=$?
+    [ "$code" -eq 1 ] || fail "with $*: exit code $code ($out)"
+    [ "$out" = "REPORT: $text" ] || fail "with $*: reported $out; expected $text"
+}
+
+"$wine_run" reg delete "$javasoft" /f >/dev/null 2>&1
+
+case $case_name in
+WorkedExample)
+    add_vms jdk7/jre/bin/client jdk7/jre/bin/server jre7/bin/client jre6/bin/client
+    register <<'END'
+Java Development Kit|1.7.0_45|jdk7
+Java Runtime Environment|1.7.0_45|jre7
+Java Runtime Environment|1.6.0_45|jre6
+END
+    expect_record jre7 jre client 001.007.000.045.B2.D2. 1.7.0_45 bin
+    expect_record jdk7 sdk server 001.007.000.045.D2.B1. 1.7.0_45 jre/bin bin.jvm.dir=prefer_server
+    expect_record jre7 jre client 001.007.000.045.B2.D1. 1.7.0_45 bin bin.jvm.dir=prefer_server \
+        java.bundle=prefer_jre
+    expect_record jre6 jre client 001.006.000.045.B2.D2. 1.6.0_45 bin max.java.version=1.6.0_45
+    expect_report "Error in Java launcher. No acceptable JVMs were found." min.java.version=1.7 \
+        max.java.version=1.7.0_40
+    expect_report "Error in Java launcher. Desired Java bundle settings are not correct." java.bundle=jdk
+    # A custom Java home decides even when the registry holds suitable VMs.
+    expect_report "Error in Java launcher. The server JVM could not be found for Java home: $(win jre7)" \
+        "java.home.path=$(win jre7)" bin.jvm.dir=require_server
+    ;;
+CurrentReleases)
+    add_vms jdk-17/bin/server jre-11/bin/server jre8/bin/client jre8/bin/server jdk-21/jre/bin/server
+    register <<'END'
+Java Runtime Environment|1.8.0_301|jre8
+JDK|17.0.2|jdk-17
+JDK|21|jdk-21
+JRE|11.0.1|jre-11
+END
+    # jdk-21 keeps no VM where its key's layout puts it and is dropped.
+    expect_record jdk-17 sdk server 017.000.002.000.B1.D1. 17.0.2 bin
+    expect_record jre-11 jre server 011.000.001.000.B3.D1. 11.0.1 bin java.bundle=require_jre
+    expect_record jre8 jre client 001.008.000.301.B2.D2. 1.8.0_301 bin max.java.version=1.8.0_301
+    expect_record jre8 jre server 001.008.000.301.D3.B2. 1.8.0_301 bin max.java.version=1.8.0_301 \
+        bin.jvm.dir=require_server
+    ;;
+NoKeys)
+    expect_report "Error in Java launcher. No acceptable JVMs were found."
+    add_vms custom/bin/server
+    out=$("$wine_run" "$printer" "jvm.path=$(win custom/bin/server/jvm.dll)" | tr -d '\r')
+    [ "$out" = "m_jvmPath=$(win custom/bin/server/jvm.dll),m_javaBundle=,m_binJvmDir=,m_comparableVersion=,m_javaHomePath=,m_version=,m_jrePath=,m_acceptable=true" ] ||
+        fail "custom jvm path gave $out"
+    ;;
+Values)
+    key='HKLM\SOFTWARE\JavaSoft\JRE\1'
+    long259=$(printf 'a%.0s' $(seq 259))
+    "$wine_run" reg add "$key" /v V259 /t REG_SZ /d "$long259" /f >/dev/null 2>&1
+    "$wine_run" reg add "$key" /v V260 /t REG_SZ /d "${long259}b" /f >/dev/null 2>&1
+    "$wine_run" reg add "$key" /v Expand /t REG_EXPAND_SZ /d '%SystemRoot%\java' /f >/dev/null 2>&1
+    for check in "V259|[$long259]" "V260|[]" "Expand|[%SystemRoot%\\java]" "Missing|[]"; do
+        out=$("$wine_run" "$printer" --value 'SOFTWARE\JavaSoft\JRE\1' "${check%%|*}" | tr -d '\r')
+        [ "$out" = "${check#*|}" ] || fail "value ${check%%|*} read as $out"
+    done
+    out=$("$wine_run" "$printer" --value 'SOFTWARE\JavaSoft\JRE\2' JavaHome | tr -d '\r')
+    [ "$out" = "[]" ] || fail "a missing key read as $out"
+    ;;
+*) fail "unknown case" ;;
+esac
+echo "PASS ($case_name)"

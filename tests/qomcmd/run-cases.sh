@@ -10,7 +10,7 @@ set -u
 
 table=$(realpath "$1")
 program=$(realpath "$2")
-emulator=${3:-}
+emulator=${3:+$(realpath "$3")}
 family_dir=$(dirname "$table")
 shared_inventories=$(dirname "$(realpath "$0")")/inventories
 expected_dir=$family_dir/expected
@@ -50,10 +50,14 @@ prepare_run() {
 
 # What the program printed, with the run folder written as @RUN@ (also in its Windows form under Wine, where
 # the separators after it become "/").
-# The real host name is written as @HOST@ on the overview's host line.
+# The real host name is written as @HOST@ on the overview's host line. Under Wine the program's own path (its
+# word 0) is written as qomcmd, as natively, and lines written with CR LF (text mode) are compared as LF.
 normalise() {
     local windows_run="Z:${run//\//\\}"
-    sed -E -e "s|$run|@RUN@|g" -e "s|${windows_run//\\/\\\\}|@RUN@|g" \
+    local line_ends='s/\r$//'
+    [ -n "$emulator" ] || line_ends=''
+    local windows_program="Z:${program//\//\\}"
+    sed -E -e "$line_ends" -e "s|${windows_program//\\/\\\\}|qomcmd|g" -e "s|$run|@RUN@|g" -e "s|${windows_run//\\/\\\\}|@RUN@|g" \
         -e ':again' -e 's|(@RUN@[^ \x27]*)\\|\1/|' -e 't again' \
         -e 's|^Host Name   : .*$|Host Name   : @HOST@|'
 }

@@ -1,0 +1,32 @@
+// The file names of a turbo device's field-data captures: the member's device name goes before the base name.
+#include "FileCommands.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CaptureNameCase {
+    const char* member;
+    const char* fileName;
+    const char* expected;
+};
+
+class CaptureFileName : public testing::TestWithParam<CaptureNameCase> {};
+
+TEST_P(CaptureFileName, PutsTheDeviceNameBeforeTheBaseName) {
+    const CaptureNameCase& c = GetParam();
+    EXPECT_EQ(memberCaptureFileName(c.member, c.fileName), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CaptureFileName,
+    testing::Values(CaptureNameCase{"x:drive0", "cap.bin", "drive0_cap.bin"},
+                    CaptureNameCase{"x:drive1", "out/cap.bin", "out/drive1_cap.bin"},
+                    CaptureNameCase{"x:drive0", "/var/tmp/run/cap", "/var/tmp/run/drive0_cap"},
+                    CaptureNameCase{"x:drive0", "C:\\captures\\cap.bin", "C:\\captures\\drive0_cap.bin"},
+                    CaptureNameCase{"x:drive0", "out\\sub/cap.bin", "out\\sub/drive0_cap.bin"},
+                    // The name after the last ":" only; a reference without one is used whole.
+                    CaptureNameCase{"ops:shelf:d7", "cap.bin", "d7_cap.bin"},
+                    CaptureNameCase{"plain", "cap.bin", "plain_cap.bin"}));
+
+} // namespace

@@ -112,6 +112,24 @@ Latin1Text)
     run
     expect_report "Café failed. $refusal"
     ;;
+LateVariableNamesTheChosenHome)
+    # A Java home of ours with a server VM library in its place (never loaded: the service is refused first).
+    if [ -n "$wine_run" ]; then vm_folder=$work/home/bin/server; else vm_folder=$work/home/lib/server; fi
+    mkdir -p "$vm_folder"
+    touch "$vm_folder/jvm.dll" "$vm_folder/libjvm.so"
+    write_lap 'movra.error.default.text=${FOUND_JAVA_HOME}' "movra.java.home.path=$(native "$work/home")" \
+        "movra.bin.jvm.dir=server" "movra.service.name=Svc"
+    run
+    expect_report "$(native "$work/home") $refusal"
+    ;;
+DefaultTextInAFailureOfTheSelection)
+    # The selection fails while the file is loaded, after the new text was applied.
+    mkdir -p "$work/home"
+    write_lap "movra.error.default.text=Tool could not start." "movra.java.home.path=$(native "$work/home")" \
+        "movra.bin.jvm.dir=server"
+    run
+    expect_report "Tool could not start. The server JVM could not be found for Java home: $(native "$work/home")"
+    ;;
 *)
     fail "unknown case"
     ;;

@@ -49,16 +49,8 @@ const JVM* selectWithJvmSelector(Properties& properties) {
 }
 
 constexpr std::wstring_view kLapExtension = L".lap";
-constexpr std::wstring_view kExeExtensionUpper = L".EXE";
-
-std::wstring upperCaseAsciiLetters(std::wstring text) {
-    for (wchar_t& c : text) {
-        if (c >= L'a' && c <= L'z') {
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-        }
-    }
-    return text;
-}
+// Compared with the letters A to Z lowered, so ".EXE", ".Exe" and ".eXe" all count.
+constexpr std::wstring_view kExeExtension = L".exe";
 
 } // namespace
 
@@ -80,8 +72,7 @@ std::wstring PropertiesFile::getFileName() {
     return guarded(HandlerForm::replacing, configmsg::kGetFileNameContext, [&] {
         const std::wstring& exe = m_properties.getFullPathAndNameOfExe();
         const std::size_t dot = exe.rfind(L'.');
-        if (dot != std::wstring::npos && dot > 0 &&
-            upperCaseAsciiLetters(exe.substr(dot)) == kExeExtensionUpper) {
+        if (dot != std::wstring::npos && dot > 0 && lowerCaseAsciiLetters(exe.substr(dot)) == kExeExtension) {
             m_fileName = exe.substr(0, dot);
         } else {
             m_fileName = exe;

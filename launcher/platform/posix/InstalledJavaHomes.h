@@ -18,6 +18,10 @@ struct InstalledJavaHome {
 // own, or to a folder already listed through an earlier link, is an alias and is left out.
 std::vector<InstalledJavaHome> listInstalledJavaHomes(const std::wstring& root);
 
+// The homes of root that one key presents, the development kits or the runtimes, each version once: the first
+// in name order stands, as a key cannot hold two subkeys of one name.
+std::vector<InstalledJavaHome> listRegisteredJavaHomes(const std::wstring& root, bool developmentKits);
+
 // Where the Linux registry looks.
 inline constexpr const wchar_t* kInstalledJavaRoot = L"/usr/lib/jvm";
 

@@ -109,6 +109,18 @@ std::vector<InstalledJavaHome> listInstalledJavaHomes(const std::wstring& root) 
     return homes;
 }
 
+std::vector<InstalledJavaHome> listRegisteredJavaHomes(const std::wstring& root, bool developmentKits) {
+    std::vector<InstalledJavaHome> homes;
+    for (InstalledJavaHome& home : listInstalledJavaHomes(root)) {
+        const bool taken = std::any_of(homes.begin(), homes.end(),
+                                       [&](const InstalledJavaHome& h) { return h.version == home.version; });
+        if (home.developmentKit == developmentKits && !taken) {
+            homes.push_back(std::move(home));
+        }
+    }
+    return homes;
+}
+
 // A bundle key lists its homes as subkeys; a version key holds the "JavaHome" value.
 struct OpenRegistryKey {
     std::vector<InstalledJavaHome> subkeys;
@@ -121,20 +133,12 @@ void RegistryKeyCloser::operator()(OpenRegistryKey* key) const {
 
 RegistryKey openLocalMachineKey(const std::wstring& path) {
     for (const std::wstring_view bundleKey : {kDevelopmentKitKey, kRuntimeKey}) {
-        const bool wantKits = bundleKey == kDevelopmentKitKey;
         if (path.size() < bundleKey.size() ||
             !equalIgnoringCase(std::wstring_view(path).substr(0, bundleKey.size()), bundleKey)) {
             continue;
         }
-        std::vector<InstalledJavaHome> homes;
-        for (InstalledJavaHome& home : listInstalledJavaHomes(kInstalledJavaRoot)) {
-            const bool taken = std::any_of(homes.begin(), homes.end(), [&](const InstalledJavaHome& h) {
-                return h.version == home.version;
-            });
-            if (home.developmentKit == wantKits && !taken) {
-                homes.push_back(std::move(home));
-            }
-        }
+        std::vector<InstalledJavaHome> homes =
+            listRegisteredJavaHomes(kInstalledJavaRoot, bundleKey == kDevelopmentKitKey);
         const std::wstring_view rest = std::wstring_view(path).substr(bundleKey.size());
         if (rest.empty()) {
             return RegistryKey(new OpenRegistryKey{std::move(homes), std::nullopt});

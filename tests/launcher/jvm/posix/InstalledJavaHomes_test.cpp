@@ -72,6 +72,17 @@ TEST_F(JavaRoot, AliasLinksAreNotListedAgain) {
                 {{L"17.0.15", path("java-17-openjdk-amd64"), true}, {L"21", path("jdk-21-a"), false}});
 }
 
+TEST_F(JavaRoot, EachKeyListsItsKindAndEachVersionOnce) {
+    addHome("a-jdk", "JAVA_VERSION=\"17.0.15\"\n", true);
+    addHome("b-jdk", "JAVA_VERSION=\"17.0.15\"\n", true);
+    addHome("c-jre", "JAVA_VERSION=\"17.0.15\"\n", false);
+    addHome("d-jdk", "JAVA_VERSION=\"21\"\n", true);
+    expectHomes(platform::listRegisteredJavaHomes(m_root.wstring(), true),
+                {{L"17.0.15", path("a-jdk"), true}, {L"21", path("d-jdk"), true}});
+    expectHomes(platform::listRegisteredJavaHomes(m_root.wstring(), false),
+                {{L"17.0.15", path("c-jre"), false}});
+}
+
 TEST_F(JavaRoot, AMissingRootListsNothing) {
     EXPECT_TRUE(platform::listInstalledJavaHomes((m_root / "missing").wstring()).empty());
 }

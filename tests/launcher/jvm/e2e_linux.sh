@@ -1,8 +1,8 @@
 #!/bin/bash
 # One end-to-end case of the JVM selection on Linux: the selection of the real system, with the Java homes of
-# /usr/lib/jvm, chooses what the rules give. Usage: e2e_linux.sh CASE PRINT_JVM_CHOICE
+# /usr/lib/jvm, chooses what the rules give. Usage: e2e_linux.sh CASE PRINT_JVM_CHOICE LAUNCHER CLASSES
 set -u
-case_name=$1 printer=$2
+case_name=$1 printer=$2 launcher=$3 classes=$4
 root=/usr/lib/jvm
 
 fail() {
@@ -56,6 +56,20 @@ RequireClientFails)
     out=$("$printer" "java.home.path=$home" "bin.jvm.dir=require_client")
     [ "$out" = "REPORT: Error in Java launcher. The client JVM could not be found for Java home: $home" ] ||
         fail "reported: $out"
+    ;;
+LauncherNoConfiguration)
+    # The real launcher with nothing but the program to run starts the highest installed Java.
+    work=$(mktemp -d /tmp/movra-jvm-e2e-XXXXXX)
+    trap 'rm -rf "$work"' EXIT
+    cp "$launcher" "$work/Tool"
+    printf '%s\n' "movra.main.class=movra.jvmtest.ShowJavaHome" "-Djava.class.path=$classes" \
+        "movra.debug.file=$work/trace.txt" >"$work/Tool.lap"
+    out=$("$work/Tool" 2>"$work/err") || fail "the launcher failed: $(cat "$work/err")"
+    home=$(cut -f2 <<<"$highest")
+    [ "$out" = "java.home=$home"$'\n'"java.version=$(cut -f1 <<<"$highest")" ] ||
+        fail "ran: $out; expected the Java of $home"
+    expected="The chosen JVM: m_jvmPath=$home/lib/server/libjvm.so,m_javaBundle=sdk,m_binJvmDir=server,"
+    [ "$(head -c ${#expected} "$work/trace.txt")" = "$expected" ] || fail "trace: $(head -n 1 "$work/trace.txt")"
     ;;
 *) fail "unknown case" ;;
 esac

@@ -1,9 +1,9 @@
 #!/bin/bash
 # One end-to-end case of the JVM selection under Wine: registry entries written to the test prefix's real
 # registry, Java homes with jvm.dll files in a real folder, and the selection of the Windows build run against
-# them. Usage: e2e_wine.sh CASE WINE_RUN PRINT_JVM_CHOICE_EXE
+# them. Usage: e2e_wine.sh CASE WINE_RUN PRINT_JVM_CHOICE_EXE LAUNCHER_EXE
 set -u -o pipefail
-case_name=$1 wine_run=$2 printer=$3
+case_name=$1 wine_run=$2 printer=$3 launcher=$4
 work=$(mktemp -d)
 javasoft='HKLM\SOFTWARE\JavaSoft'
 
@@ -119,6 +119,32 @@ Values)
     done
     out=$("$wine_run" "$printer" --value 'SOFTWARE\JavaSoft\JRE\2' JavaHome | tr -d '\r')
     [ "$out" = "[]" ] || fail "a missing key read as $out"
+    ;;
+LauncherTrace)
+    # The real launcher writes its choice to the debug trace before it loads the VM library (an empty file
+    # here, so the start itself fails afterwards).
+    add_vms jdk7/jre/bin/client jdk7/jre/bin/server jre7/bin/client jdk-17/bin/server
+    register <<'END'
+Java Development Kit|1.7.0_45|jdk7
+Java Runtime Environment|1.7.0_45|jre7
+JDK|17.0.2|jdk-17
+END
+    cp "$launcher" "$work/Tool.exe"
+    for max in "" 1.7.0_45; do
+        rm -f "$work/trace.txt"
+        printf 'movra.main.class=a.B\r\nmovra.debug.file=%s\r\nmovra.max.java.version=%s\r\n' \
+            "$(win trace.txt)" "$max" >"$work/Tool.lap"
+        "$wine_run" "$work/Tool.exe" >/dev/null 2>&1
+        [ -f "$work/trace.txt" ] || fail "no debug trace written (max $max)"
+        if [ -z "$max" ]; then
+            jvm="$(win jdk-17/bin/server/jvm.dll),m_javaBundle=sdk,m_binJvmDir=server"
+        else
+            jvm="$(win jre7/bin/client/jvm.dll),m_javaBundle=jre,m_binJvmDir=client"
+        fi
+        line=$(head -n 1 "$work/trace.txt" | tr -d '\r')
+        expected="The chosen JVM: m_jvmPath=$jvm,"
+        [ "${line:0:${#expected}}" = "$expected" ] || fail "trace line: $line; expected it to begin: $expected"
+    done
     ;;
 *) fail "unknown case" ;;
 esac

@@ -129,7 +129,8 @@ jobjectArray makeArgumentArray(JNIEnv* env, const std::vector<std::wstring>& arg
     if (array == nullptr) {
         failDescribingException(env, startmsg::kCannotCreateArgumentArray);
     }
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
+    // No further JNI call is made while an exception is pending; it is reported after the loop.
+    for (std::size_t i = 0; i < arguments.size() && !exceptionPending(env); ++i) {
         const std::u16string text = platform::toUtf16(arguments[i]);
         const jstring element =
             env->NewString(reinterpret_cast<const jchar*>(text.data()), static_cast<jsize>(text.size()));

@@ -60,6 +60,7 @@ expect_no_box() { [ -z "$(box_text)" ] || fail "unexpected box '$(box_text)'"; }
 # A case that ends in a failure after the VM was created: the exception described first, no VM destroyed.
 expect_failure_after_vm() {
     expect_box "$1"
+    expect_no_record "called with an exception pending"
     [ -z "${2:-}" ] || expect_record "ExceptionDescribe $2"
     expect_no_record "DestroyJavaVM"
 }
@@ -219,7 +220,7 @@ ArrayNull)
     ;;
 ElementException)
     write_lap "-Dtestvm.mode=element-exception"
-    run one
+    run one two three
     expect_failure_after_vm "Error occurred while setting command line arguments for the Java class com/acme/Main" \
         "java/lang/ArrayStoreException"
     ;;

@@ -108,6 +108,13 @@ void raise(const std::string& className) {
     g_pendingException->className = className;
 }
 
+// JNI allows only the exception calls while an exception is pending; anything else is recorded as a fault.
+void expectNoPendingException(const char* call) {
+    if (g_pendingException != nullptr) {
+        record(std::string("called with an exception pending: ") + call);
+    }
+}
+
 bool moduleLoaded(const wchar_t* name) {
     return GetModuleHandleW(name) != nullptr;
 }
@@ -123,6 +130,7 @@ bool placeholderWindowExists() {
 // Native interface.
 
 jclass JNICALL findClass(JNIEnv*, const char* name) {
+    expectNoPendingException("FindClass");
     record("FindClass " + escaped(name));
     const bool mainClass = std::string(name) != "java/lang/String";
     if (mainClass && mode("class-missing")) {
@@ -138,6 +146,7 @@ jclass JNICALL findClass(JNIEnv*, const char* name) {
 }
 
 jmethodID JNICALL getStaticMethodID(JNIEnv*, jclass clazz, const char* name, const char* signature) {
+    expectNoPendingException("GetStaticMethodID");
     const auto* object = reinterpret_cast<Object*>(clazz);
     record("GetStaticMethodID " + escaped(object->className) + " " + name + " " + signature);
     const std::string method = name;
@@ -156,6 +165,7 @@ jmethodID JNICALL getStaticMethodID(JNIEnv*, jclass clazz, const char* name, con
 }
 
 jstring JNICALL newStringUTF(JNIEnv*, const char* bytes) {
+    expectNoPendingException("NewStringUTF");
     record("NewStringUTF \"" + escaped(bytes) + "\"");
     Object* object = make("string");
     for (const char* c = bytes; *c != 0; ++c) {
@@ -165,12 +175,14 @@ jstring JNICALL newStringUTF(JNIEnv*, const char* bytes) {
 }
 
 jstring JNICALL newString(JNIEnv*, const jchar* characters, jsize length) {
+    expectNoPendingException("NewString");
     Object* object = make("string");
     object->text.assign(reinterpret_cast<const char16_t*>(characters), static_cast<std::size_t>(length));
     return reinterpret_cast<jstring>(object);
 }
 
 jobjectArray JNICALL newObjectArray(JNIEnv*, jsize length, jclass elementClass, jobject initial) {
+    expectNoPendingException("NewObjectArray");
     record("NewObjectArray " + std::to_string(length) + " " +
            reinterpret_cast<Object*>(elementClass)->className + " initial=\"" +
            utf8(reinterpret_cast<Object*>(initial)->text) + "\"");
@@ -183,6 +195,7 @@ jobjectArray JNICALL newObjectArray(JNIEnv*, jsize length, jclass elementClass, 
 }
 
 void JNICALL setObjectArrayElement(JNIEnv*, jobjectArray array, jsize index, jobject value) {
+    expectNoPendingException("SetObjectArrayElement");
     auto* object = reinterpret_cast<Object*>(array);
     if (index < 0 || static_cast<std::size_t>(index) >= object->elements.size()) {
         raise("java/lang/ArrayIndexOutOfBoundsException");
@@ -196,6 +209,7 @@ void JNICALL setObjectArrayElement(JNIEnv*, jobjectArray array, jsize index, job
 
 // The C++ form of JNIEnv calls the va_list variant; C callers use the variadic one.
 void JNICALL callStaticVoidMethodV(JNIEnv*, jclass clazz, jmethodID method, va_list arguments) {
+    expectNoPendingException("CallStaticVoidMethod");
     const auto& name = *reinterpret_cast<std::string*>(method);
     const std::string className = reinterpret_cast<Object*>(clazz)->className;
     if (name == "main") {

@@ -297,7 +297,7 @@ constexpr char kHelpSanitize[] =
 
 constexpr char kHelpGetStatistics[] =
     "GetStatistics -- Performance Statistics for read/write blocks/commands and cache hits\n"
-    "  Log page 0x19 is supported on gen4sas SCSI devices only.\n"
+    "  Log page 0x19 is supported on SCSI devices of the SAS-style family only.\n"
     "  Log page 0x37 is supported on all supported SATA and SCSI devices.\n"
     "Synopsis:\n"
     "  qomcmd GetStatistics target=<DeviceReference> [page=<int>] [level=<StatisticsLevel>]\n"

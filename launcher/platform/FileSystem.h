@@ -40,8 +40,8 @@ std::vector<FoundEntry> findEntries(const std::wstring& pattern);
 bool findAny(const std::wstring& pattern);
 
 // Reads a whole file, opened for reading shared with other readers and writers, as bytes (no line-end
-// translation). Windows: _wfsopen(rb, _SH_DENYNO). Linux: fopen. False when the file cannot be opened or
-// read, or is a folder.
+// translation). Windows: _wfsopen(rb, _SH_DENYNO). Linux: open without waiting (O_NONBLOCK). False when the
+// file cannot be opened or read, or is not a regular file (a folder; on Linux also a FIFO or device).
 bool readFileBytes(const std::wstring& path, std::string& bytes);
 
 // Appends text and one line end to the file, creating it when missing; opened shared deny-none for this one

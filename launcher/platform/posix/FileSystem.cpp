@@ -5,9 +5,10 @@
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,10 +64,6 @@ bool nameLess(const FoundEntry& a, const FoundEntry& b) {
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 bool isDotOrDotDot(const std::wstring& name) {
     return name == L"." || name == L"..";
@@ -130,18 +127,29 @@ bool readFileBytes(const std::wstring& path, std::string& bytes) {
     if (!name) {
         return false;
     }
-    File file(std::fopen(name->c_str(), "rb"));
-    struct stat info {};
-    if (!file || fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
+    // Opened without waiting, so that a FIFO without a writer cannot hold the launcher; only a regular file
+    // (a link to one included) is read, a folder, FIFO or device is refused like a missing file.
+    const int fd = open(name->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
-    bytes.clear();
-    char buffer[65536];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        bytes.append(buffer, count);
+    struct stat info {};
+    bool readable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (readable) {
+        bytes.clear();
+        char buffer[65536];
+        while (true) {
+            const ssize_t count = read(fd, buffer, sizeof buffer);
+            if (count > 0) {
+                bytes.append(buffer, static_cast<std::size_t>(count));
+            } else if (count == 0 || errno != EINTR) {
+                readable = count == 0;
+                break;
+            }
+        }
     }
-    return std::ferror(file.get()) == 0;
+    close(fd);
+    return readable;
 }
 
 bool appendLineToFile(const std::wstring& path, const std::wstring& text) {
@@ -149,13 +157,22 @@ bool appendLineToFile(const std::wstring& path, const std::wstring& text) {
     if (!name) {
         return false;
     }
-    File file(std::fopen(name->c_str(), "ab"));
-    if (!file) {
+    // Without waiting: a FIFO that nobody reads is a file that cannot be opened.
+    const int fd = open(name->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
         return false;
     }
     const std::string line = toTraceBytes(text) + "\n";
-    const bool written = std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
-    return std::fclose(file.release()) == 0 && written;
+    std::size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t count = write(fd, line.data() + written, line.size() - written);
+        if (count > 0) {
+            written += static_cast<std::size_t>(count);
+        } else if (count >= 0 || errno != EINTR) {
+            break;
+        }
+    }
+    return close(fd) == 0 && written == line.size();
 }
 
 } // namespace platform

@@ -3,6 +3,10 @@
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -164,6 +168,16 @@ TEST_F(FileSystemTest, ReadFileBytesRefusesFolderAndMissingFile) {
     EXPECT_FALSE(platform::readFileBytes(in(L"Tool.lap"), bytes));
     EXPECT_FALSE(platform::readFileBytes(in(L"Missing.lap"), bytes));
 }
+
+#ifndef _WIN32
+// A FIFO that nobody writes or reads must not hold the launcher: it is refused like a missing file.
+TEST_F(FileSystemTest, FifoIsRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo((m_root / "Tool.lap").c_str(), 0600), 0);
+    std::string bytes;
+    EXPECT_FALSE(platform::readFileBytes(in(L"Tool.lap"), bytes));
+    EXPECT_FALSE(platform::appendLineToFile(in(L"Tool.lap"), L"line"));
+}
+#endif
 
 TEST_F(FileSystemTest, AppendLineKeepsEarlierLines) {
     makeFile(m_root / "trace.txt", "earlier\n");

@@ -1,0 +1,54 @@
+// vrk_client: runs one library operation, for tests that need several processes.
+//   vrk_client SetSerial <target> <serial>
+//   vrk_client GetSerial <target>           prints the serial number
+//   vrk_client SetBeaconState <target> <0|1>
+// Exit code: 0 when the operation succeeded, else its OperationResult (2 for a bad command line).
+
+#include "vrk.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+template <size_t Size> void setField(char (&field)[Size], const char* text) {
+    std::memset(field, 0, Size);
+    std::strncpy(field, text, Size - 1);
+}
+
+int exitCode(uint32_t result) {
+    return result == QOM_RESULT_SUCCESS ? 0 : int(result);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string operation = argc > 1 ? argv[1] : "";
+    if (operation == "SetSerial" && argc == 4) {
+        QomSetSerialArgs args{};
+        QomSetSerialResult result{};
+        setField(args.target, argv[2]);
+        setField(args.serialNumber, argv[3]);
+        return exitCode(qomApiSetSerial(&args, &result));
+    }
+    if (operation == "GetSerial" && argc == 3) {
+        QomGetInfoArgs args{};
+        auto* result = static_cast<QomGetInfoResult*>(std::calloc(1, sizeof(QomGetInfoResult)));
+        setField(args.target, argv[2]);
+        uint32_t code = qomApiGetInfo(&args, result);
+        std::printf("%s\n", result->serialNumber);
+        std::free(result);
+        return exitCode(code);
+    }
+    if (operation == "SetBeaconState" && argc == 4) {
+        QomSetBeaconStateArgs args{};
+        QomSetBeaconStateResult result{};
+        setField(args.target, argv[2]);
+        args.beaconState = uint32_t(std::atoi(argv[3]));
+        return exitCode(qomApiSetBeaconState(&args, &result));
+    }
+    std::fprintf(stderr, "usage: vrk_client SetSerial|GetSerial|SetBeaconState <target> [value]\n");
+    return 2;
+}

@@ -2,6 +2,7 @@
 #include "Arguments.h"
 
 #include "AsciiCase.h"
+#include "HostPrivilege.h"
 #include "vrk.h"
 
 #include <cstdio>
@@ -194,13 +195,6 @@ int readNamedValue(CommandContext* context, const char* name, int* value, NamedV
     return 0;
 }
 
-int hostPrivilege() {
-    QomGetHostPrivilegeArgs arguments{};
-    QomGetHostPrivilegeResult result{};
-    qomApiGetHostPrivilege(&arguments, &result);
-    return static_cast<int>(result.hostPrivilege);
-}
-
 } // namespace
 
 int getArgDifLevel(CommandContext* context, const char* name, int* value) {
@@ -222,9 +216,7 @@ int getArgSanitizeType(CommandContext* context, const char* name, int* value) {
         std::printf("ERROR missing %s=\n", name);
         return 1;
     }
-    const int privilege = hostPrivilege();
-    const bool refusedPlus = equalsIgnoringCase(text, "plus") && privilege != QOM_PRIVILEGE_FAE &&
-                             privilege != QOM_PRIVILEGE_FACTORY;
+    const bool refusedPlus = equalsIgnoringCase(text, "plus") && !isPrivilegedHost(hostPrivilege());
     if (qomSanitizeTypeFromString(text, value) == 0 || refusedPlus) {
         std::printf("ERROR bad %s=%s\n", name, text);
         *value = -1;

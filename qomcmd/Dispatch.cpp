@@ -4,6 +4,7 @@
 #include "Arguments.h"
 #include "AsciiCase.h"
 #include "CommandTable.h"
+#include "HostPrivilege.h"
 #include "Output.h"
 #include "vrk.h"
 
@@ -22,21 +23,18 @@ void printUsage(const char* program) {
     std::printf("       %s help [subcmd]\n", program);
 }
 
-int hostPrivilege() {
-    QomGetHostPrivilegeArgs arguments{};
-    QomGetHostPrivilegeResult result{};
-    qomApiGetHostPrivilege(&arguments, &result);
-    return static_cast<int>(result.hostPrivilege);
-}
-
 void openLibraryLog() {
     QomOpenLogArgs arguments{};
     QomOpenLogResult result{};
     std::snprintf(arguments.filename, sizeof arguments.filename, "%s", kLogFileName);
     qomApiOpenLog(&arguments, &result);
-    if (result.operationResult != 1) {
+    if (result.operationResult != QOM_RESULT_SUCCESS) {
         std::printf("Log open failed: %s\n", qomOperationResultToString(result.operationResult));
     }
+}
+
+const char* programName(const CommandContext* context) {
+    return context->wordCount > 0 && context->words[0] != nullptr ? context->words[0] : "qomcmd";
 }
 
 const char* subcommandWord(const CommandContext* context) {
@@ -46,7 +44,7 @@ const char* subcommandWord(const CommandContext* context) {
 // Steps of the entry sequence up to the dispatch; a value is the exit code of a run that ends here.
 int runSequence(CommandContext* context) {
     if (context->wordCount <= 1) {
-        printUsage(context->words[0]);
+        printUsage(programName(context));
         return 0;
     }
     if (context->wordCount - 1 > kMaxWordsAfterProgram) {
@@ -62,7 +60,7 @@ int runSequence(CommandContext* context) {
     const char* word = subcommandWord(context);
     if (word == nullptr || std::strchr(word, '=') != nullptr) {
         std::printf("ERROR: Missing subcommand\n");
-        printUsage(context->words[0]);
+        printUsage(programName(context));
         return 2;
     }
     openLibraryLog();

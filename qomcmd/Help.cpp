@@ -4,6 +4,7 @@
 #include "AsciiCase.h"
 #include "CommandTable.h"
 #include "Dispatch.h"
+#include "HostPrivilege.h"
 #include "vrk.h"
 
 #include <cstdio>
@@ -100,10 +101,8 @@ void printSubcommandHelp(const SubcommandRecord& record, const char* word, const
 } // namespace
 
 int cmdHelp(int count, char** words, CommandContext* context) {
-    QomGetHostPrivilegeArgs arguments{};
-    QomGetHostPrivilegeResult privilege{};
-    qomApiGetHostPrivilege(&arguments, &privilege);
-    const HelpView view{privilege.hostPrivilege == 1 || privilege.hostPrivilege == 2};
+    const int privilege = hostPrivilege();
+    const HelpView view{privilege == QOM_PRIVILEGE_USER || privilege == QOM_PRIVILEGE_ADMIN};
 
     if (count < 2) {
         printOverview(context);

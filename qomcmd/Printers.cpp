@@ -2,6 +2,8 @@
 // condition) read by one loop; the offsets are those of the library's records.
 #include "Printers.h"
 
+#include "HostPrivilege.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -128,7 +130,7 @@ bool always(const PrinterRow&, Bytes, const PrintFacts&) {
 }
 
 bool privilegedHost(const PrinterRow&, Bytes, const PrintFacts& facts) {
-    return facts.hostPrivilege == QOM_PRIVILEGE_FAE || facts.hostPrivilege == QOM_PRIVILEGE_FACTORY;
+    return isPrivilegedHost(facts.hostPrivilege);
 }
 
 bool privilegedHostOrSet(const PrinterRow& row, Bytes record, const PrintFacts& facts) {
@@ -325,13 +327,6 @@ const PrinterRow kStatisticsRows[] = {
     {"eraseCommands", eraseCommandsField, 192, always},
 };
 
-int askHostPrivilege() {
-    QomGetHostPrivilegeArgs arguments{};
-    QomGetHostPrivilegeResult result{};
-    qomApiGetHostPrivilege(&arguments, &result);
-    return static_cast<int>(result.hostPrivilege);
-}
-
 // The one loop every printer runs.
 NameValueVector* formatRows(std::span<const PrinterRow> rows, const void* record, const PrintFacts& facts) {
     NameValueVector* vector = nvvNew();
@@ -350,7 +345,7 @@ NameValueVector* formatRows(std::span<const PrinterRow> rows, const void* record
 } // namespace
 
 NameValueVector* formatStateSas(const void* record) {
-    return formatRows(kStateSasRows, record, PrintFacts{askHostPrivilege()});
+    return formatRows(kStateSasRows, record, PrintFacts{hostPrivilege()});
 }
 
 NameValueVector* formatStateSata(const void* record) {
@@ -358,7 +353,7 @@ NameValueVector* formatStateSata(const void* record) {
 }
 
 NameValueVector* formatInfo(const void* record) {
-    return formatRows(kInfoRows, record, PrintFacts{askHostPrivilege()});
+    return formatRows(kInfoRows, record, PrintFacts{hostPrivilege()});
 }
 
 NameValueVector* formatStatistics(const void* record) {

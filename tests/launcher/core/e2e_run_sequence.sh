@@ -4,11 +4,14 @@
 # them). Under Wine the message box is read from the relay trace of MessageBoxW; natively the box is one line on
 # standard error.
 #
-# usage: e2e_run_sequence.sh <case> <launcher> <work folder> [<wine-run>]
+# usage: e2e_run_sequence.sh <case> <launcher> [<wine-run>]
 set -u
-case_name=$1 launcher=$2 work=$3 wine_run=${4:-}
+case_name=$1 launcher=$2 wine_run=${3:-}
 
-fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
+# A short folder of its own: Wine's trace cuts strings of more than about 300 characters, and the box text
+# holds two paths. Kept for a look when the case fails.
+work=$(mktemp -d /tmp/movra-run-XXXXXX) || exit 1
+fail() { echo "FAIL ($case_name): $* (files in $work)" >&2; exit 1; }
 
 refusal="Use the MovraConsole32.exe or MovraConsole64.exe for Windows services."
 case $case_name in
@@ -18,7 +21,7 @@ case $case_name in
     *) fail "unknown case" ;;
 esac
 
-rm -rf "$work" && mkdir -p "$work/$exe_folder" "$work/caller" || fail "cannot make $work"
+mkdir -p "$work/$exe_folder" "$work/caller" || fail "cannot make $work"
 work=$(cd "$work" && pwd -P)
 if [ -n "$wine_run" ]; then
     exe="$work/$exe_folder/MovraLauncher.exe"
@@ -50,8 +53,11 @@ expected_title=$(windows_path "$exe")
 
 cd "$work/caller" || fail "cannot enter the caller folder"
 if [ -n "$wine_run" ]; then
-    "$wine_run" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /d user32.MessageBoxW /f \
-        >/dev/null 2>&1 || fail "cannot set RelayInclude"
+    # The prefix's RelayInclude is shared by every test running at the same time: the same union of functions
+    # as the other end-to-end tests of the launcher, so that none takes another's away.
+    "$wine_run" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ \
+        /d 'user32.MessageBoxW;user32.CreateWindowExW;user32.DestroyWindow' /f >/dev/null 2>&1 ||
+        fail "cannot set RelayInclude"
     WINEDEBUG=+relay "$wine_run" "$exe" > "$work/stdout.txt" 2> "$work/relay.txt"
     code=$?
     mapfile -t calls < <(grep -a ':Call user32.MessageBoxW(' "$work/relay.txt")
@@ -74,4 +80,5 @@ fi
 [ "$text" = "$expected_text" ] || fail "text '$text', expected '$expected_text'"
 [ "$title" = "$expected_title" ] || fail "title '$title', expected '$expected_title'"
 [ ! -s "$work/stdout.txt" ] || fail "unexpected standard output: $(cat "$work/stdout.txt")"
+rm -rf "$work"
 echo "ok ($case_name)"

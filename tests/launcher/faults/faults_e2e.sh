@@ -61,10 +61,7 @@ JavaHomeVmIsText)
     echo "this is not a library" >"$vm"
     printf '%s\n' "movra.java.home.path=$(path_of "$home")" "movra.main.class=movra.Main" >"$lap"
     run
-    expected_vm=$(path_of "$vm")
-    # Windows keeps the VM library's path lower-cased (its file system ignores case).
-    [ -z "$wine_run" ] || expected_vm=$(printf '%s' "$expected_vm" | tr '[:upper:]' '[:lower:]')
-    expect_report "Cannot load the Java VM library $expected_vm"
+    expect_report "Cannot load the Java VM library $(path_of "$vm")"
     ;;
 LapIsFolder)
     mkdir "$lap"

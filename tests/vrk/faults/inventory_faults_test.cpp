@@ -18,7 +18,9 @@
 #include <system_error>
 #include <thread>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,6 +58,14 @@ void writeWhole(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+int processId() {
+#ifdef _WIN32
+    return _getpid();
+#else
+    return ::getpid();
+#endif
+}
+
 void setHome(const fs::path& home) {
 #ifdef _WIN32
     _putenv_s("VRK_HOME", home.string().c_str());
@@ -69,7 +79,7 @@ protected:
     void SetUp() override {
         static std::atomic<int> counter{0};
         m_home = fs::temp_directory_path() /
-                 ("movra-vrk-faults-" + std::to_string(std::rand()) + "-" + std::to_string(counter++));
+                 ("movra-vrk-faults-" + std::to_string(processId()) + "-" + std::to_string(counter++));
         fs::create_directories(m_home);
         setHome(m_home);
     }

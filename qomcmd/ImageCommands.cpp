@@ -31,8 +31,10 @@ ImageBlock copyImage(const unsigned char* image, std::uint32_t size) {
 int readFirmwareArguments(CommandContext* context, QomFirmwareUpgradeArgs& args, ImageBlock& image,
                           std::uint32_t& imageSize) {
     const int targetFailed = getArgStr(context, "target", args.target, sizeof args.target);
+    // An absent firmwareFile also reads as a failure of the optional accessor; only a bad one counts.
     const bool fileGiven = getArg(context, "firmwareFile") != nullptr;
-    const int fileFailed = getArgStrOpt(context, "firmwareFile", args.firmwareFile, sizeof args.firmwareFile);
+    const int fileRead = getArgStrOpt(context, "firmwareFile", args.firmwareFile, sizeof args.firmwareFile);
+    const int fileFailed = fileGiven ? fileRead : 0;
     int imageFailed = 0;
     if (!fileGiven) {
         unsigned char* block = nullptr;

@@ -1,0 +1,48 @@
+#!/bin/bash
+# Runs the firmware and configuration image cases: makes the images and configuration files they read (a
+# valid image, a 6 MiB one, a corrupted and a truncated one, configuration files of 300 and 513 bytes) with
+# vrkimage into a copy of the family folder, then runs its table with the case runner.
+#
+# usage: run-firmware-cases.sh FAMILY_DIR RUNNER PROGRAM VRKIMAGE [EMULATOR]
+#   EMULATOR runs PROGRAM and VRKIMAGE (the build's wine-run for the Windows programs)
+set -eu
+
+family=$1
+runner=$2
+program=$3
+vrkimage=$4
+emulator=${5:-}
+
+copy=$(mktemp -d "${TMPDIR:-/tmp}/qomcmd-firmware.XXXXXX")
+trap 'rm -rf "$copy"' EXIT
+cp -R "$family/cases.txt" "$family/expected" "$family/inventories" "$copy/"
+images=$copy/inventories/images
+
+wrap() {
+    if [ -n "$emulator" ]; then
+        "$emulator" "$vrkimage" "$@"
+    else
+        "$vrkimage" "$@"
+    fi
+}
+
+printf 'vrk firmware 2.0.0 payload\n' >"$images/fw.payload"
+wrap "$images/fw.payload" "$images/fw.img" 2.0.0
+yes 'a line of a large firmware payload' | head -c $((6 * 1024 * 1024)) >"$images/big.payload"
+wrap "$images/big.payload" "$images/big.img" 3.0.0
+rm "$images/fw.payload" "$images/big.payload"
+
+# The last payload byte changed: the checksum no longer matches.
+size=$(stat -c %s "$images/fw.img")
+cp "$images/fw.img" "$images/corrupt.img"
+printf 'X' | dd of="$images/corrupt.img" bs=1 seek=$((size - 1)) conv=notrunc status=none
+# Twenty bytes short of what the header claims (more than a heap block rounds up).
+head -c $((size - 20)) "$images/fw.img" >"$images/truncated.img"
+
+{
+    printf 'serialNumber=CFG300\n'
+    head -c 280 /dev/zero | tr '\0' '\n'
+} >"$images/config300.txt"
+head -c 513 "$images/big.img" >"$images/config513.txt"
+
+bash "$runner" "$copy/cases.txt" "$program" $emulator

@@ -2,10 +2,12 @@
 #include "FileCommands.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
 struct CaptureNameCase {
+    const char* name;
     const char* member;
     const char* fileName;
     const char* expected;
@@ -20,13 +22,15 @@ TEST_P(CaptureFileName, PutsTheDeviceNameBeforeTheBaseName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CaptureFileName,
-    testing::Values(CaptureNameCase{"x:drive0", "cap.bin", "drive0_cap.bin"},
-                    CaptureNameCase{"x:drive1", "out/cap.bin", "out/drive1_cap.bin"},
-                    CaptureNameCase{"x:drive0", "/var/tmp/run/cap", "/var/tmp/run/drive0_cap"},
-                    CaptureNameCase{"x:drive0", "C:\\captures\\cap.bin", "C:\\captures\\drive0_cap.bin"},
-                    CaptureNameCase{"x:drive0", "out\\sub/cap.bin", "out\\sub/drive0_cap.bin"},
-                    // The name after the last ":" only; a reference without one is used whole.
-                    CaptureNameCase{"ops:shelf:d7", "cap.bin", "d7_cap.bin"},
-                    CaptureNameCase{"plain", "cap.bin", "plain_cap.bin"}));
+    testing::Values(
+        CaptureNameCase{"Bare", "x:drive0", "cap.bin", "drive0_cap.bin"},
+        CaptureNameCase{"RelativeFolder", "x:drive1", "out/cap.bin", "out/drive1_cap.bin"},
+        CaptureNameCase{"AbsoluteFolder", "x:drive0", "/var/tmp/run/cap", "/var/tmp/run/drive0_cap"},
+        CaptureNameCase{"WindowsFolder", "x:drive0", "C:\\captures\\cap.bin", "C:\\captures\\drive0_cap.bin"},
+        CaptureNameCase{"MixedSeparators", "x:drive0", "out\\sub/cap.bin", "out\\sub/drive0_cap.bin"},
+        // The name after the last ":" only; a reference without one is used whole.
+        CaptureNameCase{"LastColon", "ops:shelf:d7", "cap.bin", "d7_cap.bin"},
+        CaptureNameCase{"NoColon", "plain", "cap.bin", "plain_cap.bin"}),
+    [](const testing::TestParamInfo<CaptureNameCase>& info) { return std::string(info.param.name); });
 
 } // namespace

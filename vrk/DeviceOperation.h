@@ -10,6 +10,7 @@
 #include "vrk.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -67,8 +68,9 @@ uint32_t runDeviceOperation(const char* operation, const Args* args, Result* res
         }
         copyText(result->target, sizeof result->target, reference);
     }
+    uint32_t written = inventory.commit();
     if (code == QOM_RESULT_SUCCESS) {
-        code = inventory.commit();
+        code = written;
     }
     result->operationResult = code;
     return code;

@@ -41,7 +41,12 @@ uint32_t runStep(const char* operation, Device& device, const std::function<uint
     if (failure.result) {
         return failure.result;
     }
+    // A step that fails leaves the device as it was.
+    Json before = device.json;
     uint32_t code = step();
+    if (code != QOM_RESULT_SUCCESS) {
+        device.json = before;
+    }
     if (device.json.value("tracing", false) && std::strcmp(operation, "StartTrace") != 0 &&
         std::strcmp(operation, "FinishTrace") != 0) {
         device.json["trace"] = device.json.value("trace", std::string()) + operation + " " +

@@ -287,6 +287,7 @@ public:
         std::printf("Cannot open file %s='%s' Try Default Path\n", name, value);
         char directory[QOM_PATH_SIZE] = {};
         qomGetDefaultPath(directory);
+        directory[sizeof directory - 1] = '\0';
         if (std::strlen(directory) + std::strlen(value) >= kPathFieldSize) {
             std::printf("ERROR file name too long for %s='%s%s' (at most %d characters)\n", name, directory,
                         value, static_cast<int>(kPathFieldSize - 1));

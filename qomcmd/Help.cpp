@@ -53,9 +53,11 @@ void printOverview(CommandContext* context) {
     std::uint32_t minorName = 0;
     std::uint64_t version = 0;
     qomGetSystemName(&majorName, &minorName, &version, hostName);
+    hostName[sizeof hostName - 1] = '\0';
     std::printf("Host Name   : %s\n", hostName);
     char defaultPath[QOM_PATH_SIZE] = {};
     qomGetDefaultPath(defaultPath);
+    defaultPath[sizeof defaultPath - 1] = '\0';
     std::printf("Default Path: %s\n", defaultPath);
     std::printf("Subcommands:\n");
     for (int i = 0; context->commandList[i] != nullptr; ++i) {

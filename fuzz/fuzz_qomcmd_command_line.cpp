@@ -1,6 +1,8 @@
 // Fuzzes qomcmd's whole command line: the input is the words after the program name, split at line feeds,
 // run as one process would run them, against a fresh copy of the sample devices. Words that name something
-// outside the scratch folders are refused, so a fuzzed file name cannot reach the rest of the machine.
+// outside the scratch folders are refused, so a fuzzed file name cannot reach the rest of the machine, and so
+// is the Delay subcommand, whose job is to wait as many seconds as it is told.
+#include "AsciiCase.h"
 #include "Command.h"
 #include "Dispatch.h"
 #include "FuzzSupport.h"
@@ -42,6 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (fuzz::leavesScratch(text)) {
             return -1;
         }
+    }
+    const std::size_t subcommand = !texts.empty() && texts[0] == "-v" ? 1 : 0;
+    if (texts.size() > subcommand && equalsIgnoringCase(texts[subcommand].c_str(), "Delay")) {
+        return -1;
     }
     resetScratch();
     std::string program = "qomcmd";

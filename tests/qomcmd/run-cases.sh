@@ -80,7 +80,8 @@ while IFS= read -r line || [ -n "$line" ]; do
     fi
 
     # Checks: absent=PATH (relative to the run folder) must not exist after the run; stdout=FILE sends the
-    # program's standard output there instead of comparing it (stdout=/dev/full: a write that fails).
+    # program's standard output there instead of comparing it (stdout=/dev/full: a write that fails;
+    # stdout=closed-pipe: a pipe nobody reads).
     absent=()
     output_target=""
     for check in $(trim "$f_checks"); do
@@ -101,17 +102,25 @@ while IFS= read -r line || [ -n "$line" ]; do
         cd "$run/work" || exit 125
         export VRK_HOME=$run/home
         if [ -n "$emulator" ]; then
-            exec timeout 120 "$emulator" "$program" "${words[@]}"
+            exec timeout 120 "$emulator" "$program" "$@"
         else
-            exec timeout 120 bash -c 'exec -a qomcmd "$0" "$@"' "$program" "${words[@]}"
+            exec timeout 120 bash -c 'exec -a qomcmd "$0" "$@"' "$program" "$@"
         fi
     }
-    if [ -n "$output_target" ]; then
-        (run_program) </dev/null >"$output_target" 2>"$scratch/$case_name.err"
+    if [ "$output_target" = "closed-pipe" ]; then
+        # A pipe whose reading end is closed before the program starts: every write fails.
+        rm -f "$scratch/pipe" && mkfifo "$scratch/pipe"
+        exec {keeper}<>"$scratch/pipe" {writer}>"$scratch/pipe" {keeper}<&-
+        (run_program "${words[@]}") </dev/null >&"$writer" 2>"$scratch/$case_name.err"
+        status=$?
+        exec {writer}>&-
+        : >"$actual"
+    elif [ -n "$output_target" ]; then
+        (run_program "${words[@]}") </dev/null >"$output_target" 2>"$scratch/$case_name.err"
         status=$?
         : >"$actual"
     else
-        (run_program) </dev/null 2>"$scratch/$case_name.err" | normalise >"$actual"
+        (run_program "${words[@]}") </dev/null 2>"$scratch/$case_name.err" | normalise >"$actual"
         status=${PIPESTATUS[0]}
     fi
 

@@ -4,6 +4,7 @@
 #include "../testing/VrkHome.h"
 #include "CommandTable.h"
 #include "Dispatch.h"
+#include "vrk.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -212,6 +213,10 @@ std::string run(std::vector<std::string> words) {
     const int code = runCommandLine(static_cast<int>(words.size()), pointers.data());
     const std::string text = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(code, 0);
+    // The run opened the library log in the test's home; close it so the home can be removed.
+    QomCloseLogArgs arguments{};
+    QomCloseLogResult result{};
+    qomApiCloseLog(&arguments, &result);
     return text;
 }
 

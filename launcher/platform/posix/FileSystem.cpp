@@ -21,8 +21,12 @@ const bool kFileNamesIgnoreCase = false;
 
 namespace {
 
-// The system's bytes for a path; a path that has none (a lone surrogate) names nothing.
+// The system's bytes for a path. A path that has none (a lone surrogate) or that holds a NUL, which would cut
+// it short and so name another file, names nothing.
 std::optional<std::string> systemPath(const std::wstring& path) {
+    if (path.find(L'\0') != std::wstring::npos) {
+        return std::nullopt;
+    }
     return encodeUtf8(path);
 }
 

@@ -110,6 +110,10 @@ void exitProcess(int code) {
 }
 
 std::wstring getEnvironmentVariable(const std::wstring& name) {
+    // A name holding a NUL would be cut short there and so name another variable: it names none.
+    if (name.find(L'\0') != std::wstring::npos) {
+        return {};
+    }
     const auto bytes = encodeUtf8(name);
     const char* value = bytes ? std::getenv(bytes->c_str()) : nullptr;
     return value ? decodeUtf8(value) : std::wstring();

@@ -37,6 +37,11 @@ bool isReparsePoint(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+// A path holding a NUL would be cut short there by the system and so name another file: it names nothing.
+bool namesNothing(const std::wstring& path) {
+    return path.find(L'\0') != std::wstring::npos;
+}
+
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
@@ -50,11 +55,14 @@ std::wstring getCurrentDirectory() {
 }
 
 bool changeDirectory(const std::wstring& dir) {
-    return _wchdir(dir.c_str()) == 0;
+    return !namesNothing(dir) && _wchdir(dir.c_str()) == 0;
 }
 
 std::vector<FoundEntry> findEntries(const std::wstring& pattern) {
     std::vector<FoundEntry> entries;
+    if (namesNothing(pattern)) {
+        return entries;
+    }
     _wfinddata64i32_t data;
     const intptr_t search = _wfindfirst64i32(pattern.c_str(), &data);
     if (search == -1) {
@@ -74,6 +82,9 @@ std::vector<FoundEntry> findEntries(const std::wstring& pattern) {
 }
 
 bool findAny(const std::wstring& pattern) {
+    if (namesNothing(pattern)) {
+        return false;
+    }
     _wfinddata64i32_t data;
     const intptr_t search = _wfindfirst64i32(pattern.c_str(), &data);
     if (search == -1) {
@@ -84,6 +95,9 @@ bool findAny(const std::wstring& pattern) {
 }
 
 bool readFileBytes(const std::wstring& path, std::string& bytes) {
+    if (namesNothing(path)) {
+        return false;
+    }
     File file(_wfsopen(path.c_str(), L"rb", _SH_DENYNO));
     struct _stat64 info {};
     if (!file || _fstat64(_fileno(file.get()), &info) != 0 || (info.st_mode & _S_IFDIR) != 0) {
@@ -99,6 +113,9 @@ bool readFileBytes(const std::wstring& path, std::string& bytes) {
 }
 
 bool appendLineToFile(const std::wstring& path, const std::wstring& text) {
+    if (namesNothing(path)) {
+        return false;
+    }
     File file(_wfsopen(path.c_str(), L"ab", _SH_DENYNO));
     if (!file) {
         return false;

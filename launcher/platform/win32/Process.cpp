@@ -52,6 +52,10 @@ void exitProcess(int code) {
 }
 
 std::wstring getEnvironmentVariable(const std::wstring& name) {
+    // A name holding a NUL would be cut short there and so name another variable: it names none.
+    if (name.find(L'\0') != std::wstring::npos) {
+        return {};
+    }
     const wchar_t* value = _wgetenv(name.c_str());
     return value ? std::wstring(value) : std::wstring();
 }

@@ -210,6 +210,20 @@ TEST_F(FileSystemTest, CurrentDirectoryChangesAndReads) {
     EXPECT_TRUE(fs::equivalent(fs::path(platform::getCurrentDirectory()), m_root / "home"));
 }
 
+// A NUL would cut the path short and name the folder before it; such a path names nothing.
+TEST_F(FileSystemTest, PathWithNulNamesNothing) {
+    makeFile(m_root / "a.lap");
+    const std::wstring withNul = root() + std::wstring(1, L'\0') + platform::kPathSeparator + L"x";
+    EXPECT_TRUE(platform::findEntries(withNul + platform::kPathSeparator + L"*").empty());
+    EXPECT_TRUE(platform::findEntries(withNul).empty());
+    EXPECT_FALSE(platform::findAny(root() + std::wstring(1, L'\0')));
+    std::string bytes;
+    EXPECT_FALSE(platform::readFileBytes(in(L"a.lap") + std::wstring(1, L'\0') + L"b", bytes));
+    EXPECT_FALSE(platform::appendLineToFile(in(L"a.lap") + std::wstring(1, L'\0') + L"b", L"line"));
+    EXPECT_EQ(readAll(m_root / "a.lap"), "x");
+    EXPECT_FALSE(platform::changeDirectory(root() + std::wstring(1, L'\0') + L"x"));
+}
+
 TEST(PathConstants, SeparatorsOfTheSystem) {
     if (onWindows()) {
         EXPECT_EQ(platform::kPathListSeparator, L';');

@@ -70,6 +70,7 @@ TEST(Environment, SetUnsetAndCaseOfNames) {
     setVariable("MOVRA_PLATFORM_TEST", "some value");
     EXPECT_EQ(platform::getEnvironmentVariable(L"MOVRA_PLATFORM_TEST"), L"some value");
     EXPECT_EQ(platform::getEnvironmentVariable(L"MOVRA_PLATFORM_TEST_UNSET"), L"");
+    EXPECT_EQ(platform::getEnvironmentVariable(std::wstring(L"MOVRA_PLATFORM_TEST\0x", 21)), L"");
     // Names ignore case on Windows only.
     EXPECT_EQ(platform::getEnvironmentVariable(L"movra_platform_test"), onWindows() ? L"some value" : L"");
 }

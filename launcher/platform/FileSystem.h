@@ -7,6 +7,8 @@
 // appending to the debug trace.
 namespace platform {
 
+// Every call below takes a path holding a NUL as naming nothing (the system would cut it short there).
+
 // Separator of path elements. Windows: '\'. Linux: '/'.
 extern const wchar_t kPathSeparator;
 // Separator of the elements of a Java path list (class path, library path). Windows: ';'. Linux: ':'.

@@ -2,7 +2,6 @@
 
 #include "platform/Platform.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
 #include <process.h>
@@ -98,7 +97,19 @@ bool writeFileDurably(const std::string& path, const std::string& data) {
 }
 
 bool renameReplacing(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    // A reader that opened the old file without delete sharing (another program, a virus scanner) makes the
+    // replace fail for a moment; try again before giving up.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return true;
+        }
+        DWORD error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
+            return false;
+        }
+        Sleep(10);
+    }
+    return false;
 }
 
 bool removeFile(const std::string& path) {
@@ -106,18 +117,21 @@ bool removeFile(const std::string& path) {
 }
 
 bool readFile(const std::string& path, std::string& data) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    // Delete sharing lets a writer rename a new inventory over this one while it is being read.
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
     data.clear();
     char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    DWORD n = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &n, nullptr)) && n > 0) {
         data.append(buffer, n);
     }
-    bool ok = !std::ferror(file);
-    std::fclose(file);
+    CloseHandle(file);
     return ok;
 }
 

@@ -1,10 +1,11 @@
 // Many processes change one inventory at once, and one of them is killed in the middle of its change: the
-// inventory stays whole and parseable and holds every completed change.
+// inventory stays whole and parseable and holds every completed change, while queries go on reading it.
 
 #include "ChildProcess.h"
 #include "TestHome.h"
 #include "vrk.h"
 
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
@@ -82,9 +83,23 @@ TEST_F(ManyProcesses, TwentyWritersAtOnceLoseNoChange) {
             std::vector<std::string>{"SetBeaconState", "gen4sas:drive" + std::to_string(i),
                                      std::to_string(i % 2)}));
     }
+    // Queries read the inventory without the lock while the writers replace it.
+    std::atomic<bool> writing = true;
+    int reads = 0;
+    std::thread reader([&] {
+        while (writing) {
+            QomCapabilities capabilities{};
+            qomGetDeviceCapabilities(3, "gen4sas:drive7", &capabilities);
+            EXPECT_EQ(capabilities.capaGetInfo, uint32_t(QOM_CAPABILITY_AVAILABLE));
+            ++reads;
+        }
+    });
     for (auto& writer : writers) {
         EXPECT_EQ(writer->wait(), 0);
     }
+    writing = false;
+    reader.join();
+    EXPECT_GT(reads, 0);
     inventory = home.readInventory();
     for (int i = 0; i < kProcesses; ++i) {
         EXPECT_EQ(inventory["devices"][i]["state"]["beaconState"], i % 2 ? "off" : "on") << i;

@@ -58,6 +58,14 @@ PathOptionsPresent completePathOptions(Properties& properties) {
     return present;
 }
 
+// A path option made from a collected list alone. The list begins with a separator so that it can extend an
+// option line; standing alone that would be an empty first element, which Java reads as the working directory
+// (classes or native libraries planted there would be loaded), so the option starts at the first real
+// element.
+std::wstring pathOptionOfItsOwn(std::wstring_view option, const std::wstring& list) {
+    return std::wstring(option) + L"=" + list.substr(1);
+}
+
 } // namespace
 
 char* keepForProcessLifetime(const std::string& bytes) {
@@ -101,12 +109,12 @@ void setupInitArgs(Properties& properties, JavaVMInitArgs& arguments) {
 
         const PathOptionsPresent present = completePathOptions(properties);
         if (!present.classPath && !properties.getJarsInClasspath().empty()) {
-            properties.addJavaSystemProperty(std::wstring(kClassPathOption) + L"=" +
-                                             properties.getJarsInClasspath());
+            properties.addJavaSystemProperty(
+                pathOptionOfItsOwn(kClassPathOption, properties.getJarsInClasspath()));
         }
         if (!present.libraryPath && !properties.getLibraryPath().empty()) {
-            properties.addJavaSystemProperty(std::wstring(kLibraryPathOption) + L"=" +
-                                             properties.getLibraryPath());
+            properties.addJavaSystemProperty(
+                pathOptionOfItsOwn(kLibraryPathOption, properties.getLibraryPath()));
         }
 
         // Every option is converted before any is kept, so a refused one leaves nothing half made.

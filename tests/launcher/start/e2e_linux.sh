@@ -75,6 +75,17 @@ DottedClassInJar)
     expect_out "prop:java.class.path=$helper_classes:lib/movratest.jar"
     expect_out "loaded=movra.test.Helper"
     ;;
+WorkingDirNotOnClassPath)
+    # A class planted in the working directory must not be found through the collected jar list.
+    mkdir -p "$work/app/lib"
+    cp "$jar_dir/movratest.jar" "$work/app/lib/"
+    cp -r "$helper_classes/." "$work/app/"
+    write_lap "movra.main.class=movra.test.PrintArgs" "movra.classpath.jars.dir=lib" "-Dtest.load=movra.test.Helper"
+    run
+    expect_out "prop:java.class.path=lib/movratest.jar"
+    expect_no_out "loaded=movra.test.Helper"
+    expect_err "ClassNotFoundException: movra.test.Helper"
+    ;;
 MissingClass)
     write_lap "movra.main.class=movra.test.Missing" "-Djava.class.path=$classes"
     run

@@ -78,7 +78,7 @@ OptionOrder)
     grep -qxF "JNI_CreateJavaVM version=0x00010002 ignoreUnrecognized=0 options=7" "$record" || fail "header"
     options >"$work/options"
     printf '%s\n' "-Dprocess.id=PID" "-Xss1m" "-Dlast=option" "-Xmx65536k" "-Xms1024k" \
-        "-Djava.class.path=;lib\\x5Ca.jar;lib\\x5CB.JAR" "-Djava.library.path=;native" >"$work/expected"
+        "-Djava.class.path=lib\\x5Ca.jar;lib\\x5CB.JAR" "-Djava.library.path=native" >"$work/expected"
     sed -i 's/^-Dprocess\.id=[0-9][0-9]*$/-Dprocess.id=PID/' "$work/options"
     diff "$work/expected" "$work/options" >&2 || fail "options differ"
     ;;

@@ -147,160 +147,250 @@ QomFormatter chooseStatePrinter(const QomGetStateArgs& args) {
 using TargetCommand = DeviceCommand<QomTargetArgs, QomDeviceResult>;
 
 constexpr TargetCommand kClearSmartAlerts{
-    "ClearSmartAlerts",     "cmdClearSmartAlerts",      TURBO_OP_CLEAR_SMART_ALERTS, readTargetOnly,
-    qomApiClearSmartAlerts, qomFmtClearSmartAlertsArgs, qomFmtClearSmartAlertsResult};
+    .operation = "ClearSmartAlerts",
+    .handlerName = "cmdClearSmartAlerts",
+    .turboCode = TURBO_OP_CLEAR_SMART_ALERTS,
+    .readArguments = readTargetOnly,
+    .call = qomApiClearSmartAlerts,
+    .formatArgs = qomFmtClearSmartAlertsArgs,
+    .formatResult = qomFmtClearSmartAlertsResult,
+};
 constexpr TargetCommand kSetFactoryDefaults{
-    "SetFactoryDefaults",     "cmdSetFactoryDefaults",      TURBO_OP_SET_FACTORY_DEFAULTS, readTargetOnly,
-    qomApiSetFactoryDefaults, qomFmtSetFactoryDefaultsArgs, qomFmtSetFactoryDefaultsResult};
-constexpr TargetCommand kStartTrace{"StartTrace",          "cmdStartTrace",  TURBO_OP_START_TRACE,
-                                    readTargetOnly,        qomApiStartTrace, qomFmtStartTraceArgs,
-                                    qomFmtStartTraceResult};
+    .operation = "SetFactoryDefaults",
+    .handlerName = "cmdSetFactoryDefaults",
+    .turboCode = TURBO_OP_SET_FACTORY_DEFAULTS,
+    .readArguments = readTargetOnly,
+    .call = qomApiSetFactoryDefaults,
+    .formatArgs = qomFmtSetFactoryDefaultsArgs,
+    .formatResult = qomFmtSetFactoryDefaultsResult,
+};
+constexpr TargetCommand kStartTrace{
+    .operation = "StartTrace",
+    .handlerName = "cmdStartTrace",
+    .turboCode = TURBO_OP_START_TRACE,
+    .readArguments = readTargetOnly,
+    .call = qomApiStartTrace,
+    .formatArgs = qomFmtStartTraceArgs,
+    .formatResult = qomFmtStartTraceResult,
+};
 
 constexpr DeviceCommand<QomTestUnitArgs, QomTestUnitResult> kTestUnit{
-    "TestUnit",     "cmdTestUnit",      TURBO_OP_TEST_UNIT,   readTargetOnly,
-    qomApiTestUnit, qomFmtTestUnitArgs, qomFmtTestUnitResult, TurboOutput::Paired};
+    .operation = "TestUnit",
+    .handlerName = "cmdTestUnit",
+    .turboCode = TURBO_OP_TEST_UNIT,
+    .readArguments = readTargetOnly,
+    .call = qomApiTestUnit,
+    .formatArgs = qomFmtTestUnitArgs,
+    .formatResult = qomFmtTestUnitResult,
+    .turboOutput = TurboOutput::Paired,
+};
 
 constexpr DeviceCommand<QomSetCacheLineFlushSizeArgs, QomSetCacheLineFlushSizeResult> kSetCacheLineFlushSize{
-    "SetCacheLineFlushSize",
-    "cmdSetCacheLineFlushSize",
-    TURBO_OP_SET_CACHE_LINE_FLUSH_SIZE,
-    [](CommandContext* context, QomSetCacheLineFlushSizeArgs& args, QomSetCacheLineFlushSizeResult&) {
-        return argumentExitCode(readTarget(context, args) +
-                                getArgInt(context, "cacheLineFlushSize", &args.cacheLineFlushSize));
-    },
-    qomApiSetCacheLineFlushSize,
-    qomFmtSetCacheLineFlushSizeArgs,
-    qomFmtSetCacheLineFlushSizeResult};
+    .operation = "SetCacheLineFlushSize",
+    .handlerName = "cmdSetCacheLineFlushSize",
+    .turboCode = TURBO_OP_SET_CACHE_LINE_FLUSH_SIZE,
+    .readArguments =
+        [](CommandContext* context, QomSetCacheLineFlushSizeArgs& args, QomSetCacheLineFlushSizeResult&) {
+            return argumentExitCode(readTarget(context, args) +
+                                    getArgInt(context, "cacheLineFlushSize", &args.cacheLineFlushSize));
+        },
+    .call = qomApiSetCacheLineFlushSize,
+    .formatArgs = qomFmtSetCacheLineFlushSizeArgs,
+    .formatResult = qomFmtSetCacheLineFlushSizeResult,
+};
 
 constexpr DeviceCommand<QomSetMsidArgs, QomSetMsidResult> kSetMsid{
-    "SetMsid",
-    "cmdSetMsid",
-    TURBO_OP_SET_MSID,
-    [](CommandContext* context, QomSetMsidArgs& args, QomSetMsidResult&) {
-        return argumentExitCode(readTarget(context, args) +
-                                getArgStr(context, "msid", args.msid, sizeof args.msid));
-    },
-    qomApiSetMsid,
-    qomFmtSetMsidArgs,
-    qomFmtSetMsidResult};
+    .operation = "SetMsid",
+    .handlerName = "cmdSetMsid",
+    .turboCode = TURBO_OP_SET_MSID,
+    .readArguments =
+        [](CommandContext* context, QomSetMsidArgs& args, QomSetMsidResult&) {
+            return argumentExitCode(readTarget(context, args) +
+                                    getArgStr(context, "msid", args.msid, sizeof args.msid));
+        },
+    .call = qomApiSetMsid,
+    .formatArgs = qomFmtSetMsidArgs,
+    .formatResult = qomFmtSetMsidResult,
+};
 
 constexpr DeviceCommand<QomGetDrivePrivilegeArgs, QomGetDrivePrivilegeResult> kGetDrivePrivilege{
-    "GetDrivePrivilege",     "cmdGetDrivePrivilege",      TURBO_OP_GET_DRIVE_PRIVILEGE, readTargetOnly,
-    qomApiGetDrivePrivilege, qomFmtGetDrivePrivilegeArgs, qomFmtGetDrivePrivilegeResult};
+    .operation = "GetDrivePrivilege",
+    .handlerName = "cmdGetDrivePrivilege",
+    .turboCode = TURBO_OP_GET_DRIVE_PRIVILEGE,
+    .readArguments = readTargetOnly,
+    .call = qomApiGetDrivePrivilege,
+    .formatArgs = qomFmtGetDrivePrivilegeArgs,
+    .formatResult = qomFmtGetDrivePrivilegeResult,
+};
 
 constexpr DeviceCommand<QomFormatArgs, QomFormatResult> kFormat{
-    "Format", "cmdFormat", TURBO_OP_FORMAT, readFormat, qomApiFormat, qomFmtFormatArgs, qomFmtFormatResult};
+    .operation = "Format",
+    .handlerName = "cmdFormat",
+    .turboCode = TURBO_OP_FORMAT,
+    .readArguments = readFormat,
+    .call = qomApiFormat,
+    .formatArgs = qomFmtFormatArgs,
+    .formatResult = qomFmtFormatResult,
+};
 
 constexpr DeviceCommand<QomSanitizeArgs, QomSanitizeResult> kSanitize{
-    "Sanitize",     "cmdSanitize",      TURBO_OP_SANITIZE,   readSanitize,
-    qomApiSanitize, qomFmtSanitizeArgs, qomFmtSanitizeResult};
+    .operation = "Sanitize",
+    .handlerName = "cmdSanitize",
+    .turboCode = TURBO_OP_SANITIZE,
+    .readArguments = readSanitize,
+    .call = qomApiSanitize,
+    .formatArgs = qomFmtSanitizeArgs,
+    .formatResult = qomFmtSanitizeResult,
+};
 
 // An absent diagnosticType reaches the library as -1: the device's default diagnostic.
 constexpr DeviceCommand<QomRunDiagnosticArgs, QomRunDiagnosticResult> kRunDiagnostic{
-    "RunDiagnostic",
-    "cmdRunDiagnostic",
-    TURBO_OP_RUN_DIAGNOSTIC,
-    [](CommandContext* context, QomRunDiagnosticArgs& args, QomRunDiagnosticResult&) {
-        return argumentExitCode(readTarget(context, args) +
-                                getArgDiagnosticTypeOpt(context, "diagnosticType", &args.diagnosticType));
-    },
-    qomApiRunDiagnostic,
-    qomFmtRunDiagnosticArgs,
-    qomFmtRunDiagnosticResult};
+    .operation = "RunDiagnostic",
+    .handlerName = "cmdRunDiagnostic",
+    .turboCode = TURBO_OP_RUN_DIAGNOSTIC,
+    .readArguments =
+        [](CommandContext* context, QomRunDiagnosticArgs& args, QomRunDiagnosticResult&) {
+            return argumentExitCode(readTarget(context, args) +
+                                    getArgDiagnosticTypeOpt(context, "diagnosticType", &args.diagnosticType));
+        },
+    .call = qomApiRunDiagnostic,
+    .formatArgs = qomFmtRunDiagnosticArgs,
+    .formatResult = qomFmtRunDiagnosticResult,
+};
 
 // The limits of the thresholds are the library's to enforce.
 constexpr DeviceCommand<QomSetSmartThresholdsArgs, QomSetSmartThresholdsResult> kSetSmartThresholds{
-    "SetSmartThresholds",
-    "cmdSetSmartThresholds",
-    TURBO_OP_SET_SMART_THRESHOLDS,
-    [](CommandContext* context, QomSetSmartThresholdsArgs& args, QomSetSmartThresholdsResult&) {
-        return argumentExitCode(readTarget(context, args) +
-                                getArgInt(context, "lowFreePages", &args.lowFreePages) +
-                                getArgInt(context, "writeErrorRate", &args.writeErrorRate) +
-                                getArgInt(context, "readErrorRate", &args.readErrorRate) +
-                                getArgInt(context, "eraseErrorRate", &args.eraseErrorRate) +
-                                getArgInt(context, "temperatures", &args.temperatures) +
-                                getArgInt(context, "eccCorrection", &args.eccCorrection));
-    },
-    qomApiSetSmartThresholds,
-    qomFmtSetSmartThresholdsArgs,
-    qomFmtSetSmartThresholdsResult};
+    .operation = "SetSmartThresholds",
+    .handlerName = "cmdSetSmartThresholds",
+    .turboCode = TURBO_OP_SET_SMART_THRESHOLDS,
+    .readArguments =
+        [](CommandContext* context, QomSetSmartThresholdsArgs& args, QomSetSmartThresholdsResult&) {
+            return argumentExitCode(readTarget(context, args) +
+                                    getArgInt(context, "lowFreePages", &args.lowFreePages) +
+                                    getArgInt(context, "writeErrorRate", &args.writeErrorRate) +
+                                    getArgInt(context, "readErrorRate", &args.readErrorRate) +
+                                    getArgInt(context, "eraseErrorRate", &args.eraseErrorRate) +
+                                    getArgInt(context, "temperatures", &args.temperatures) +
+                                    getArgInt(context, "eccCorrection", &args.eccCorrection));
+        },
+    .call = qomApiSetSmartThresholds,
+    .formatArgs = qomFmtSetSmartThresholdsArgs,
+    .formatResult = qomFmtSetSmartThresholdsResult,
+};
 
 constexpr DeviceCommand<QomGetDeviceCapabilitiesArgs, QomGetDeviceCapabilitiesResult> kGetDeviceCapabilities{
-    "GetDeviceCapabilities",          "cmdGetDeviceCapabilities",
-    TURBO_OP_GET_DEVICE_CAPABILITIES, readTargetOnly,
-    qomApiGetDeviceCapabilities,      qomFmtGetDeviceCapabilitiesArgs,
-    qomFmtGetDeviceCapabilitiesResult};
+    .operation = "GetDeviceCapabilities",
+    .handlerName = "cmdGetDeviceCapabilities",
+    .turboCode = TURBO_OP_GET_DEVICE_CAPABILITIES,
+    .readArguments = readTargetOnly,
+    .call = qomApiGetDeviceCapabilities,
+    .formatArgs = qomFmtGetDeviceCapabilitiesArgs,
+    .formatResult = qomFmtGetDeviceCapabilitiesResult,
+};
 
 constexpr DeviceCommand<QomSetSerialArgs, QomSetSerialResult> kSetSerial{
-    "SetSerial",
-    "cmdSetSerial",
-    TURBO_OP_SET_SERIAL,
-    [](CommandContext* context, QomSetSerialArgs& args, QomSetSerialResult&) {
-        return argumentExitCode(readTarget(context, args) + getArgStr(context, "serialNumber",
-                                                                      args.serialNumber,
-                                                                      sizeof args.serialNumber));
-    },
-    qomApiSetSerial,
-    qomFmtSetSerialArgs,
-    qomFmtSetSerialResult};
+    .operation = "SetSerial",
+    .handlerName = "cmdSetSerial",
+    .turboCode = TURBO_OP_SET_SERIAL,
+    .readArguments =
+        [](CommandContext* context, QomSetSerialArgs& args, QomSetSerialResult&) {
+            return argumentExitCode(readTarget(context, args) + getArgStr(context, "serialNumber",
+                                                                          args.serialNumber,
+                                                                          sizeof args.serialNumber));
+        },
+    .call = qomApiSetSerial,
+    .formatArgs = qomFmtSetSerialArgs,
+    .formatResult = qomFmtSetSerialResult,
+};
 
 constexpr DeviceCommand<QomSetWwnnArgs, QomSetWwnnResult> kSetWwnn{
-    "SetWwnn",
-    "cmdSetWwnn",
-    TURBO_OP_SET_WWNN,
-    [](CommandContext* context, QomSetWwnnArgs& args, QomSetWwnnResult&) {
-        return argumentExitCode(readTarget(context, args) +
-                                getArgStr(context, "wwnn", args.wwnn, sizeof args.wwnn));
-    },
-    qomApiSetWwnn,
-    qomFmtSetWwnnArgs,
-    qomFmtSetWwnnResult};
+    .operation = "SetWwnn",
+    .handlerName = "cmdSetWwnn",
+    .turboCode = TURBO_OP_SET_WWNN,
+    .readArguments =
+        [](CommandContext* context, QomSetWwnnArgs& args, QomSetWwnnResult&) {
+            return argumentExitCode(readTarget(context, args) +
+                                    getArgStr(context, "wwnn", args.wwnn, sizeof args.wwnn));
+        },
+    .call = qomApiSetWwnn,
+    .formatArgs = qomFmtSetWwnnArgs,
+    .formatResult = qomFmtSetWwnnResult,
+};
 
 constexpr DeviceCommand<QomSetModelArgs, QomSetModelResult> kSetModel{
-    "SetModel",     "cmdSetModel",      TURBO_OP_SET_MODEL,  readModel,
-    qomApiSetModel, qomFmtSetModelArgs, qomFmtSetModelResult};
+    .operation = "SetModel",
+    .handlerName = "cmdSetModel",
+    .turboCode = TURBO_OP_SET_MODEL,
+    .readArguments = readModel,
+    .call = qomApiSetModel,
+    .formatArgs = qomFmtSetModelArgs,
+    .formatResult = qomFmtSetModelResult,
+};
 
 constexpr DeviceCommand<QomGetDriveSizeArgs, QomGetDriveSizeResult> kGetDriveSize{
-    "GetDriveSize",     "cmdGetDriveSize",      TURBO_OP_GET_DRIVE_SIZE,  readTargetOnly,
-    qomApiGetDriveSize, qomFmtGetDriveSizeArgs, qomFmtGetDriveSizeResult, TurboOutput::Paired};
+    .operation = "GetDriveSize",
+    .handlerName = "cmdGetDriveSize",
+    .turboCode = TURBO_OP_GET_DRIVE_SIZE,
+    .readArguments = readTargetOnly,
+    .call = qomApiGetDriveSize,
+    .formatArgs = qomFmtGetDriveSizeArgs,
+    .formatResult = qomFmtGetDriveSizeResult,
+    .turboOutput = TurboOutput::Paired,
+};
 
 constexpr DeviceCommand<QomResizeArgs, QomResizeResult> kResize{
-    "Resize",
-    "cmdResize",
-    TURBO_OP_RESIZE,
-    [](CommandContext* context, QomResizeArgs& args, QomResizeResult& result) {
-        return readResizeCount(context, args, result, "Resize", "logicalBlocks", args.logicalBlocks,
-                               parseNumber64, qomFmtResizeResult);
-    },
-    qomApiResize,
-    qomFmtResizeArgs,
-    qomFmtResizeResult,
-    TurboOutput::MemberZero,
-    divideCountAmongMembers<QomResizeArgs, std::uint64_t, &QomResizeArgs::logicalBlocks>};
+    .operation = "Resize",
+    .handlerName = "cmdResize",
+    .turboCode = TURBO_OP_RESIZE,
+    .readArguments =
+        [](CommandContext* context, QomResizeArgs& args, QomResizeResult& result) {
+            return readResizeCount(context, args, result, "Resize", "logicalBlocks", args.logicalBlocks,
+                                   parseNumber64, qomFmtResizeResult);
+        },
+    .call = qomApiResize,
+    .formatArgs = qomFmtResizeArgs,
+    .formatResult = qomFmtResizeResult,
+    .adjustMember = divideCountAmongMembers<QomResizeArgs, std::uint64_t, &QomResizeArgs::logicalBlocks>,
+};
 
 constexpr DeviceCommand<QomResizeGbArgs, QomResizeGbResult> kResizeGb{
-    "ResizeGb",
-    "cmdResizeGb",
-    TURBO_OP_RESIZE_GB,
-    [](CommandContext* context, QomResizeGbArgs& args, QomResizeGbResult& result) {
-        return readResizeCount(context, args, result, "ResizeGb", "gigaBytes", args.gigaBytes, parseNumber32,
-                               qomFmtResizeGbResult);
-    },
-    qomApiResizeGb,
-    qomFmtResizeGbArgs,
-    qomFmtResizeGbResult,
-    TurboOutput::MemberZero,
-    divideCountAmongMembers<QomResizeGbArgs, std::uint32_t, &QomResizeGbArgs::gigaBytes>};
+    .operation = "ResizeGb",
+    .handlerName = "cmdResizeGb",
+    .turboCode = TURBO_OP_RESIZE_GB,
+    .readArguments =
+        [](CommandContext* context, QomResizeGbArgs& args, QomResizeGbResult& result) {
+            return readResizeCount(context, args, result, "ResizeGb", "gigaBytes", args.gigaBytes,
+                                   parseNumber32, qomFmtResizeGbResult);
+        },
+    .call = qomApiResizeGb,
+    .formatArgs = qomFmtResizeGbArgs,
+    .formatResult = qomFmtResizeGbResult,
+    .adjustMember = divideCountAmongMembers<QomResizeGbArgs, std::uint32_t, &QomResizeGbArgs::gigaBytes>,
+};
 
 constexpr DeviceCommand<QomGetInfoArgs, QomGetInfoResult> kGetInfo{
-    "GetInfo",     "cmdGetInfo",      TURBO_OP_GET_INFO, readTargetOnly,
-    qomApiGetInfo, qomFmtGetInfoArgs, formatInfo,        TurboOutput::Paired};
+    .operation = "GetInfo",
+    .handlerName = "cmdGetInfo",
+    .turboCode = TURBO_OP_GET_INFO,
+    .readArguments = readTargetOnly,
+    .call = qomApiGetInfo,
+    .formatArgs = qomFmtGetInfoArgs,
+    .formatResult = formatInfo,
+    .turboOutput = TurboOutput::Paired,
+};
 
 // A turbo device and a failed fan-out print with the SAS-style printer; a single device by its ops name.
 constexpr DeviceCommand<QomGetStateArgs, QomGetStateResult> kGetState{
-    "GetState",         "cmdGetState",  TURBO_OP_GET_STATE,  readTargetOnly, qomApiGetState,
-    qomFmtGetStateArgs, formatStateSas, TurboOutput::Paired, nullptr,        chooseStatePrinter};
+    .operation = "GetState",
+    .handlerName = "cmdGetState",
+    .turboCode = TURBO_OP_GET_STATE,
+    .readArguments = readTargetOnly,
+    .call = qomApiGetState,
+    .formatArgs = qomFmtGetStateArgs,
+    .formatResult = formatStateSas,
+    .turboOutput = TurboOutput::Paired,
+    .chooseSingleFormatter = chooseStatePrinter,
+};
 
 // ---- GetStatistics' pages
 // -------------------------------------------------------------------------------------
@@ -314,21 +404,30 @@ int readStatisticsArguments(CommandContext* context, QomGetStatisticsArgs& args,
 }
 
 constexpr DeviceCommand<QomGetStatisticsArgs, QomGetStatisticsResult> kStatistics{
-    "GetStatistics",     "cmdGetStatistics",      TURBO_OP_GET_STATISTICS, readStatisticsArguments,
-    qomApiGetStatistics, qomFmtGetStatisticsArgs, formatStatistics,        TurboOutput::Paired};
+    .operation = "GetStatistics",
+    .handlerName = "cmdGetStatistics",
+    .turboCode = TURBO_OP_GET_STATISTICS,
+    .readArguments = readStatisticsArguments,
+    .call = qomApiGetStatistics,
+    .formatArgs = qomFmtGetStatisticsArgs,
+    .formatResult = formatStatistics,
+    .turboOutput = TurboOutput::Paired,
+};
 
 constexpr DeviceCommand<QomGetLogPageArgs, QomGetLogPage19Result> kPerformanceStatistics{
-    "GetStatistics",
-    "cmdGetStatistics",
-    TURBO_OP_GET_LOG_PAGE,
-    [](CommandContext* context, QomGetLogPageArgs& args, QomGetLogPage19Result&) {
-        args.page = kPerformancePage;
-        return argumentExitCode(readTarget(context, args));
-    },
-    qomApiGetLogPage,
-    qomFmtGetLogPageArgs,
-    qomFmtGetLogPage19Result,
-    TurboOutput::Paired};
+    .operation = "GetStatistics",
+    .handlerName = "cmdGetStatistics",
+    .turboCode = TURBO_OP_GET_LOG_PAGE,
+    .readArguments =
+        [](CommandContext* context, QomGetLogPageArgs& args, QomGetLogPage19Result&) {
+            args.page = kPerformancePage;
+            return argumentExitCode(readTarget(context, args));
+        },
+    .call = qomApiGetLogPage,
+    .formatArgs = qomFmtGetLogPageArgs,
+    .formatResult = qomFmtGetLogPage19Result,
+    .turboOutput = TurboOutput::Paired,
+};
 
 // ---- SetBeaconState and SetPerformanceMode
 // --------------------------------------------------------------------

@@ -38,60 +38,68 @@ template <class Result> struct SectionFileCommand {
     TurboOperation turboCode;
     std::uint32_t (*call)(const QomTargetArgs* args, Result* result);
     QomFormatter formatArgs;
-    const char* argsAllocationFailed;    // log lines, with handlerName
-    const char* resultsAllocationFailed; //
-    const char* cannotCreate;            // messages, with the file name
+    // Library log lines (with handlerName) for the member records that could not be allocated.
+    const char* argsAllocationFailed;
+    const char* resultsAllocationFailed;
+    // Messages, with the file name.
+    const char* cannotCreate;
     const char* cannotWrite;
     const char* created;
 };
 
 constexpr const char* kAllocationFailed = "ERROR: (%s) memory allocation failed.\n";
 
-constexpr SectionFileCommand<QomGetLogResult> kGetLog{"GetLog",
-                                                      "cmdGetLog",
-                                                      TURBO_OP_GET_LOG,
-                                                      qomApiGetLog,
-                                                      qomFmtGetLogArgs,
-                                                      kAllocationFailed,
-                                                      kAllocationFailed,
-                                                      "ERROR cannot create Get Log file '%s'\n",
-                                                      "ERROR writing Get Log file '%s'\n",
-                                                      "Created Get Log file '%s'\n"};
+constexpr SectionFileCommand<QomGetLogResult> kGetLog{
+    .label = "GetLog",
+    .handlerName = "cmdGetLog",
+    .turboCode = TURBO_OP_GET_LOG,
+    .call = qomApiGetLog,
+    .formatArgs = qomFmtGetLogArgs,
+    .argsAllocationFailed = kAllocationFailed,
+    .resultsAllocationFailed = kAllocationFailed,
+    .cannotCreate = "ERROR cannot create Get Log file '%s'\n",
+    .cannotWrite = "ERROR writing Get Log file '%s'\n",
+    .created = "Created Get Log file '%s'\n",
+};
 
-constexpr SectionFileCommand<QomGetDefectsResult> kGetDefects{"GetDefects",
-                                                              "cmdGetDefects",
-                                                              TURBO_OP_GET_DEFECTS,
-                                                              qomApiGetDefects,
-                                                              qomFmtGetDefectsArgs,
-                                                              kAllocationFailed,
-                                                              kAllocationFailed,
-                                                              "ERROR cannot create Get Defect file '%s'\n",
-                                                              "ERROR writing Get Defect file '%s'\n",
-                                                              "Created Get Defects file '%s'\n"};
+constexpr SectionFileCommand<QomGetDefectsResult> kGetDefects{
+    .label = "GetDefects",
+    .handlerName = "cmdGetDefects",
+    .turboCode = TURBO_OP_GET_DEFECTS,
+    .call = qomApiGetDefects,
+    .formatArgs = qomFmtGetDefectsArgs,
+    .argsAllocationFailed = kAllocationFailed,
+    .resultsAllocationFailed = kAllocationFailed,
+    .cannotCreate = "ERROR cannot create Get Defect file '%s'\n",
+    .cannotWrite = "ERROR writing Get Defect file '%s'\n",
+    .created = "Created Get Defects file '%s'\n",
+};
 
 constexpr SectionFileCommand<QomFinishTraceResult> kFinishTrace{
-    "FinishTrace",
-    "cmdFinishTrace",
-    TURBO_OP_FINISH_TRACE,
-    qomApiFinishTrace,
-    qomFmtFinishTraceArgs,
-    kAllocationFailed,
-    kAllocationFailed,
-    "ERROR cannot create Finish Trace file '%s'\n",
-    "ERROR writing Finish Trace file '%s'\n",
-    "Created Finish Trace file '%s'\n"};
+    .label = "FinishTrace",
+    .handlerName = "cmdFinishTrace",
+    .turboCode = TURBO_OP_FINISH_TRACE,
+    .call = qomApiFinishTrace,
+    .formatArgs = qomFmtFinishTraceArgs,
+    .argsAllocationFailed = kAllocationFailed,
+    .resultsAllocationFailed = kAllocationFailed,
+    .cannotCreate = "ERROR cannot create Finish Trace file '%s'\n",
+    .cannotWrite = "ERROR writing Finish Trace file '%s'\n",
+    .created = "Created Finish Trace file '%s'\n",
+};
 
 constexpr SectionFileCommand<QomCreateSmartCsvResult> kCreateSmartCsv{
-    "CreateSmartCsv",
-    "cmdCreateSmartCsv",
-    TURBO_OP_CREATE_SMART_CSV,
-    qomApiCreateSmartCsv,
-    qomFmtCreateSmartCsvArgs,
-    "ERROR: (%s) memory allocation for args array failed.\n",
-    "ERROR: (%s) memory allocation for result array failed.\n",
-    "ERROR cannot create SMART csv file '%s'\n",
-    "ERROR writing SMART csv file '%s'\n",
-    "Created SMART csv file '%s'\n"};
+    .label = "CreateSmartCsv",
+    .handlerName = "cmdCreateSmartCsv",
+    .turboCode = TURBO_OP_CREATE_SMART_CSV,
+    .call = qomApiCreateSmartCsv,
+    .formatArgs = qomFmtCreateSmartCsvArgs,
+    .argsAllocationFailed = "ERROR: (%s) memory allocation for args array failed.\n",
+    .resultsAllocationFailed = "ERROR: (%s) memory allocation for result array failed.\n",
+    .cannotCreate = "ERROR cannot create SMART csv file '%s'\n",
+    .cannotWrite = "ERROR writing SMART csv file '%s'\n",
+    .created = "Created SMART csv file '%s'\n",
+};
 
 constexpr const char* kSectionRule = "------------------------------------\n";
 

@@ -97,8 +97,14 @@ int readConfigArguments(CommandContext* context, QomWriteConfigArgs& args, QomWr
 
 // Every member receives the same image bytes and count.
 constexpr DeviceCommand<QomWriteConfigArgs, QomWriteConfigResult> kWriteConfig{
-    "WriteConfig",     "cmdWriteConfig",      TURBO_OP_WRITE_CONFIG,  readConfigArguments,
-    qomApiWriteConfig, qomFmtWriteConfigArgs, qomFmtWriteConfigResult};
+    .operation = "WriteConfig",
+    .handlerName = "cmdWriteConfig",
+    .turboCode = TURBO_OP_WRITE_CONFIG,
+    .readArguments = readConfigArguments,
+    .call = qomApiWriteConfig,
+    .formatArgs = qomFmtWriteConfigArgs,
+    .formatResult = qomFmtWriteConfigResult,
+};
 
 } // namespace
 

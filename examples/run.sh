@@ -27,4 +27,4 @@ run GetInfo target=gen4sas:drive0
 run GetState target=orca:drive1
 run SetSerial target=turbo:t0 serialNumber=DEMO0001
 run GetInfo target=turbo:t0
-run GetStatistics target=gen4sas:drive0 page=0x37
+run GetStatistics target=gen4sas:drive0 level=nand

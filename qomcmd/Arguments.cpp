@@ -288,12 +288,15 @@ public:
         char directory[QOM_PATH_SIZE] = {};
         qomGetDefaultPath(directory);
         directory[sizeof directory - 1] = '\0';
-        if (std::strlen(directory) + std::strlen(value) >= kPathFieldSize) {
+        const std::size_t directoryLength = std::strlen(directory);
+        const std::size_t valueLength = std::strlen(value);
+        if (directoryLength + valueLength >= kPathFieldSize) {
             std::printf("ERROR file name too long for %s='%s%s' (at most %d characters)\n", name, directory,
                         value, static_cast<int>(kPathFieldSize - 1));
             return 1;
         }
-        std::snprintf(m_path, sizeof m_path, "%s%s", directory, value);
+        std::memcpy(m_path, directory, directoryLength);
+        std::memcpy(m_path + directoryLength, value, valueLength + 1);
         m_file = std::fopen(m_path, "rb");
         if (m_file == nullptr) {
             std::printf("ERROR cannot open file %s='%s'\n", name, m_path);

@@ -106,18 +106,31 @@ bool removeFile(const std::string& path) {
 }
 
 bool readFile(const std::string& path, std::string& data) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    // Only a regular file: O_NONBLOCK keeps a FIFO in its place from waiting for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
         return false;
     }
     data.clear();
     char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        data.append(buffer, n);
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        data.append(buffer, size_t(n));
     }
-    bool ok = !std::ferror(file);
-    std::fclose(file);
+    ::close(fd);
     return ok;
 }
 

@@ -244,6 +244,10 @@ TEST_F(Operations, TraceCollectsTheOperationsBetweenStartAndFinish) {
     QomStartTraceResult started{};
     EXPECT_EQ(qomApiStartTrace(&args, &started), QOM_RESULT_SUCCESS);
     getInfo("gen4sas:drive0");
+    QomGetDrivePrivilegeArgs privilegeArgs{};
+    setField(privilegeArgs.target, "gen4sas:drive0");
+    QomGetDrivePrivilegeResult privilege{};
+    EXPECT_EQ(qomApiGetDrivePrivilege(&privilegeArgs, &privilege), QOM_RESULT_SUCCESS);
     EXPECT_EQ(resize("gen4sas:drive0", 5), QOM_RESULT_INVALID_ARGUMENT);
     trace = std::make_unique<QomFinishTraceResult>();
     EXPECT_EQ(qomApiFinishTrace(&args, trace.get()), QOM_RESULT_SUCCESS);

@@ -168,8 +168,8 @@ void resetExceeded(Device& device, const char* sectionName, FieldTable fields) {
 void setCapacity(Device& device, uint64_t sectors) {
     Json& info = sectionForChange(device, "info");
     info["usableCapacityInSectors"] = sectors;
-    info["capacityInGB"] =
-        uint32_t(sectors * sectionNumber(device.json, "info", "sectorSize", 512) / 1000000000u);
+    info["capacityInGB"] = uint32_t(std::min<uint64_t>(
+        scaled(sectors, sectionNumber(device.json, "info", "sectorSize", 512), 1000000000u), UINT32_MAX));
     device.changed();
 }
 
@@ -337,11 +337,11 @@ uint32_t qomApiFormat(const QomFormatArgs* args, QomFormatResult* result) {
         vrk::Json& info = vrk::sectionForChange(device, "info");
         for (const char* key : {"defaultCapacityInSectors", "userMin", "userMax"}) {
             if (info.contains(key)) {
-                info[key] = info[key].get<uint64_t>() * oldSize / sectorSize;
+                info[key] = vrk::scaled(info[key].get<uint64_t>(), oldSize, sectorSize);
             }
         }
-        uint64_t usable =
-            vrk::sectionNumber(device.json, "info", "usableCapacityInSectors", 0) * oldSize / sectorSize;
+        uint64_t usable = vrk::scaled(vrk::sectionNumber(device.json, "info", "usableCapacityInSectors", 0),
+                                      oldSize, sectorSize);
         info["sectorSize"] = sectorSize;
         info["difLevel"] = in.difLevel;
         vrk::setCapacity(device, usable);

@@ -4,6 +4,7 @@
 
 #include "NamedValues.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vrk {
@@ -152,6 +153,14 @@ const Json& emptyObject() {
 
 } // namespace
 
+uint64_t scaled(uint64_t value, uint64_t multiplier, uint64_t divisor) {
+    if (divisor == 0) {
+        return 0;
+    }
+    unsigned __int128 result = static_cast<unsigned __int128>(value) * multiplier / divisor;
+    return result > UINT64_MAX ? UINT64_MAX : uint64_t(result);
+}
+
 bool namedJsonValue(const Json& value, const NamedValue* table, int64_t& result) {
     if (value.is_number_integer()) {
         result = value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX)
@@ -233,7 +242,8 @@ void fillInfo(const Json& device, QomGetInfoResult& info) {
     std::memset(info.modelNumber, 0, sizeof info.modelNumber);
     std::memcpy(info.modelNumber, model.data(), model.size() < sizeof info.modelNumber ? model.size() : 63);
     if (values.find("capacityInGB") == values.end()) {
-        info.capacityInGB = uint32_t(info.usableCapacityInSectors * info.sectorSize / 1000000000u);
+        info.capacityInGB = uint32_t(std::min<uint64_t>(
+            scaled(info.usableCapacityInSectors, info.sectorSize, 1000000000u), UINT32_MAX));
     }
 }
 

@@ -26,6 +26,9 @@ void fillState(const Json& device, QomGetStateResult& state);
 void fillStatistics(const Json& device, QomGetStatisticsResult& statistics);
 void fillLogPage19(const Json& device, QomGetLogPage19Result& page);
 
+// value * multiplier / divisor without overflow in between (divisor 0 gives 0); saturates at all ones.
+uint64_t scaled(uint64_t value, uint64_t multiplier, uint64_t divisor);
+
 // A section of the device (an empty object when absent).
 const Json& section(const Json& device, const char* name);
 // The number of a section's field, or fallback when absent.

@@ -75,8 +75,9 @@ inline void clearFolder(const std::filesystem::path& folder, const std::vector<s
 
 namespace fuzz {
 
-// The device library's home for one fuzzing process: a scratch folder holding a copy of the sample devices,
-// named by VRK_HOME, and a work folder beside it as the current directory. Returns the work folder.
+// The device library's home for one fuzzing process: a scratch folder holding a copy of fuzz/devices (small,
+// so a run is quick; a host of privilege 4, so every subcommand is offered), named by VRK_HOME, and a work
+// folder beside it as the current directory. Returns the work folder.
 inline std::filesystem::path prepareDeviceHome(const char* name) {
     const std::filesystem::path scratch = enterScratchFolder(name);
     const std::filesystem::path home = scratch / "home";
@@ -84,7 +85,7 @@ inline std::filesystem::path prepareDeviceHome(const char* name) {
     std::filesystem::create_directories(home);
     std::filesystem::create_directories(work);
     std::error_code error;
-    std::filesystem::copy(std::filesystem::path(MOVRA_SOURCE_DIR) / "examples" / "devices", home,
+    std::filesystem::copy(std::filesystem::path(MOVRA_SOURCE_DIR) / "fuzz" / "devices", home,
                           std::filesystem::copy_options::recursive, error);
     ::setenv("VRK_HOME", home.c_str(), 1);
     std::filesystem::current_path(work);

@@ -1,5 +1,5 @@
 // Fuzzes qomcmd's whole command line: the input is the words after the program name, split at line feeds,
-// run as one process would run them, against a fresh copy of the sample devices. Words that name something
+// run as one process would run them, against a fresh copy of the fuzz devices. Words that name something
 // outside the scratch folders are refused, so a fuzzed file name cannot reach the rest of the machine, and so
 // is the Delay subcommand, whose job is to wait as many seconds as it is told.
 #include "AsciiCase.h"
@@ -19,7 +19,7 @@ std::filesystem::path g_work;
 std::filesystem::path g_home;
 std::filesystem::path g_pristine;
 
-// Every run starts from the sample devices as shipped and an empty work folder.
+// Every run starts from the fuzz devices as they are in the tree and an empty work folder.
 void resetScratch() {
     std::error_code error;
     std::filesystem::remove_all(g_home, error);

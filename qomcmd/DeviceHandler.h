@@ -104,12 +104,12 @@ std::uint32_t runOnMembers(TurboOperation operation, Args* memberArgs, Result* m
 
 namespace device_handler {
 
-// Copies every parameter after the target from one argument record into another.
+// Copies every parameter from one argument record into another, keeping the receiver's own target.
 template <class Args> void copyParameters(const Args& from, Args& to) {
-    static_assert(offsetof(Args, target) == 0, "the target leads every device argument record");
-    constexpr std::size_t start = sizeof from.target;
-    std::memcpy(reinterpret_cast<unsigned char*>(&to) + start,
-                reinterpret_cast<const unsigned char*>(&from) + start, sizeof(Args) - start);
+    decltype(Args::target) target;
+    std::memcpy(target, to.target, sizeof target);
+    to = from;
+    std::memcpy(to.target, target, sizeof target);
 }
 
 template <class Args, class Result>

@@ -21,4 +21,6 @@ for preset in linux windows; do
     echo "== test $preset"
     ctest --preset "$preset" -j "$jobs" || status=1
 done
+echo "== fuzz (a few seconds per target)"
+FUZZ_JOBS=$jobs bash scripts/fuzz.sh || status=1
 exit $status

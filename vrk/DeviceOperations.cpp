@@ -47,12 +47,9 @@ uint32_t runStep(const char* operation, Device& device, const std::function<uint
     if (code != QOM_RESULT_SUCCESS) {
         device.json = before;
     }
-    // The trace records the commands to the device, not the trace commands themselves nor the privilege and
-    // capability queries that every qomcmd run makes.
-    const char* const untraced[] = {"StartTrace", "FinishTrace", "GetDrivePrivilege",
-                                    "GetDeviceCapabilities"};
-    bool traced = std::none_of(std::begin(untraced), std::end(untraced),
-                               [&](const char* name) { return std::strcmp(operation, name) == 0; });
+    // The trace records every command the device receives (qomcmd's privilege queries included), but not the
+    // trace commands themselves.
+    bool traced = std::strcmp(operation, "StartTrace") != 0 && std::strcmp(operation, "FinishTrace") != 0;
     if (traced && device.json.value("tracing", false)) {
         device.json["trace"] = device.json.value("trace", std::string()) + operation + " " +
                                referenceOf(device.json) + " " + qomOperationResultToString(code) + "\n";

@@ -252,7 +252,8 @@ TEST_F(Operations, TraceCollectsTheOperationsBetweenStartAndFinish) {
     trace = std::make_unique<QomFinishTraceResult>();
     EXPECT_EQ(qomApiFinishTrace(&args, trace.get()), QOM_RESULT_SUCCESS);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(trace->data), size_t(trace->dataLength)),
-              "GetInfo gen4sas:drive0 Success\nResize gen4sas:drive0 InvalidArgument\n");
+              "GetInfo gen4sas:drive0 Success\nGetDrivePrivilege gen4sas:drive0 Success\n"
+              "Resize gen4sas:drive0 InvalidArgument\n");
     trace = std::make_unique<QomFinishTraceResult>();
     EXPECT_EQ(qomApiFinishTrace(&args, trace.get()), QOM_RESULT_TRACE_NOT_STARTED);
 }

@@ -275,7 +275,6 @@ InjectedFailure injectedFailure(const Json& device, const char* operation) {
 
 uint32_t InventorySession::open(bool forChange) {
     if (forChange && !m_locked) {
-        platform::makeDirectory(homeDirectory());
         m_locked = m_lock.acquire(inventoryLockPath());
     }
     // Only operations report a bad inventory in the log; the many queries of one qomcmd run stay quiet.

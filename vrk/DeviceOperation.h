@@ -5,6 +5,7 @@
 // device (on every member of a turbo device), record it in a running trace, and write a changed inventory
 // back.
 
+#include "Guard.h"
 #include "Inventory.h"
 #include "Privilege.h"
 #include "vrk.h"
@@ -35,43 +36,46 @@ uint32_t runDeviceOperation(const char* operation, const Args* args, Result* res
     if (!args || !result) {
         return QOM_RESULT_INVALID_ARGUMENT;
     }
-    std::string reference = fieldText(args->target, sizeof args->target);
-    copyText(result->target, sizeof result->target, reference);
-    InventorySession inventory;
-    uint32_t code = inventory.open(true);
-    Json* target = code == QOM_RESULT_SUCCESS ? inventory.find(reference) : nullptr;
-    if (code == QOM_RESULT_SUCCESS && !target) {
-        code = QOM_RESULT_DEVICE_NOT_FOUND;
-    }
-    if (target && familyOf(*target) != Family::Turbo) {
-        Device device{*target, inventory, effectivePrivilege(*target)};
-        code = runStep(operation, device, [&] { return step(device, *args, *result); });
-    } else if (target) {
-        // A turbo device given straight to an operation: the step runs on every member; the result is member
-        // 0's, with the first failing member's code.
-        bool first = true;
-        for (const Json& memberReference : Json((*target)["members"])) {
-            Json* member = inventory.find(memberReference.get<std::string>());
-            Args memberArgs = *args;
-            copyText(memberArgs.target, sizeof memberArgs.target, memberReference.get<std::string>());
-            std::unique_ptr<Result> memberResult(new Result());
-            Device device{*member, inventory, effectivePrivilege(*member)};
-            uint32_t memberCode =
-                runStep(operation, device, [&] { return step(device, memberArgs, *memberResult); });
-            if (first) {
-                std::memcpy(static_cast<void*>(result), memberResult.get(), sizeof(Result));
-                code = memberCode;
-            } else if (code == QOM_RESULT_SUCCESS) {
-                code = memberCode;
-            }
-            first = false;
-        }
+    uint32_t code = guardedCode([&]() -> uint32_t {
+        std::string reference = fieldText(args->target, sizeof args->target);
         copyText(result->target, sizeof result->target, reference);
-    }
-    uint32_t written = inventory.commit();
-    if (code == QOM_RESULT_SUCCESS) {
-        code = written;
-    }
+        InventorySession inventory;
+        uint32_t code = inventory.open(true);
+        Json* target = code == QOM_RESULT_SUCCESS ? inventory.find(reference) : nullptr;
+        if (code == QOM_RESULT_SUCCESS && !target) {
+            code = QOM_RESULT_DEVICE_NOT_FOUND;
+        }
+        if (target && familyOf(*target) != Family::Turbo) {
+            Device device{*target, inventory, effectivePrivilege(*target)};
+            code = runStep(operation, device, [&] { return step(device, *args, *result); });
+        } else if (target) {
+            // A turbo device given straight to an operation: the step runs on every member; the result is
+            // member 0's, with the first failing member's code.
+            bool first = true;
+            for (const Json& memberReference : Json((*target)["members"])) {
+                Json* member = inventory.find(memberReference.get<std::string>());
+                Args memberArgs = *args;
+                copyText(memberArgs.target, sizeof memberArgs.target, memberReference.get<std::string>());
+                std::unique_ptr<Result> memberResult(new Result());
+                Device device{*member, inventory, effectivePrivilege(*member)};
+                uint32_t memberCode =
+                    runStep(operation, device, [&] { return step(device, memberArgs, *memberResult); });
+                if (first) {
+                    std::memcpy(static_cast<void*>(result), memberResult.get(), sizeof(Result));
+                    code = memberCode;
+                } else if (code == QOM_RESULT_SUCCESS) {
+                    code = memberCode;
+                }
+                first = false;
+            }
+            copyText(result->target, sizeof result->target, reference);
+        }
+        uint32_t written = inventory.commit();
+        if (code == QOM_RESULT_SUCCESS) {
+            code = written;
+        }
+        return code;
+    });
     result->operationResult = code;
     return code;
 }

@@ -55,6 +55,11 @@ uint32_t checkFirmwareImage(const uint8_t* image, size_t available, std::string&
     if (versionBytes[QOM_FIRMWARE_VERSION_SIZE - 1] != 0 || versionBytes[0] == 0) {
         return QOM_RESULT_IMAGE_INVALID;
     }
+    for (const uint8_t* c = versionBytes; *c; ++c) {
+        if (*c < 0x20 || *c > 0x7E) {
+            return QOM_RESULT_IMAGE_INVALID; // the version is printable ASCII
+        }
+    }
     uint32_t length = getU32(image + offsetof(QomFirmwareImageHeader, payloadLength));
     if (length > available - QOM_FIRMWARE_IMAGE_HEADER_SIZE) {
         return QOM_RESULT_IMAGE_TRUNCATED;

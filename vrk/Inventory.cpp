@@ -323,9 +323,16 @@ uint32_t InventorySession::commit() {
         writeLog("vrk: a change would make the device inventory malformed (" + reason + "); nothing written");
         return QOM_RESULT_INVENTORY_WRITE_FAILED;
     }
+    std::string text;
+    try {
+        text = m_document.dump(2) + "\n";
+    } catch (const nlohmann::json::type_error&) {
+        writeLog("vrk: a text given to the device is not valid UTF-8; nothing written");
+        return QOM_RESULT_INVALID_ARGUMENT;
+    }
     std::string path = inventoryPath();
     std::string temporary = path + ".new";
-    bool ok = platform::writeFileDurably(temporary, m_document.dump(2) + "\n");
+    bool ok = platform::writeFileDurably(temporary, text);
     if (ok && m_pauseBeforeRename) {
         platform::sleepMilliseconds(m_pauseBeforeRename);
     }

@@ -3,6 +3,7 @@
 #include "Privilege.h"
 
 #include "DeviceRecords.h"
+#include "Guard.h"
 #include "Home.h"
 #include "platform/Platform.h"
 #include "vrk.h"
@@ -141,39 +142,47 @@ uint32_t capabilityOf(const OperationRule& rule, uint32_t privilege, const Json*
 extern "C" {
 
 int findHighestDrivePrivilege(void) {
-    vrk::InventorySession inventory;
-    if (inventory.open(false) != QOM_RESULT_SUCCESS) {
-        return 0;
-    }
-    uint32_t highest = 0;
-    for (const vrk::Json& device : inventory.devices()) {
-        highest = std::max(highest, vrk::drivePrivilegeOf(device));
-    }
-    return int(highest);
+    return vrk::guardedValue(
+        [&]() -> int {
+            vrk::InventorySession inventory;
+            if (inventory.open(false) != QOM_RESULT_SUCCESS) {
+                return 0;
+            }
+            uint32_t highest = 0;
+            for (const vrk::Json& device : inventory.devices()) {
+                highest = std::max(highest, vrk::drivePrivilegeOf(device));
+            }
+            return int(highest);
+        },
+        int(0));
 }
 
 uint32_t qomGetDeviceCapabilities(int privilege, const char* target, QomCapabilities* capabilities) {
-    if (!capabilities) {
-        return QOM_RESULT_INVALID_ARGUMENT;
-    }
-    std::memset(capabilities, 0, sizeof *capabilities);
-    std::string reference = target ? std::string(target, strnlen(target, QOM_DEVICE_REFERENCE_SIZE - 1)) : "";
-    std::memcpy(capabilities->target, reference.data(), reference.size());
-    vrk::InventorySession inventory;
-    const vrk::Json* device = nullptr;
-    if (!reference.empty() && inventory.open(false) == QOM_RESULT_SUCCESS) {
-        device = inventory.find(reference);
-    }
-    uint32_t level = privilege < 0 ? 0u : uint32_t(privilege);
-    capabilities->drivePrivilege = device ? vrk::drivePrivilegeOf(*device) : 0;
-    for (const vrk::OperationRule& rule : vrk::g_rules) {
-        if (rule.capabilityOffset) {
-            uint32_t value = vrk::capabilityOf(rule, level, device, inventory);
-            std::memcpy(reinterpret_cast<char*>(capabilities) + rule.capabilityOffset, &value, sizeof value);
+    return vrk::guardedCode([&]() -> uint32_t {
+        if (!capabilities) {
+            return QOM_RESULT_INVALID_ARGUMENT;
         }
-    }
-    capabilities->operationResult = QOM_RESULT_SUCCESS;
-    return QOM_RESULT_SUCCESS;
+        std::memset(capabilities, 0, sizeof *capabilities);
+        std::string reference =
+            target ? std::string(target, strnlen(target, QOM_DEVICE_REFERENCE_SIZE - 1)) : "";
+        std::memcpy(capabilities->target, reference.data(), reference.size());
+        vrk::InventorySession inventory;
+        const vrk::Json* device = nullptr;
+        if (!reference.empty() && inventory.open(false) == QOM_RESULT_SUCCESS) {
+            device = inventory.find(reference);
+        }
+        uint32_t level = privilege < 0 ? 0u : uint32_t(privilege);
+        capabilities->drivePrivilege = device ? vrk::drivePrivilegeOf(*device) : 0;
+        for (const vrk::OperationRule& rule : vrk::g_rules) {
+            if (rule.capabilityOffset) {
+                uint32_t value = vrk::capabilityOf(rule, level, device, inventory);
+                std::memcpy(reinterpret_cast<char*>(capabilities) + rule.capabilityOffset, &value,
+                            sizeof value);
+            }
+        }
+        capabilities->operationResult = QOM_RESULT_SUCCESS;
+        return QOM_RESULT_SUCCESS;
+    });
 }
 
 uint32_t qomApiGetHostPrivilege(const QomGetHostPrivilegeArgs* args, QomGetHostPrivilegeResult* result) {

@@ -2,6 +2,7 @@
 
 #include "DeviceOperation.h"
 #include "DeviceRecords.h"
+#include "Guard.h"
 #include "Home.h"
 #include "Inventory.h"
 #include "Log.h"
@@ -112,99 +113,110 @@ int driveTypeOnlyOther(const QomScanLocalResult* result) {
 }
 
 int checkResizePercentageSupported(const char* target) {
-    if (!target) {
-        return 0;
-    }
-    vrk::InventorySession inventory;
-    if (inventory.open(false) != QOM_RESULT_SUCCESS) {
-        return 0;
-    }
-    const vrk::Json* device = inventory.find(vrk::fieldText(target, QOM_DEVICE_REFERENCE_SIZE));
-    if (!device) {
-        return 0;
-    }
-    auto supported = [](const vrk::Json& single) {
-        return single.value("resizeDefaultSupported", vrk::familyOf(single) != vrk::Family::Sata);
-    };
-    if (vrk::familyOf(*device) != vrk::Family::Turbo) {
-        return supported(*device) ? 1 : 0;
-    }
-    for (const vrk::Json& member : (*device)["members"]) {
-        const vrk::Json* single = inventory.find(member.get<std::string>());
-        if (!single || !supported(*single)) {
-            return 0;
-        }
-    }
-    return 1;
+    return vrk::guardedValue(
+        [&]() -> int {
+            if (!target) {
+                return 0;
+            }
+            vrk::InventorySession inventory;
+            if (inventory.open(false) != QOM_RESULT_SUCCESS) {
+                return 0;
+            }
+            const vrk::Json* device = inventory.find(vrk::fieldText(target, QOM_DEVICE_REFERENCE_SIZE));
+            if (!device) {
+                return 0;
+            }
+            auto supported = [](const vrk::Json& single) {
+                return single.value("resizeDefaultSupported", vrk::familyOf(single) != vrk::Family::Sata);
+            };
+            if (vrk::familyOf(*device) != vrk::Family::Turbo) {
+                return supported(*device) ? 1 : 0;
+            }
+            for (const vrk::Json& member : (*device)["members"]) {
+                const vrk::Json* single = inventory.find(member.get<std::string>());
+                if (!single || !supported(*single)) {
+                    return 0;
+                }
+            }
+            return 1;
+        },
+        int(0));
 }
 
 uint32_t qomApiScanLocalTurbo(const QomScanLocalArgs* args, QomScanLocalResult* result) {
-    (void)args;
-    if (!result) {
-        return QOM_RESULT_INVALID_ARGUMENT;
-    }
-    vrk::InventorySession inventory;
-    uint32_t code = inventory.open(false);
-    if (code != QOM_RESULT_SUCCESS) {
-        return finish(result, code);
-    }
-    uint32_t count = 0;
-    for (const vrk::Json& device : inventory.devices()) {
-        if (count == QOM_SCAN_MAX_DEVICES || isFilteredOut(device)) {
-            continue;
+    return vrk::guardedCode([&]() -> uint32_t {
+        (void)args;
+        if (!result) {
+            return QOM_RESULT_INVALID_ARGUMENT;
         }
-        QomScanLocalDevice& seen = result->devices[count++];
-        std::memset(&seen, 0, sizeof seen);
-        vrk::copyText(seen.deviceReference, sizeof seen.deviceReference, vrk::referenceOf(device));
-        const vrk::Json* identity = &device;
-        if (device.contains("members")) {
-            seen.memberCount = uint32_t(device["members"].size());
-            identity = inventory.find(device["members"][0].get<std::string>());
+        vrk::InventorySession inventory;
+        uint32_t code = inventory.open(false);
+        if (code != QOM_RESULT_SUCCESS) {
+            return finish(result, code);
         }
-        QomGetInfoResult info{};
-        vrk::fillInfo(*identity, info);
-        seen.driveType = info.driveType;
-        seen.connectType = info.connectType;
-        vrk::copyText(
-            seen.serialNumber, sizeof seen.serialNumber,
-            device.contains("members") ? "" : vrk::fieldText(info.serialNumber, sizeof info.serialNumber));
-        vrk::copyText(seen.modelNumber, sizeof seen.modelNumber,
-                      vrk::fieldText(info.modelNumber, sizeof info.modelNumber));
-    }
-    result->deviceCount = count;
-    return finish(result, QOM_RESULT_SUCCESS);
+        uint32_t count = 0;
+        for (const vrk::Json& device : inventory.devices()) {
+            if (count == QOM_SCAN_MAX_DEVICES || isFilteredOut(device)) {
+                continue;
+            }
+            QomScanLocalDevice& seen = result->devices[count++];
+            std::memset(&seen, 0, sizeof seen);
+            vrk::copyText(seen.deviceReference, sizeof seen.deviceReference, vrk::referenceOf(device));
+            const vrk::Json* identity = &device;
+            if (device.contains("members")) {
+                seen.memberCount = uint32_t(device["members"].size());
+                identity = inventory.find(device["members"][0].get<std::string>());
+            }
+            QomGetInfoResult info{};
+            vrk::fillInfo(*identity, info);
+            seen.driveType = info.driveType;
+            seen.connectType = info.connectType;
+            vrk::copyText(seen.serialNumber, sizeof seen.serialNumber,
+                          device.contains("members")
+                              ? ""
+                              : vrk::fieldText(info.serialNumber, sizeof info.serialNumber));
+            vrk::copyText(seen.modelNumber, sizeof seen.modelNumber,
+                          vrk::fieldText(info.modelNumber, sizeof info.modelNumber));
+        }
+        result->deviceCount = count;
+        return finish(result, QOM_RESULT_SUCCESS);
+    });
 }
 
 uint32_t qomApiSetPrivPath(const QomSetPrivPathArgs* args, QomSetPrivPathResult* result) {
-    if (!args || strnlen(args->path, sizeof args->path) == sizeof args->path) {
-        return finish(result, QOM_RESULT_INVALID_ARGUMENT);
-    }
-    std::string path = vrk::fieldText(args->path, sizeof args->path);
-    if (!path.empty()) {
-        std::string content;
-        if (!vrk::platform::readFile(path, content)) {
-            return finish(result, QOM_RESULT_FILE_ERROR);
+    return vrk::guardedCode([&]() -> uint32_t {
+        if (!args || strnlen(args->path, sizeof args->path) == sizeof args->path) {
+            return finish(result, QOM_RESULT_INVALID_ARGUMENT);
         }
-        std::error_code error;
-        std::filesystem::path absolute = std::filesystem::absolute(path, error);
-        if (!error) {
-            path = absolute.string();
+        std::string path = vrk::fieldText(args->path, sizeof args->path);
+        if (!path.empty()) {
+            std::string content;
+            if (!vrk::platform::readFile(path, content)) {
+                return finish(result, QOM_RESULT_FILE_ERROR);
+            }
+            std::error_code error;
+            std::filesystem::path absolute = std::filesystem::absolute(path, error);
+            if (!error) {
+                path = absolute.string();
+            }
         }
-    }
-    return finish(result, vrk::savePrivilegePath(path) ? QOM_RESULT_SUCCESS : QOM_RESULT_FILE_ERROR);
+        return finish(result, vrk::savePrivilegePath(path) ? QOM_RESULT_SUCCESS : QOM_RESULT_FILE_ERROR);
+    });
 }
 
 uint32_t qomApiGetPrivPath(const QomGetPrivPathArgs* args, QomGetPrivPathResult* result) {
-    (void)args;
-    if (!result) {
-        return QOM_RESULT_INVALID_ARGUMENT;
-    }
-    std::string path = vrk::privilegePath();
-    if (path.size() >= sizeof result->path) {
-        return finish(result, QOM_RESULT_DATA_TOO_LARGE);
-    }
-    vrk::copyText(result->path, sizeof result->path, path);
-    return finish(result, QOM_RESULT_SUCCESS);
+    return vrk::guardedCode([&]() -> uint32_t {
+        (void)args;
+        if (!result) {
+            return QOM_RESULT_INVALID_ARGUMENT;
+        }
+        std::string path = vrk::privilegePath();
+        if (path.size() >= sizeof result->path) {
+            return finish(result, QOM_RESULT_DATA_TOO_LARGE);
+        }
+        vrk::copyText(result->path, sizeof result->path, path);
+        return finish(result, QOM_RESULT_SUCCESS);
+    });
 }
 
 uint32_t qomApiGetDefaultPath(const QomGetDefaultPathArgs* args, QomGetDefaultPathResult* result) {
@@ -218,36 +230,41 @@ uint32_t qomApiGetDefaultPath(const QomGetDefaultPathArgs* args, QomGetDefaultPa
 // The clear privilege files are requests: what a privilege file for this host would have to name.
 uint32_t qomApiGenerateClearPrivilegeFile(const QomGenerateClearPrivilegeFileArgs* args,
                                           QomGenerateClearPrivilegeFileResult* result) {
-    std::string name = fileNameOf(args);
-    if (name.empty()) {
-        return finish(result, QOM_RESULT_INVALID_ARGUMENT);
-    }
-    vrk::InventorySession inventory;
-    uint32_t code = inventory.open(false);
-    if (code != QOM_RESULT_SUCCESS) {
-        return finish(result, code);
-    }
-    vrk::Json drives = vrk::Json::array();
-    for (const vrk::Json& device : inventory.devices()) {
-        if (!device.contains("members")) {
-            drives.push_back(vrk::Json{{"deviceReference", vrk::referenceOf(device)},
-                                       {"serialNumber", vrk::sectionText(device, "info", "serialNumber")}});
+    return vrk::guardedCode([&]() -> uint32_t {
+        std::string name = fileNameOf(args);
+        if (name.empty()) {
+            return finish(result, QOM_RESULT_INVALID_ARGUMENT);
         }
-    }
-    vrk::Json request = {{"hostName", vrk::platform::hostName()}, {"drives", drives}};
-    return finish(result,
-                  writeTextFile(name, request.dump(2) + "\n") ? QOM_RESULT_SUCCESS : QOM_RESULT_FILE_ERROR);
+        vrk::InventorySession inventory;
+        uint32_t code = inventory.open(false);
+        if (code != QOM_RESULT_SUCCESS) {
+            return finish(result, code);
+        }
+        vrk::Json drives = vrk::Json::array();
+        for (const vrk::Json& device : inventory.devices()) {
+            if (!device.contains("members")) {
+                drives.push_back(
+                    vrk::Json{{"deviceReference", vrk::referenceOf(device)},
+                              {"serialNumber", vrk::sectionText(device, "info", "serialNumber")}});
+            }
+        }
+        vrk::Json request = {{"hostName", vrk::platform::hostName()}, {"drives", drives}};
+        return finish(result, writeTextFile(name, request.dump(2) + "\n") ? QOM_RESULT_SUCCESS
+                                                                          : QOM_RESULT_FILE_ERROR);
+    });
 }
 
 uint32_t qomApiGenerateFaeClearPrivilegeFile(const QomGenerateFaeClearPrivilegeFileArgs* args,
                                              QomGenerateFaeClearPrivilegeFileResult* result) {
-    std::string name = fileNameOf(args);
-    if (name.empty()) {
-        return finish(result, QOM_RESULT_INVALID_ARGUMENT);
-    }
-    vrk::Json request = {{"hostName", vrk::platform::hostName()}};
-    return finish(result,
-                  writeTextFile(name, request.dump(2) + "\n") ? QOM_RESULT_SUCCESS : QOM_RESULT_FILE_ERROR);
+    return vrk::guardedCode([&]() -> uint32_t {
+        std::string name = fileNameOf(args);
+        if (name.empty()) {
+            return finish(result, QOM_RESULT_INVALID_ARGUMENT);
+        }
+        vrk::Json request = {{"hostName", vrk::platform::hostName()}};
+        return finish(result, writeTextFile(name, request.dump(2) + "\n") ? QOM_RESULT_SUCCESS
+                                                                          : QOM_RESULT_FILE_ERROR);
+    });
 }
 
 uint32_t qomApiGetVersion(const QomGetVersionArgs* args, QomGetVersionResult* result) {

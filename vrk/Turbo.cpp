@@ -1,6 +1,7 @@
 // Turbo devices: resolving a reference into its members, and running one operation on every member.
 
 #include "DeviceOperation.h"
+#include "Guard.h"
 #include "Inventory.h"
 #include "vrk.h"
 
@@ -76,62 +77,68 @@ const vrk::Json* turboOf(vrk::InventorySession& inventory, const TurboRequest& r
 extern "C" {
 
 int qomApiGetPcieFromTurbo(TurboQuery* query) {
-    if (!query) {
-        return 1;
-    }
-    vrk::InventorySession inventory;
-    if (inventory.open(false) != QOM_RESULT_SUCCESS) {
-        return 1;
-    }
-    const vrk::Json* device = inventory.find(vrk::fieldText(query->target, sizeof query->target));
-    if (!device || vrk::familyOf(*device) != vrk::Family::Turbo) {
-        return 1;
-    }
-    const vrk::Json& members = (*device)["members"];
-    for (size_t i = 0; i < members.size(); ++i) {
-        if (!query->members[i]) {
-            return 1;
-        }
-    }
-    for (size_t i = 0; i < members.size(); ++i) {
-        vrk::copyText(query->members[i], QOM_DEVICE_REFERENCE_SIZE, members[i].get<std::string>());
-    }
-    query->memberCount = uint32_t(members.size());
-    return 0;
+    return vrk::guardedValue(
+        [&]() -> int {
+            if (!query) {
+                return 1;
+            }
+            vrk::InventorySession inventory;
+            if (inventory.open(false) != QOM_RESULT_SUCCESS) {
+                return 1;
+            }
+            const vrk::Json* device = inventory.find(vrk::fieldText(query->target, sizeof query->target));
+            if (!device || vrk::familyOf(*device) != vrk::Family::Turbo) {
+                return 1;
+            }
+            const vrk::Json& members = (*device)["members"];
+            for (size_t i = 0; i < members.size(); ++i) {
+                if (!query->members[i]) {
+                    return 1;
+                }
+            }
+            for (size_t i = 0; i < members.size(); ++i) {
+                vrk::copyText(query->members[i], QOM_DEVICE_REFERENCE_SIZE, members[i].get<std::string>());
+            }
+            query->memberCount = uint32_t(members.size());
+            return 0;
+        },
+        int(1));
 }
 
 uint32_t qomApiExecOnTurbo(TurboRequest* request) {
-    if (!request || request->memberCount == 0 || request->memberCount > QOM_MAX_TURBO_MEMBERS ||
-        request->operation >= TURBO_OP_COUNT) {
-        return QOM_RESULT_INVALID_ARGUMENT;
-    }
-    for (uint32_t i = 0; i < request->memberCount; ++i) {
-        if (!request->args[i] || !request->results[i]) {
+    return vrk::guardedCode([&]() -> uint32_t {
+        if (!request || request->memberCount == 0 || request->memberCount > QOM_MAX_TURBO_MEMBERS ||
+            request->operation >= TURBO_OP_COUNT) {
             return QOM_RESULT_INVALID_ARGUMENT;
         }
-    }
-    {
-        vrk::InventorySession inventory;
-        uint32_t code = inventory.open(false);
-        if (code != QOM_RESULT_SUCCESS) {
-            return code;
-        }
-        // A failure asked of the turbo device itself stops the fan-out before any member runs.
-        const vrk::Json* turbo = turboOf(inventory, *request);
-        if (turbo) {
-            vrk::InjectedFailure failure = vrk::injectedFailure(*turbo, "ExecOnTurbo");
-            if (failure.delayMilliseconds) {
-                vrk::platform::sleepMilliseconds(failure.delayMilliseconds);
-            }
-            if (failure.result) {
-                return failure.result;
+        for (uint32_t i = 0; i < request->memberCount; ++i) {
+            if (!request->args[i] || !request->results[i]) {
+                return QOM_RESULT_INVALID_ARGUMENT;
             }
         }
-    }
-    for (uint32_t i = 0; i < request->memberCount; ++i) {
-        g_memberOperations[request->operation](request->args[i], request->results[i]);
-    }
-    return 0;
+        {
+            vrk::InventorySession inventory;
+            uint32_t code = inventory.open(false);
+            if (code != QOM_RESULT_SUCCESS) {
+                return code;
+            }
+            // A failure asked of the turbo device itself stops the fan-out before any member runs.
+            const vrk::Json* turbo = turboOf(inventory, *request);
+            if (turbo) {
+                vrk::InjectedFailure failure = vrk::injectedFailure(*turbo, "ExecOnTurbo");
+                if (failure.delayMilliseconds) {
+                    vrk::platform::sleepMilliseconds(failure.delayMilliseconds);
+                }
+                if (failure.result) {
+                    return failure.result;
+                }
+            }
+        }
+        for (uint32_t i = 0; i < request->memberCount; ++i) {
+            g_memberOperations[request->operation](request->args[i], request->results[i]);
+        }
+        return 0;
+    });
 }
 
 } // extern "C"

@@ -18,7 +18,8 @@ typedef struct QomFirmwareImageHeader {
     uint32_t headerSize;    // 32
     uint32_t payloadLength; // bytes after the header
     uint32_t payloadCrc32;
-    char version[QOM_FIRMWARE_VERSION_SIZE]; // firmware version the image installs, zero-padded
+    char version[QOM_FIRMWARE_VERSION_SIZE]; // firmware version the image installs: printable ASCII,
+                                             // zero-padded
 } QomFirmwareImageHeader;
 QOM_CHECK_SIZE(QomFirmwareImageHeader, 32);
 QOM_CHECK_OFFSET(QomFirmwareImageHeader, headerSize, 8);

@@ -41,8 +41,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string version = argv[3];
-    if (version.empty() || version.size() >= QOM_FIRMWARE_VERSION_SIZE) {
-        std::fprintf(stderr, "vrkimage: the firmware version must have 1 to %d characters\n",
+    bool printable = true;
+    for (char c : version) {
+        printable = printable && c >= 0x20 && c <= 0x7E;
+    }
+    if (version.empty() || version.size() >= QOM_FIRMWARE_VERSION_SIZE || !printable) {
+        std::fprintf(stderr, "vrkimage: the firmware version must have 1 to %d printable ASCII characters\n",
                      QOM_FIRMWARE_VERSION_SIZE - 1);
         return 2;
     }

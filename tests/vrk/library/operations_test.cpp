@@ -368,6 +368,25 @@ TEST_F(Operations, SanitizeOverwriteNeedsAPatternAndCount) {
     EXPECT_EQ(qomApiSanitize(&args, &result), QOM_RESULT_INVALID_ARGUMENT);
 }
 
+TEST_F(Operations, TextsThatAreNotUtf8AreRefusedAndNothingIsWritten) {
+    std::string before = vrktest::readText(home.file("vrkinventory.json"));
+    EXPECT_EQ(setSerial("gen4sas:drive0", "\xC4"
+                                          "BC"),
+              QOM_RESULT_INVALID_ARGUMENT);
+    QomSetModelArgs args{};
+    setField(args.target, "gen4sas:drive0");
+    setField(args.modelNumber, "ACME X\xFF");
+    QomSetModelResult result{};
+    EXPECT_EQ(qomApiSetModel(&args, &result), QOM_RESULT_INVALID_ARGUMENT);
+    EXPECT_EQ(vrktest::readText(home.file("vrkinventory.json")), before);
+    EXPECT_STREQ(getInfo("gen4sas:drive0")->serialNumber, "S-drive0");
+    EXPECT_EQ(setSerial("gen4sas:drive0", "\xC3\x84"
+                                          "BC"),
+              QOM_RESULT_SUCCESS); // the same letter in UTF-8
+    EXPECT_STREQ(getInfo("gen4sas:drive0")->serialNumber, "\xC3\x84"
+                                                          "BC");
+}
+
 TEST_F(Operations, UnknownTargetAndBadRecords) {
     uint32_t code = 0;
     auto info = getInfo("gen4sas:nosuch", code);

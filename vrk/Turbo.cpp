@@ -122,6 +122,13 @@ uint32_t qomApiExecOnTurbo(TurboRequest* request) {
             if (code != QOM_RESULT_SUCCESS) {
                 return code;
             }
+            // Members are single devices: a turbo device among them is not a fan-out this library runs.
+            for (uint32_t i = 0; i < request->memberCount; ++i) {
+                const vrk::Json* member = inventory.find(memberTarget(request->args[i]));
+                if (member && vrk::familyOf(*member) == vrk::Family::Turbo) {
+                    return uint32_t(QOM_RESULT_NOT_TURBO);
+                }
+            }
             // A failure asked of the turbo device itself stops the fan-out before any member runs.
             const vrk::Json* turbo = turboOf(inventory, *request);
             if (turbo) {

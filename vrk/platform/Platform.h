@@ -16,7 +16,6 @@ bool environment(const char* name, std::string& value);
 char separator();
 // Creates one folder; true when it exists afterwards.
 bool makeDirectory(const std::string& path);
-bool isAbsolutePath(const std::string& path);
 
 // An exclusive lock on a lock file, held until release or until the process ends (also when it is killed).
 class FileLock {

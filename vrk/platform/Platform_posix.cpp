@@ -41,10 +41,6 @@ bool makeDirectory(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool isAbsolutePath(const std::string& path) {
-    return !path.empty() && path[0] == '/';
-}
-
 bool FileLock::acquire(const std::string& path) {
     release();
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);

@@ -133,6 +133,9 @@ TEST_F(Turbo, BadRequestsAreRefused) {
     request.operation = TURBO_OP_COUNT;
     EXPECT_EQ(qomApiExecOnTurbo(&request), QOM_RESULT_INVALID_ARGUMENT);
     EXPECT_EQ(qomApiExecOnTurbo(nullptr), QOM_RESULT_INVALID_ARGUMENT);
+    request.operation = TURBO_OP_CLEAR_SMART_ALERTS;
+    setField(args.target, "turbo:t0");
+    EXPECT_EQ(qomApiExecOnTurbo(&request), QOM_RESULT_NOT_TURBO);
     EXPECT_EQ(result.operationResult, 0u);
 }
 

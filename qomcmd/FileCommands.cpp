@@ -24,6 +24,13 @@ template <class Result> std::size_t dataLength(const Result& result) {
     return static_cast<std::size_t>(length);
 }
 
+// Flushes and closes a file written here; false when any byte may not have reached it. The flush is checked
+// on its own because some C runtimes (Wine's among them) report success from fclose after a failed flush.
+bool closeWrittenFile(std::FILE* file) {
+    const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
+    return std::fclose(file) == 0 && flushed;
+}
+
 // Writes all of data; a stream that could not take it is a write error.
 bool writeAll(std::FILE* file, const void* data, std::size_t size) {
     return std::fwrite(data, 1, size, file) == size;
@@ -124,7 +131,7 @@ std::uint32_t writeSectionFile(const SectionFileCommand<Result>& row, const char
         written = writeSection(file, memberArgs[i].target, memberResults[i]);
     }
     // Closing flushes what is buffered, so a full disk may only show here.
-    written = std::fclose(file) == 0 && written;
+    written = closeWrittenFile(file) && written;
     if (!written) {
         std::printf(row.cannotWrite, fileName);
         return kFileError;
@@ -205,7 +212,7 @@ std::uint32_t writeCaptureFiles(const PathField* fileNames, QomCaptureFieldDataR
             failed = true;
         } else {
             const bool written = writeAll(file, memberResults[i].data, dataLength(memberResults[i]));
-            if (std::fclose(file) != 0 || !written) {
+            if (!closeWrittenFile(file) || !written) {
                 std::printf("ERROR writing Capture Field file '%s'\n", fileName);
                 failed = true;
             }

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // lib/a.jar, lib/sub/b.jar, lib/sub/deeper/c.jar and the loops.
-void makeLinkLoops(const fs::path& lib) {
+[[maybe_unused]] void makeLinkLoops(const fs::path& lib) {
     fs::create_directories(lib / "sub" / "deeper");
     std::ofstream(lib / "a.jar").put('x');
     std::ofstream(lib / "sub" / "b.jar").put('x');

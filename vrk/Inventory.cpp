@@ -8,6 +8,7 @@
 #include "vrk.h"
 
 #include <cstring>
+#include <mutex>
 #include <set>
 
 namespace vrk {
@@ -260,6 +261,62 @@ bool validateInventory(const Json& document, std::string& reason) {
     return validateMembers(document["devices"], reason);
 }
 
+namespace {
+
+// One qomcmd run asks many read-only questions (the capability of every subcommand, turbo members,
+// privileges), and each would read and check the whole inventory again. A checked document is kept for as
+// long as the file stays the same file with the same size and time; a change written by this process
+// forgets it. A file modified within the last two seconds is not kept: a file system's clock is coarse, so a
+// second write in place within the same tick could leave size and time as they were.
+constexpr uint64_t kSettledNanoseconds = 2000000000u;
+
+bool isSettled(const platform::FileStamp& stamp) {
+    const uint64_t now = platform::fileClockNow();
+    return now > stamp.modified && now - stamp.modified >= kSettledNanoseconds;
+}
+
+struct CheckedInventory {
+    std::mutex mutex;
+    bool present = false;
+    std::string path;
+    platform::FileStamp stamp;
+    Json document;
+};
+
+CheckedInventory& checkedInventory() {
+    static CheckedInventory checked;
+    return checked;
+}
+
+bool reuseCheckedInventory(const std::string& path, const platform::FileStamp& stamp, Json& document) {
+    CheckedInventory& checked = checkedInventory();
+    std::lock_guard guard(checked.mutex);
+    if (!checked.present || checked.path != path || !(checked.stamp == stamp)) {
+        return false;
+    }
+    document = checked.document;
+    return true;
+}
+
+void rememberCheckedInventory(const std::string& path, const platform::FileStamp& stamp,
+                              const Json& document) {
+    CheckedInventory& checked = checkedInventory();
+    std::lock_guard guard(checked.mutex);
+    checked.present = true;
+    checked.path = path;
+    checked.stamp = stamp;
+    checked.document = document;
+}
+
+void forgetCheckedInventory() {
+    CheckedInventory& checked = checkedInventory();
+    std::lock_guard guard(checked.mutex);
+    checked.present = false;
+    checked.document = Json();
+}
+
+} // namespace
+
 InjectedFailure injectedFailure(const Json& device, const char* operation) {
     InjectedFailure failure;
     auto failures = device.find("failures");
@@ -283,8 +340,16 @@ uint32_t InventorySession::open(bool forChange) {
             writeLog("vrk: the device inventory " + inventoryPath() + " " + message);
         }
     };
+    // The stamp is taken before the read (a file replaced in between is read anew by the next session) and,
+    // for a change, after the lock is held, so a reused document is the one the last writer left.
+    const std::string path = inventoryPath();
+    platform::FileStamp stamp;
+    const bool stamped = platform::fileStamp(path, stamp);
+    if (stamped && reuseCheckedInventory(path, stamp, m_document)) {
+        return QOM_RESULT_SUCCESS;
+    }
     std::string text;
-    if (!platform::readFile(inventoryPath(), text)) {
+    if (!platform::readFile(path, text)) {
         report("cannot be read");
         return QOM_RESULT_INVENTORY_MISSING;
     }
@@ -297,6 +362,9 @@ uint32_t InventorySession::open(bool forChange) {
     if (!validateInventory(m_document, reason)) {
         report("is malformed: " + reason);
         return QOM_RESULT_INVENTORY_MALFORMED;
+    }
+    if (stamped && isSettled(stamp)) {
+        rememberCheckedInventory(path, stamp, m_document);
     }
     return QOM_RESULT_SUCCESS;
 }
@@ -330,6 +398,7 @@ uint32_t InventorySession::commit() {
         writeLog("vrk: a text given to the device is not valid UTF-8; nothing written");
         return QOM_RESULT_INVALID_ARGUMENT;
     }
+    forgetCheckedInventory();
     std::string path = inventoryPath();
     std::string temporary = path + ".new";
     bool ok = platform::writeFileDurably(temporary, text);

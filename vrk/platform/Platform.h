@@ -42,6 +42,19 @@ bool replaceFile(const std::string& path, const std::string& data);
 // Reads a whole file; false when it cannot be opened or read.
 bool readFile(const std::string& path, std::string& data);
 
+// What tells one version of a regular file from another: its size, its modification time and, where the
+// system has one, the identity of the file itself (a file renamed into its place is another file).
+struct FileStamp {
+    uint64_t size = 0;
+    uint64_t modified = 0;
+    uint64_t identity = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// false when the path names no regular file. Times are in nanoseconds.
+bool fileStamp(const std::string& path, FileStamp& stamp);
+// The time now, on the clock and in the unit of FileStamp::modified.
+uint64_t fileClockNow();
+
 void sleepMilliseconds(uint32_t milliseconds);
 std::string hostName();
 // The operating system's major and minor version and build number.

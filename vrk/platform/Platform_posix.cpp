@@ -101,6 +101,24 @@ bool removeFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
+bool fileStamp(const std::string& path, FileStamp& stamp) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    stamp.size = static_cast<uint64_t>(status.st_size);
+    stamp.modified = static_cast<uint64_t>(status.st_mtim.tv_sec) * 1000000000u +
+                     static_cast<uint64_t>(status.st_mtim.tv_nsec);
+    stamp.identity = static_cast<uint64_t>(status.st_ino);
+    return true;
+}
+
+uint64_t fileClockNow() {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
 bool readFile(const std::string& path, std::string& data) {
     // Only a regular file: O_NONBLOCK keeps a FIFO in its place from waiting for a writer.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

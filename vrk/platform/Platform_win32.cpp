@@ -111,6 +111,30 @@ bool removeFile(const std::string& path) {
     return DeleteFileA(path.c_str());
 }
 
+namespace {
+uint64_t nanoseconds(const FILETIME& time) {
+    return ((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) * 100u;
+}
+} // namespace
+
+bool fileStamp(const std::string& path, FileStamp& stamp) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        return false;
+    }
+    stamp.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp.modified = nanoseconds(data.ftLastWriteTime);
+    stamp.identity = 0;
+    return true;
+}
+
+uint64_t fileClockNow() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return nanoseconds(now);
+}
+
 bool readFile(const std::string& path, std::string& data) {
     // Delete sharing lets a writer rename a new inventory over this one while it is being read.
     HANDLE file =

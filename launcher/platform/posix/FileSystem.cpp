@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -54,15 +56,26 @@ wchar_t foldCase(wchar_t c) {
     return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
 }
 
-// Name order ignoring case (letters folded to capitals, as NTFS collates), the exact names breaking ties.
-bool nameLess(const FoundEntry& a, const FoundEntry& b) {
-    const bool folded =
-        std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-                                     [](wchar_t x, wchar_t y) { return foldCase(x) < foldCase(y); });
-    const bool foldedReverse =
-        std::lexicographical_compare(b.name.begin(), b.name.end(), a.name.begin(), a.name.end(),
-                                     [](wchar_t x, wchar_t y) { return foldCase(x) < foldCase(y); });
-    return folded || (!foldedReverse && a.name < b.name);
+// Sorts entries by name ignoring case (letters folded to capitals, as NTFS collates), the exact names
+// breaking ties. Each name is folded once, not at every comparison.
+void sortByFoldedName(std::vector<FoundEntry>::iterator first, std::vector<FoundEntry>::iterator last) {
+    struct Keyed {
+        std::wstring folded;
+        FoundEntry entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(static_cast<std::size_t>(last - first));
+    for (auto it = first; it != last; ++it) {
+        std::wstring folded = it->name;
+        std::transform(folded.begin(), folded.end(), folded.begin(), foldCase);
+        keyed.push_back({std::move(folded), std::move(*it)});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return std::tie(a.folded, a.entry.name) < std::tie(b.folded, b.entry.name);
+    });
+    for (Keyed& item : keyed) {
+        *first++ = std::move(item.entry);
+    }
 }
 
 struct DirCloser {
@@ -118,7 +131,7 @@ std::vector<FoundEntry> findEntries(const std::wstring& pattern) {
                                                  [](const FoundEntry& e) { return isDotOrDotDot(e.name); });
     std::sort(entries.begin(), firstName,
               [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
-    std::sort(firstName, entries.end(), nameLess);
+    sortByFoldedName(firstName, entries.end());
     return entries;
 }
 

@@ -139,11 +139,11 @@ void JVM::adjustComparableVersionForBinJvmDir(const std::wstring& customBinJvmDi
 }
 
 std::wstring JVM::getLibrarySearchDir() const {
-    const std::size_t vmFolderEnd = m_jvmPath.rfind(platform::kPathSeparator);
+    const std::size_t vmFolderEnd = m_jvmPath.find_last_of(platform::kPathSeparators);
     if (vmFolderEnd == std::wstring::npos || vmFolderEnd == 0) {
         return {};
     }
-    const std::size_t parentEnd = m_jvmPath.rfind(platform::kPathSeparator, vmFolderEnd - 1);
+    const std::size_t parentEnd = m_jvmPath.find_last_of(platform::kPathSeparators, vmFolderEnd - 1);
     if (parentEnd == std::wstring::npos || parentEnd == 0) {
         return {};
     }

@@ -11,6 +11,8 @@ namespace platform {
 
 // Separator of path elements. Windows: '\'. Linux: '/'.
 extern const wchar_t kPathSeparator;
+// Every character the system takes as a separator of path elements. Windows: "\\/". Linux: "/".
+extern const wchar_t* const kPathSeparators;
 // Separator of the elements of a Java path list (class path, library path). Windows: ';'. Linux: ':'.
 extern const wchar_t kPathListSeparator;
 // Whether the file system ignores the case of names, so that a stored path may be lower-cased.

@@ -18,6 +18,7 @@
 namespace platform {
 
 const wchar_t kPathSeparator = L'\\';
+const wchar_t* const kPathSeparators = L"\\/";
 const wchar_t kPathListSeparator = L';';
 const bool kFileNamesIgnoreCase = true;
 

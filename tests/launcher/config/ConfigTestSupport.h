@@ -1,16 +1,15 @@
 #pragma once
 
-// Helpers of the configuration tests: real temporary folders and files, and a watch on the failure report.
+// Helpers of the configuration tests: real temporary folders and files, and a watch on the failure report
+// (ReportCapture).
 
-#include "core/ErrorReporting.h"
-#include "core/Messages.h"
+#include "../support/ReportCapture.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <ostream>
 #include <string>
 
@@ -63,60 +62,6 @@ public:
 
 private:
     std::filesystem::path m_path;
-};
-
-// What the failure report showed.
-struct Report {
-    bool shown = false;
-    std::wstring text;
-    std::wstring title;
-    unsigned style = 0;
-    int exitCode = -1;
-};
-
-// Replaces the report's box and exit while it lives, so a failure can be watched in the test's own process;
-// puts back the default error settings afterwards.
-class ReportWatch {
-public:
-    ReportWatch() {
-        m_previous = setReportOutput({&showMessage, &exitProcess});
-        current() = {};
-    }
-    ~ReportWatch() {
-        setReportOutput(m_previous);
-        setErrorDefaultText(coremsg::kErrorDefaultText);
-        setErrorShowDetail(true);
-    }
-    ReportWatch(const ReportWatch&) = delete;
-    ReportWatch& operator=(const ReportWatch&) = delete;
-
-    // Runs work, which must end in a report; returns what was shown.
-    Report expectReport(const std::function<void()>& work) {
-        current() = {};
-        try {
-            work();
-        } catch (const ReportedExit&) {
-        }
-        return current();
-    }
-
-private:
-    static Report& current() {
-        static Report report;
-        return report;
-    }
-    static void showMessage(const std::wstring& text, const std::wstring& title, unsigned style) {
-        current().shown = true;
-        current().text = text;
-        current().title = title;
-        current().style = style;
-    }
-    static void exitProcess(int code) {
-        current().exitCode = code;
-        throw ReportedExit{code};
-    }
-
-    ReportOutput m_previous{};
 };
 
 } // namespace cfgtest

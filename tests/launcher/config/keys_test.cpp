@@ -332,7 +332,7 @@ TEST(KeyReading, MainArgumentsFollowTheCommandLineAtTheirLineNumbers) {
 }
 
 TEST(KeyReading, ErrorKeysChangeTheProcessWideSettingsAtOnce) {
-    cfgtest::ReportWatch watch; // puts the defaults back afterwards
+    ReportCapture watch; // puts the defaults back afterwards
     Properties properties;
     applyLines(properties,
                {L"movra.error.default.text=Tool could not start.", L"movra.error.show.detail=no"});
@@ -434,11 +434,11 @@ TEST(KeyReading, DirectoryKeysScanWhenApplied) {
 
 // A failure while an entry is applied that nothing inside reports shows the context message.
 TEST(KeyReading, AFailureInsideAnEntryIsReportedAsProcessingTheProperty) {
-    cfgtest::ReportWatch watch;
+    ReportCapture watch;
     Properties properties;
     const auto failingMemory = [](platform::MemoryStatus&) -> bool { throw std::bad_alloc(); };
-    const cfgtest::Report report = watch.expectReport(
-        [&] { applyLines(properties, {L"movra.memory.max.total.percent=50"}, failingMemory); });
+    const Report report =
+        watch.run([&] { applyLines(properties, {L"movra.memory.max.total.percent=50"}, failingMemory); });
     EXPECT_TRUE(report.shown);
     EXPECT_EQ(report.text, L"Error in Java launcher. Error processing property.");
     EXPECT_EQ(report.exitCode, 1);

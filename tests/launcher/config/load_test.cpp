@@ -73,12 +73,12 @@ protected:
     void load() { PropertiesFile(m_properties, services()).load(); }
 
     // Loads through the real entry of the reader; it must end in a report.
-    cfgtest::Report loadExpectingReport() {
-        return m_watch.expectReport([&] { load(); });
+    Report loadExpectingReport() {
+        return m_watch.run([&] { load(); });
     }
 
     cfgtest::TempDir m_dir;
-    cfgtest::ReportWatch m_watch;
+    ReportCapture m_watch;
     Properties m_properties;
     SelectionSeen m_seen;
     JVM m_jvm;
@@ -204,7 +204,7 @@ TEST_F(Load, LineLengthsCountCharacters) {
     }
     writeLap(line + "\n");
 #ifdef _WIN32
-    const cfgtest::Report report = loadExpectingReport();
+    const Report report = loadExpectingReport();
     EXPECT_EQ(report.text,
               L"Error in Java launcher. Line 1 of " + lapPath() + L" is longer than 4999 characters.");
 #else
@@ -215,7 +215,7 @@ TEST_F(Load, LineLengthsCountCharacters) {
 }
 
 TEST_F(Load, AMissingFileEndsWithItsFullName) {
-    const cfgtest::Report report = loadExpectingReport();
+    const Report report = loadExpectingReport();
     EXPECT_TRUE(report.shown);
     EXPECT_EQ(report.text, L"Error in Java launcher. Could not open file " + lapPath());
     EXPECT_EQ(report.title, platform::getModuleFileName());
@@ -226,14 +226,14 @@ TEST_F(Load, AMissingFileEndsWithItsFullName) {
 
 TEST_F(Load, AFolderInPlaceOfTheFileIsRefusedLikeAMissingFile) {
     m_dir.makeDir(L"tool.lap");
-    const cfgtest::Report report = loadExpectingReport();
+    const Report report = loadExpectingReport();
     EXPECT_EQ(report.text, L"Error in Java launcher. Could not open file " + lapPath());
     EXPECT_EQ(report.exitCode, 1);
 }
 
 TEST_F(Load, ALongLineIsRefusedBeforeAnythingIsApplied) {
     writeLap("movra.error.default.text=Custom text.\n" + std::string(5000, 'x') + "\nmovra.main.class=a\n");
-    const cfgtest::Report report = loadExpectingReport();
+    const Report report = loadExpectingReport();
     EXPECT_EQ(report.text,
               L"Error in Java launcher. Line 2 of " + lapPath() + L" is longer than 4999 characters.");
     EXPECT_EQ(report.exitCode, 1);
@@ -250,7 +250,7 @@ TEST_F(Load, ANewDefaultTextShowsInALaterFailure) {
 TEST_F(Load, WithoutDetailTheDefaultTextStandsAlone) {
     writeLap("movra.error.default.text=Tool could not start.\nmovra.error.show.detail=false\n");
     m_selectionFailure = L"No acceptable JVMs were found.";
-    const cfgtest::Report report = loadExpectingReport();
+    const Report report = loadExpectingReport();
     EXPECT_EQ(report.text, L"Tool could not start.");
     EXPECT_EQ(report.exitCode, 1);
 }
@@ -315,7 +315,7 @@ TEST_F(Load, TheRealSelectionChoosesTheConfiguredJavaHome) {
 
 // The real entry of the reader, with the real services.
 TEST_F(Load, LoadConfigurationReportsAMissingFile) {
-    const cfgtest::Report report = m_watch.expectReport([&] { loadConfiguration(m_properties); });
+    const Report report = m_watch.run([&] { loadConfiguration(m_properties); });
     EXPECT_EQ(report.text, L"Error in Java launcher. Could not open file " + lapPath());
 }
 

@@ -105,8 +105,7 @@ TEST_F(ReportingTest, GuardedGivesBackTheResult) {
 TEST_F(ReportingTest, DefaultTextReplacedForLaterFailures) {
     const Box before = reportOf([] { showErrorAndExit(L"First."); });
     setErrorDefaultText(L"Tool failed.");
-    boxes().clear();
-    exitCodes().clear();
+    clearReports();
     const Box after = reportOf([] { showErrorAndExit(L"Second."); });
     EXPECT_EQ(before.text, L"Error in Java launcher. First.");
     EXPECT_EQ(after.text, L"Tool failed. Second.");

@@ -1,32 +1,18 @@
 #pragma once
 
-#include "core/ErrorReporting.h"
-#include "core/Messages.h"
+#include "../support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-// Catches what the failure reporting shows and stops its exit, so that reporting runs in the test process.
-// Every box shown is recorded; the replaced exit throws ReportedExit with the code.
+// Runs the failure reporting in the test process (through ReportCapture) under the default error settings;
+// every box shown and every exit asked for is recorded.
 class ReportingTest : public testing::Test {
 protected:
-    struct Box {
-        std::wstring text;
-        std::wstring title;
-        unsigned style;
-    };
+    using Box = ShownBox;
 
     void SetUp() override {
-        boxes().clear();
-        exitCodes().clear();
-        m_previous = setReportOutput({&record, &stop});
-        g_errorDefaultText = coremsg::kErrorDefaultText;
-        g_errorShowDetail = true;
-    }
-
-    void TearDown() override {
-        setReportOutput(m_previous);
         g_errorDefaultText = coremsg::kErrorDefaultText;
         g_errorShowDetail = true;
     }
@@ -39,23 +25,10 @@ protected:
         return boxes().empty() ? Box{} : boxes().front();
     }
 
-    static std::vector<Box>& boxes() {
-        static std::vector<Box> shown;
-        return shown;
-    }
-    static std::vector<int>& exitCodes() {
-        static std::vector<int> codes;
-        return codes;
-    }
+    const std::vector<Box>& boxes() const { return m_capture.boxes(); }
+    const std::vector<int>& exitCodes() const { return m_capture.exitCodes(); }
+    void clearReports() { m_capture.clear(); }
 
 private:
-    static void record(const std::wstring& text, const std::wstring& title, unsigned style) {
-        boxes().push_back({text, title, style});
-    }
-    static void stop(int code) {
-        exitCodes().push_back(code);
-        throw ReportedExit{code};
-    }
-
-    ReportOutput m_previous{};
+    ReportCapture m_capture;
 };

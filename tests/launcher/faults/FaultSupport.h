@@ -1,16 +1,14 @@
 #pragma once
 
-// What the launcher's fault tests share: a scratch folder of real files, and a watch on the failure report so
-// that a failure can be seen in the test's own process (its text and its exit code).
+// What the launcher's fault tests share: a scratch folder of real files, and a watch on the failure report
+// (ReportCapture) so that a failure can be seen in the test's own process (its text and its exit code).
 
-#include "core/ErrorReporting.h"
-#include "core/Messages.h"
+#include "../support/ReportCapture.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 
 #include <atomic>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <system_error>
 
@@ -42,51 +40,6 @@ public:
 
 private:
     std::filesystem::path m_path;
-};
-
-// The report a failure ended in.
-struct Report {
-    bool shown = false;
-    std::wstring text;
-    int exitCode = -1; // -1: the work returned without a report
-};
-
-// While it lives, the report's box and exit are replaced: the text is kept and the exit throws ReportedExit.
-class ReportWatch {
-public:
-    ReportWatch() : m_previous(setReportOutput({&show, &exit})) {}
-    ~ReportWatch() {
-        setReportOutput(m_previous);
-        setErrorDefaultText(coremsg::kErrorDefaultText);
-        setErrorShowDetail(true);
-    }
-    ReportWatch(const ReportWatch&) = delete;
-    ReportWatch& operator=(const ReportWatch&) = delete;
-
-    Report run(const std::function<void()>& work) {
-        current() = {};
-        try {
-            work();
-        } catch (const ReportedExit&) {
-        }
-        return current();
-    }
-
-private:
-    static Report& current() {
-        static Report report;
-        return report;
-    }
-    static void show(const std::wstring& text, const std::wstring&, unsigned) {
-        current().shown = true;
-        current().text = text;
-    }
-    static void exit(int code) {
-        current().exitCode = code;
-        throw ReportedExit{code};
-    }
-
-    ReportOutput m_previous;
 };
 
 } // namespace faults

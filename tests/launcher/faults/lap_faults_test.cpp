@@ -56,14 +56,14 @@ protected:
         return std::wstring(coremsg::kErrorDefaultText) + L" Could not open file " + lapName();
     }
 
-    faults::Report load() {
+    Report load() {
         return m_watch.run([this] {
             PropertiesFile file(m_properties, {countSelection, fixedMemory});
             file.load();
         });
     }
 
-    void expectCannotOpen(const faults::Report& report) {
+    void expectCannotOpen(const Report& report) {
         EXPECT_TRUE(report.shown);
         EXPECT_EQ(report.text, cannotOpen());
         EXPECT_EQ(report.exitCode, 1);
@@ -71,7 +71,7 @@ protected:
     }
 
     faults::Scratch m_scratch;
-    faults::ReportWatch m_watch;
+    ReportCapture m_watch;
     Properties m_properties;
 };
 
@@ -102,7 +102,7 @@ TEST_F(LapFault, FileLockedByAnotherHandle) {
     HANDLE handle = CreateFileW(lapName().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-    const faults::Report report = load();
+    const Report report = load();
     CloseHandle(handle);
     expectCannotOpen(report);
 }
@@ -144,7 +144,7 @@ TEST_F(LapFault, FiftyMegabyteFileLoads) {
         }
         out << "movra.main.class=big.Main\n";
     }
-    const faults::Report report = load();
+    const Report report = load();
     EXPECT_FALSE(report.shown) << std::string(report.text.begin(), report.text.end());
     EXPECT_EQ(g_selections, 1);
     EXPECT_EQ(m_properties.getMainClass(), L"big.Main");
@@ -159,7 +159,7 @@ TEST_F(LapFault, FiftyMegabyteSingleLineIsRefused) {
         std::ofstream out(lapPath(), std::ios::binary);
         out << "movra.main.class=" << std::string(50u << 20, 'x');
     }
-    const faults::Report report = load();
+    const Report report = load();
     EXPECT_TRUE(report.shown);
     EXPECT_EQ(report.text, std::wstring(coremsg::kErrorDefaultText) + L" Line 1 of " + lapName() +
                                L" is longer than 4999 characters.");

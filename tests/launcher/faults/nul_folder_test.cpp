@@ -61,7 +61,7 @@ TEST_P(NulInFolder, ScanEnds) {
     fs::current_path(root);
     Properties properties;
     properties.setFullPathAndNameOfExe(scratch.wide(kExecutableName));
-    faults::ReportWatch watch;
+    ReportCapture watch;
     auto loading = std::async(std::launch::async, [&] {
         return watch.run([&] {
             PropertiesFile file(properties, {[](Properties&) -> const JVM* { return nullptr; }, fixedMemory});
@@ -73,7 +73,7 @@ TEST_P(NulInFolder, ScanEnds) {
         std::fflush(stderr);
         std::_Exit(1);
     }
-    const faults::Report report = loading.get();
+    const Report report = loading.get();
     fs::current_path(previous);
 
     if (report.shown) {

@@ -59,13 +59,13 @@ protected:
     }
 
     faults::Scratch m_scratch;
-    faults::ReportWatch m_watch;
+    ReportCapture m_watch;
     std::wstring m_lib;
 };
 
 TEST_F(LinkLoop, JarScanEndsWithEveryJarOnce) {
     Properties properties;
-    const faults::Report report = m_watch.run([&] { addJarsToClasspath(properties, m_lib, true); });
+    const Report report = m_watch.run([&] { addJarsToClasspath(properties, m_lib, true); });
     EXPECT_FALSE(report.shown);
     const std::wstring sep(1, platform::kPathListSeparator);
     EXPECT_EQ(properties.getJarsInClasspath(),
@@ -74,7 +74,7 @@ TEST_F(LinkLoop, JarScanEndsWithEveryJarOnce) {
 
 TEST_F(LinkLoop, LibraryScanEndsWithEveryFolderOnce) {
     Properties properties;
-    const faults::Report report = m_watch.run([&] { addLibraryPathDirs(properties, m_lib, true); });
+    const Report report = m_watch.run([&] { addLibraryPathDirs(properties, m_lib, true); });
     EXPECT_FALSE(report.shown);
     const std::wstring sep(1, platform::kPathListSeparator);
     EXPECT_EQ(properties.getLibraryPath(), sep + m_lib + sep + below(L"sub") + sep + below(L"sub/deeper"));

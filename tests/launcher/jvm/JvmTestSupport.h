@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/ErrorReporting.h"
-#include "core/Messages.h"
+#include "../support/ReportCapture.h"
 #include "jvm/WindowsRegistry.h"
 #include "platform/FileSystem.h"
 #include "platform/JavaLayout.h"
@@ -13,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A path written the Windows way ("C:\Java\jdk\jre\bin\server\jvm.dll") in this system's form: on Linux the
@@ -140,29 +140,25 @@ private:
     std::filesystem::path m_root;
 };
 
-// Catches what the failure reporting shows and stops its exit, so that reporting runs in the test process.
+// Runs the failure reporting in the test process (through ReportCapture) under the default error settings.
 class ReportingTest : public testing::Test {
 protected:
     void SetUp() override {
-        shown().clear();
-        m_previous = setReportOutput({&record, &stop});
         g_errorDefaultText = coremsg::kErrorDefaultText;
         g_errorShowDetail = true;
     }
-    void TearDown() override { setReportOutput(m_previous); }
 
     // Runs work, which must end in one report with exit code 1; returns the text shown.
     template <typename Work> std::wstring reportOf(Work&& work) {
-        shown().clear();
-        try {
-            work();
-        } catch (const ReportedExit& exit) {
-            EXPECT_EQ(exit.code, 1);
-            EXPECT_EQ(shown().size(), 1u);
-            return shown().empty() ? std::wstring() : shown().front();
+        m_capture.clear();
+        const Report report = m_capture.run(std::forward<Work>(work));
+        if (report.exitCode == -1) {
+            ADD_FAILURE() << "no failure was reported";
+            return {};
         }
-        ADD_FAILURE() << "no failure was reported";
-        return {};
+        EXPECT_EQ(report.exitCode, 1);
+        EXPECT_EQ(m_capture.boxes().size(), 1u);
+        return m_capture.boxes().empty() ? std::wstring() : m_capture.boxes().front().text;
     }
     // The text shown for a failure with message under the default settings.
     static std::wstring detail(const std::wstring& message) {
@@ -170,12 +166,5 @@ protected:
     }
 
 private:
-    static std::vector<std::wstring>& shown() {
-        static std::vector<std::wstring> texts;
-        return texts;
-    }
-    static void record(const std::wstring& text, const std::wstring&, unsigned) { shown().push_back(text); }
-    [[noreturn]] static void stop(int code) { throw ReportedExit{code}; }
-
-    ReportOutput m_previous{};
+    ReportCapture m_capture;
 };

@@ -3,9 +3,9 @@
 // the real VM in its end-to-end cases.)
 #ifdef _WIN32
 
+#include "../support/ReportCapture.h"
 #include "config/Properties.h"
 #include "jvm/JVM.h"
-#include "ReportCatcher.h"
 #include "start/JVMLauncher.h"
 
 #include <filesystem>
@@ -50,11 +50,13 @@ protected:
     void startLaunch() {
         m_properties.addJavaSystemProperty(L"-Dtestvm.mode=main-waits");
         m_launchThread = std::thread([this] {
-            ReportCatcher catcher;
-            m_launchResult = catcher.run([this] {
-                JVMLauncher launcher(m_properties);
-                launcher.launch();
-            });
+            ReportCapture capture;
+            m_launchResult = capture
+                                 .run([this] {
+                                     JVMLauncher launcher(m_properties);
+                                     launcher.launch();
+                                 })
+                                 .exitCode;
         });
         ASSERT_EQ(WaitForSingleObject(m_inMain, 60000), WAIT_OBJECT_0) << "main never ran";
     }
@@ -136,8 +138,8 @@ TEST_F(ConsoleCtrlInProcessTest, AfterTheVmIsDestroyedTheRequestEndsAtTheFailedA
     const HMODULE keep = LoadLibraryW(m_vmPath.wstring().c_str());
     ASSERT_NE(keep, nullptr);
     JVMLauncher launcher(m_properties);
-    ReportCatcher catcher;
-    ASSERT_EQ(catcher.run([&] { launcher.launch(); }), -1);
+    ReportCapture capture;
+    ASSERT_EQ(capture.run([&] { launcher.launch(); }).exitCode, -1);
     EXPECT_TRUE(JVMLauncher::consoleCtrlHandler(CTRL_C_EVENT));
     EXPECT_EQ(recordFrom("DestroyJavaVM"),
               (std::vector<std::string>{"DestroyJavaVM", "AttachCurrentThread args=null"}));

@@ -1,7 +1,7 @@
+#include "../support/ReportCapture.h"
 #include "config/Properties.h"
 #include "jvm/JVM.h"
 #include "platform/FileSystem.h"
-#include "ReportCatcher.h"
 #include "start/JVMLauncher.h"
 
 #include <filesystem>
@@ -64,14 +64,16 @@ protected:
     }
 
     int launch() {
-        return m_catcher.run([this] {
+        m_report = m_capture.run([this] {
             JVMLauncher launcher(m_properties);
             launcher.launch();
         });
+        return m_report.exitCode;
     }
-    std::wstring reported() const { return m_catcher.text(); }
+    std::wstring reported() const { return m_report.text; }
 
-    ReportCatcher m_catcher;
+    ReportCapture m_capture;
+    Report m_report;
     fs::path m_startDir;
     fs::path m_dir;
     JVM m_jvm;

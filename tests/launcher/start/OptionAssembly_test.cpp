@@ -1,5 +1,5 @@
+#include "../support/ReportCapture.h"
 #include "config/Properties.h"
-#include "ReportCatcher.h"
 #include "start/OptionAssembly.h"
 
 #include <gtest/gtest.h>
@@ -142,15 +142,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<InitArgsCase>& info) { return std::string(info.param.name); });
 
 TEST(SetupInitArgs, RefusesAnOptionTheVmCannotReadNamingIt) {
-    ReportCatcher catcher;
+    ReportCapture capture;
     Properties properties;
     const std::wstring option = std::wstring(L"-Dbad=") + static_cast<wchar_t>(0xD800) + L"end";
     properties.addJavaSystemProperty(L"-Xss1m");
     properties.addJavaSystemProperty(option);
     JavaVMInitArgs arguments{};
-    EXPECT_EQ(catcher.run([&] { setupInitArgs(properties, arguments); }), 1);
+    const Report report = capture.run([&] { setupInitArgs(properties, arguments); });
+    EXPECT_EQ(report.exitCode, 1);
     EXPECT_EQ(
-        catcher.text(),
+        report.text,
         L"Error in Java launcher. This JVM option holds characters that the Java VM cannot read in this "
         L"system's code page: " +
             option);

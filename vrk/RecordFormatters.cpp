@@ -375,7 +375,10 @@ NameValueVector* qomFmtScanLocalResult(const void* record) {
     for (uint32_t i = 0; i < count; ++i) {
         const char* reference = scan->devices[i].deviceReference;
         size_t length = strnlen(reference, QOM_DEVICE_REFERENCE_SIZE);
-        devices += (i ? "," : "") + std::string(reference, length);
+        if (i > 0) {
+            devices += ',';
+        }
+        devices.append(reference, length);
     }
     return finish(vector, appendText(vector, "devices", devices));
 }

@@ -19,6 +19,11 @@ std::int32_t getAddressSpaceLimitKb() {
     return static_cast<std::int32_t>(std::min<std::int64_t>(limit, kNoLimit));
 }
 
+// A heap size raised to its lower limit, then cut to its upper limit and to cap.
+std::int32_t boundedHeapKb(std::int32_t size, std::int32_t lower, std::int32_t upper, std::int32_t cap) {
+    return std::min({std::max(size, lower), upper, cap});
+}
+
 std::wstring heapOption(const wchar_t* name, std::int32_t kib) {
     return name + std::to_wstring(kib) + L"k";
 }
@@ -28,19 +33,12 @@ std::wstring heapOption(const wchar_t* name, std::int32_t kib) {
 void Properties::addMemoryOptions() {
     const std::int32_t limit = m_memoryCheckLimits ? getAddressSpaceLimitKb() : kNoLimit;
 
-    std::int32_t max = std::max(m_maxMemory, m_maxMemoryLowerLimit);
-    max = std::min(max, m_maxMemoryUpperLimit);
-    max = std::min(max, limit);
-    m_maxMemory = max;
-    if (max > 0) {
-        addJavaSystemProperty(heapOption(L"-Xmx", max));
+    m_maxMemory = boundedHeapKb(m_maxMemory, m_maxMemoryLowerLimit, m_maxMemoryUpperLimit, limit);
+    if (m_maxMemory > 0) {
+        addJavaSystemProperty(heapOption(L"-Xmx", m_maxMemory));
     }
-
-    std::int32_t init = std::max(m_initMemory, m_initMemoryLowerLimit);
-    init = std::min(init, m_initMemoryUpperLimit);
-    init = std::min(init, max);
-    m_initMemory = init;
-    if (init > 0) {
-        addJavaSystemProperty(heapOption(L"-Xms", init));
+    m_initMemory = boundedHeapKb(m_initMemory, m_initMemoryLowerLimit, m_initMemoryUpperLimit, m_maxMemory);
+    if (m_initMemory > 0) {
+        addJavaSystemProperty(heapOption(L"-Xms", m_initMemory));
     }
 }

@@ -1,5 +1,6 @@
 // Loading a real .lap file: the six passes around the JVM selection, encodings, and the failures of loading.
 
+#include "../support/Environment.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "ConfigTestSupport.h"
@@ -15,13 +16,7 @@
 
 namespace {
 
-void setEnvironment(const char* name, const char* value) {
-#ifdef _WIN32
-    _putenv_s(name, value);
-#else
-    setenv(name, value, 1);
-#endif
-}
+using testsupport::setEnvironment;
 
 std::wstring joined(const std::vector<std::wstring>& items) {
     std::wstring text;

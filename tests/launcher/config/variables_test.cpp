@@ -1,5 +1,6 @@
 // Variables in the lines of the .lap file: which references count, and what they resolve to.
 
+#include "../support/Environment.h"
 #include "config/Properties.h"
 #include "config/PropertyValueVariables.h"
 #include "ConfigTestSupport.h"
@@ -18,13 +19,7 @@ const std::wstring kHome = L"C:" + kSep + L"App";
 const std::wstring kExeFolder = L"C:" + kSep + L"App" + kSep + L"bin";
 const std::wstring kCaller = L"C:" + kSep + L"Work";
 
-void setEnvironment(const char* name, const char* value) {
-#ifdef _WIN32
-    _putenv_s(name, value);
-#else
-    setenv(name, value, 1);
-#endif
-}
+using testsupport::setEnvironment;
 
 class Variables : public ::testing::Test {
 protected:

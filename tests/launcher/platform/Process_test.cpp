@@ -1,5 +1,7 @@
 // The process facilities: command-line splitting (the real CommandLineToArgvW under Wine, the same rules
 // natively), the executable's path, the environment.
+
+#include "../support/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 
@@ -58,16 +60,10 @@ TEST(ProcessId, IsNotZero) {
     EXPECT_NE(platform::getCurrentProcessId(), 0u);
 }
 
-void setVariable(const char* name, const char* value) {
-#ifdef _WIN32
-    _putenv_s(name, value);
-#else
-    setenv(name, value, 1);
-#endif
-}
+using testsupport::setEnvironment;
 
 TEST(Environment, SetUnsetAndCaseOfNames) {
-    setVariable("MOVRA_PLATFORM_TEST", "some value");
+    setEnvironment("MOVRA_PLATFORM_TEST", "some value");
     EXPECT_EQ(platform::getEnvironmentVariable(L"MOVRA_PLATFORM_TEST"), L"some value");
     EXPECT_EQ(platform::getEnvironmentVariable(L"MOVRA_PLATFORM_TEST_UNSET"), L"");
     EXPECT_EQ(platform::getEnvironmentVariable(std::wstring(L"MOVRA_PLATFORM_TEST\0x", 21)), L"");

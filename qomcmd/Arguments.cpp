@@ -3,7 +3,7 @@
 
 #include "AsciiCase.h"
 #include "HostPrivilege.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include "Dispatch.h"
 #include "Handlers.h"
 #include "Help.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 namespace {
 

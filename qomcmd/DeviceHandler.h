@@ -10,7 +10,7 @@
 
 #include "Command.h"
 #include "Output.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <cstddef>
 #include <cstdint>

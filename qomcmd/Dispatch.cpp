@@ -6,7 +6,7 @@
 #include "CommandTable.h"
 #include "HostPrivilege.h"
 #include "Output.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <algorithm>
 #include <cstdio>

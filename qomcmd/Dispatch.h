@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Command.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "Arguments.h"
 #include "Handlers.h"
 #include "Output.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "CommandTable.h"
 #include "Dispatch.h"
 #include "HostPrivilege.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "HostPrivilege.h"
 
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 int hostPrivilege() {
     QomGetHostPrivilegeArgs arguments{};

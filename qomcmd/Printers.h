@@ -2,7 +2,7 @@
 // Each has the shape of a library result formatter: a new vector, or null when nvvNew fails.
 #pragma once
 
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 NameValueVector* formatStateSas(const void* record);
 NameValueVector* formatStateSata(const void* record);

@@ -8,7 +8,7 @@
 #include "Guard.h"
 #include "Inventory.h"
 #include "Privilege.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <cstring>
 #include <functional>

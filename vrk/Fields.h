@@ -4,7 +4,7 @@
 // fills from the inventory. The per-operation formatters read records through them, and the inventory's
 // sections use the same names as keys, so a device is described with the names qomcmd prints.
 
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <cstdint>
 #include <span>

@@ -2,7 +2,7 @@
 
 #include "FirmwareImage.h"
 
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // Building and checking firmware images (the header of vrk_image.h, then the payload). Shared by the library
 // and by the vrkimage tool.
 
-#include "vrk_image.h"
+#include "vrk/vrk_image.h"
 
 #include <cstddef>
 #include <cstdint>

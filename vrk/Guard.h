@@ -3,7 +3,7 @@
 // No exception leaves the library: the entry points that work with the inventory or with C++ containers run
 // their bodies through these guards, which turn an exception into a result.
 
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <new>
 

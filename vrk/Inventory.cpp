@@ -5,7 +5,7 @@
 #include "DeviceRecords.h"
 #include "Home.h"
 #include "Log.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <cstring>
 #include <mutex>

@@ -5,7 +5,7 @@
 
 #include "Home.h"
 #include "platform/Platform.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 // Lookups in the named-value tables, for the parsers, the field formatters and the inventory reader.
 
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 #include "Guard.h"
 #include "Home.h"
 #include "platform/Platform.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "Inventory.h"
 #include "Log.h"
 #include "platform/Platform.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "DeviceOperation.h"
 #include "Guard.h"
 #include "Inventory.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 namespace {
 

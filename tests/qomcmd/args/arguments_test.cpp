@@ -2,7 +2,7 @@
 // return, store and print.
 #include "../testing/VrkHome.h"
 #include "Arguments.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <cstdint>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "../testing/VrkHome.h"
 #include "CommandTable.h"
 #include "Dispatch.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -3,7 +3,7 @@
 // run killed while it replaces the inventory. Every operation answers with a result code and never crashes or
 // hangs; whatever was stored stays as it was.
 
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <atomic>
 #include <chrono>

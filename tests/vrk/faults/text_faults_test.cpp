@@ -5,7 +5,7 @@
 //
 // The inputs are the fuzzer's, kept in fixtures/: qomcmd command lines, one word a line.
 
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,7 +3,7 @@
 // A private default path for one test: a fresh folder named by VRK_HOME, with helpers to write the inventory
 // and the privilege file and to read the inventory back.
 
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <algorithm>
 #include <cstdlib>

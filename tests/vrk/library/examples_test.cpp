@@ -1,7 +1,7 @@
 // The sample devices shipped in examples/devices are a valid inventory for every family they show.
 
 #include "TestHome.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <gtest/gtest.h>
 #include <memory>

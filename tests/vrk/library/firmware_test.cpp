@@ -4,7 +4,7 @@
 
 #include "ChildProcess.h"
 #include "TestHome.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

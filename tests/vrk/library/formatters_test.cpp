@@ -2,7 +2,7 @@
 // wrong offset shows.
 
 #include "TestHome.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // change that another writer made to the file, however the change was written.
 
 #include "TestHome.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <chrono>
 #include <filesystem>

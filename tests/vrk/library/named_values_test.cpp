@@ -1,6 +1,6 @@
 // The named-value tables and their parsers: the values qomcmd and its help rely on, and the names users type.
 
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -2,7 +2,7 @@
 // refusal of what the privilege does not allow.
 
 #include "TestHome.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <gtest/gtest.h>
 

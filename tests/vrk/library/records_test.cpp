@@ -1,7 +1,7 @@
 // The records are the interface with qomcmd and with any other build of the library: their sizes and the
 // offsets the printers read must not move.
 
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <cstddef>
 #include <gtest/gtest.h>

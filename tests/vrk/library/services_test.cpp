@@ -1,7 +1,7 @@
 // The library's services: the default path, the log, device references, and the calls without a target.
 
 #include "TestHome.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <gtest/gtest.h>
 #include <string>

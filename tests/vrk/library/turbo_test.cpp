@@ -1,7 +1,7 @@
 // Turbo devices: resolving a reference into its members and running one operation on each of them.
 
 #include "TestHome.h"
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -4,7 +4,7 @@
 //   vrk_client SetBeaconState <target> <0|1>
 // Exit code: 0 when the operation succeeded, else its OperationResult (2 for a bad command line).
 
-#include "vrk.h"
+#include "vrk/vrk.h"
 
 #include <cstdio>
 #include <cstdlib>

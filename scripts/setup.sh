@@ -10,18 +10,11 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev
     clang libclang-rt-14-dev
+    osslsigncode libcommons-lang3-java
 )
-
-missing=()
-for p in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-    [ "$status" = "install ok installed" ] || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# The packer's JavaScript libraries, by name from the npm registry, as its lock file fixes them.
+packer=$(dirname "$0")/../packer
+if [ ! -f "$packer/node_modules/.package-lock.json" ] || [ "$packer/package-lock.json" -nt "$packer/node_modules/.package-lock.json" ]; then
+    echo "Installing the packer's libraries"
+    (cd "$packer" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+fi

@@ -1,0 +1,67 @@
+# The release package: what a user downloads, laid out as it is unpacked, made by CPack (a zip for Windows, a
+# tar.gz for Linux). Programs are installed stripped; their debug information stays in the build folder, in
+# debug/<program>.debug (on Linux linked from the program by a debug link).
+
+if(WIN32)
+    set(movra_package_platform windows-x64)
+    set(CPACK_GENERATOR ZIP)
+    set(movra_objcopy x86_64-w64-mingw32-objcopy)
+else()
+    set(movra_package_platform linux-x64)
+    set(CPACK_GENERATOR TGZ)
+    set(movra_objcopy objcopy)
+endif()
+set(CPACK_PACKAGE_NAME movra)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME movra-${PROJECT_VERSION}-${movra_package_platform})
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+
+# A shipped program or library: installed at the top of the package, then its debug information is moved out to
+# the build folder and the installed copy stripped.
+set(movra_debug_dir ${CMAKE_BINARY_DIR}/debug)
+function(movra_install_stripped target)
+    if(NOT TARGET ${target})
+        return()
+    endif()
+    install(TARGETS ${target} RUNTIME DESTINATION . LIBRARY DESTINATION .
+            ARCHIVE DESTINATION lib COMPONENT development EXCLUDE_FROM_ALL)
+    set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/$<TARGET_FILE_NAME:${target}>")
+    set(debug_file "${movra_debug_dir}/$<TARGET_FILE_NAME:${target}>.debug")
+    # A Windows program gets no debug link section: it would follow the resource section, where resource
+    # editors (the packer's) accept only the relocations. Its debug file keeps its name.
+    set(debug_link "")
+    if(NOT WIN32)
+        set(debug_link "\"--add-gnu-debuglink=${debug_file}\"")
+    endif()
+    install(CODE "
+        file(MAKE_DIRECTORY \"${movra_debug_dir}\")
+        execute_process(COMMAND ${movra_objcopy} --only-keep-debug \"${installed}\" \"${debug_file}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND ${movra_objcopy} --strip-all ${debug_link} \"${installed}\"
+                        COMMAND_ERROR_IS_FATAL ANY)")
+endfunction()
+
+foreach(target MovraLauncher MovraConsole64 qomcmd vrk vrkimage)
+    movra_install_stripped(${target})
+endforeach()
+if(TARGET MovraLauncher)
+    # The sample's program is the launcher under the sample's name (its .lap and jar come from examples/).
+    install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/sample\")
+                  file(COPY_FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/$<TARGET_FILE_NAME:MovraLauncher>\"
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/sample/MovraSample${CMAKE_EXECUTABLE_SUFFIX}\")")
+endif()
+if(NOT WIN32 AND TARGET qomcmd)
+    # qomcmd finds libvrk.so beside it wherever the package is unpacked.
+    set_target_properties(qomcmd PROPERTIES INSTALL_RPATH "\$ORIGIN")
+endif()
+
+# The packer runs on Node.js; its libraries (plain JavaScript) come along, so it needs no download.
+install(FILES packer/movra-pack.mjs packer/package.json packer/package-lock.json DESTINATION packer)
+install(DIRECTORY packer/node_modules DESTINATION packer)
+
+install(DIRECTORY docs/ DESTINATION docs)
+install(DIRECTORY examples/devices/ DESTINATION devices PATTERN CMakeLists.txt EXCLUDE)
+install(DIRECTORY examples/java/ DESTINATION sample/java)
+install(FILES cmake/package-README.md DESTINATION . RENAME README.md)

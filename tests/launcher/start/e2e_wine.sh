@@ -158,8 +158,10 @@ PlaceholderWindow)
     write_lap "movra.memory.check.limits=yes"
     run
     expect_rc 0
+    # Position and size are 32-bit: the trace shows the whole register, whose upper half holds anything.
+    int0='[0-9a-f]*00000000'
     create_call='Call user32.CreateWindowExW(00000080,[0-9a-f]* L"EDIT",[0-9a-f]* L"MovraDummy",98000000,'
-    create_call+='00000000,00000000,00000000,00000000,00000000,00000000,[0-9a-f]*,00000000)'
+    create_call+="$int0,$int0,$int0,$int0,00000000,00000000,[0-9a-f]*,00000000)"
     window_line=$(grep -n -m1 "$create_call" "$err" | cut -d: -f1)
     vm_line=$(grep -n -m1 'Call PE DLL .*L"jvm.dll",reason=PROCESS_ATTACH' "$err" | cut -d: -f1)
     [ -n "$window_line" ] || fail "no placeholder window was made"

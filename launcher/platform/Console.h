@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Console control events (Ctrl+C, Ctrl+Break, close, logoff, shutdown) delivered to a handler of the
 // launcher.
 namespace platform {
@@ -21,5 +23,13 @@ bool addConsoleCtrlHandler(ConsoleCtrlHandler handler);
 // Windows: SetConsoleCtrlHandler (remove). Linux: puts the previous signal handlers back and ends the
 // watcher. Harmless when the handler was never added.
 void removeConsoleCtrlHandler(ConsoleCtrlHandler handler);
+
+// The two standard streams a console program writes its own lines to.
+enum class StandardStream { output, error };
+
+// Writes text and a line end to the stream. Windows: WriteConsoleW to a console; a redirected stream gets the
+// console's output code page (the ANSI code page without a console) and CRLF. Linux: UTF-8 and LF. A stream
+// that cannot be written is skipped.
+void writeConsoleLine(StandardStream stream, const std::wstring& text);
 
 } // namespace platform

@@ -1,7 +1,10 @@
 #include "platform/Console.h"
 
+#include "platform/Text.h"
+
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <iterator>
 #include <pthread.h>
 #include <semaphore.h>
@@ -114,6 +117,13 @@ void removeConsoleCtrlHandler(ConsoleCtrlHandler) {
     pthread_join(g_watcher, nullptr);
     sem_destroy(&g_wakeWatcher);
     g_installed = false;
+}
+
+void writeConsoleLine(StandardStream stream, const std::wstring& text) {
+    std::FILE* file = stream == StandardStream::output ? stdout : stderr;
+    const std::string line = *encodeUtf8(text + L"\n", '?');
+    std::fwrite(line.data(), 1, line.size(), file);
+    std::fflush(file);
 }
 
 } // namespace platform

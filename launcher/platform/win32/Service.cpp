@@ -1,0 +1,283 @@
+// Windows services through the service control manager, and the event log.
+#include "platform/Service.h"
+
+// windows.h comes before the other system headers, which need its types.
+// clang-format off
+#include <windows.h>
+// clang-format on
+
+#include <cwctype>
+#include <mutex>
+#include <thread>
+#include <tlhelp32.h>
+
+namespace platform {
+namespace {
+
+// How long a start may take before its first report, and how long each stop checkpoint may take.
+constexpr DWORD kStartWaitHintMs = 30000;
+constexpr DWORD kStopWaitHintMs = 3000;
+constexpr DWORD kStopCheckpointMs = 1000;
+// How long removing a running service waits for it to stop.
+constexpr DWORD kUninstallStopWaitMs = 30000;
+
+// The system's text for an error code, without its line end.
+std::wstring systemReason(DWORD error) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = length > 0 ? std::wstring(buffer, length) : L"error " + std::to_wstring(error);
+    LocalFree(buffer);
+    while (!text.empty() && std::iswspace(text.back())) {
+        text.pop_back();
+    }
+    return text;
+}
+
+ServiceRefusal lastErrorRefusal() {
+    return systemReason(GetLastError());
+}
+
+// Closes a service manager handle when it goes out of scope.
+struct ServiceHandle {
+    SC_HANDLE handle;
+    explicit ServiceHandle(SC_HANDLE h) : handle(h) {}
+    ~ServiceHandle() {
+        if (handle != nullptr) {
+            CloseServiceHandle(handle);
+        }
+    }
+    ServiceHandle(const ServiceHandle&) = delete;
+    ServiceHandle& operator=(const ServiceHandle&) = delete;
+};
+
+// The state of the service this process runs; the service thread, the control handler and the stop thread all
+// report through it.
+class ServiceState {
+public:
+    void begin(SERVICE_STATUS_HANDLE handle) {
+        const std::lock_guard lock(m_mutex);
+        m_handle = handle;
+        m_status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+        setLocked(SERVICE_START_PENDING, kStartWaitHintMs);
+    }
+    void running() { set(SERVICE_RUNNING, 0); }
+    // True for the first stop request that comes while the service runs.
+    bool beginStop() {
+        const std::lock_guard lock(m_mutex);
+        if (m_handle == nullptr || m_status.dwCurrentState != SERVICE_RUNNING) {
+            return false;
+        }
+        setLocked(SERVICE_STOP_PENDING, kStopWaitHintMs);
+        return true;
+    }
+    // A new checkpoint while the stop goes on; false once the service has stopped.
+    bool stopCheckpoint() {
+        const std::lock_guard lock(m_mutex);
+        if (m_handle == nullptr || m_status.dwCurrentState != SERVICE_STOP_PENDING) {
+            return false;
+        }
+        setLocked(SERVICE_STOP_PENDING, kStopWaitHintMs);
+        return true;
+    }
+    void stopped(int exitCode) {
+        const std::lock_guard lock(m_mutex);
+        if (m_handle == nullptr) {
+            return;
+        }
+        m_status.dwWin32ExitCode = exitCode == 0 ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR;
+        m_status.dwServiceSpecificExitCode = static_cast<DWORD>(exitCode);
+        setLocked(SERVICE_STOPPED, 0);
+        m_handle = nullptr;
+    }
+    void interrogate() {
+        const std::lock_guard lock(m_mutex);
+        if (m_handle != nullptr) {
+            SetServiceStatus(m_handle, &m_status);
+        }
+    }
+
+private:
+    void set(DWORD state, DWORD waitHint) {
+        const std::lock_guard lock(m_mutex);
+        if (m_handle != nullptr) {
+            setLocked(state, waitHint);
+        }
+    }
+    void setLocked(DWORD state, DWORD waitHint) {
+        const bool pending = state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING;
+        const bool samePending = pending && state == m_status.dwCurrentState;
+        m_status.dwCheckPoint = samePending ? m_status.dwCheckPoint + 1 : pending ? 1 : 0;
+        m_status.dwCurrentState = state;
+        m_status.dwWaitHint = waitHint;
+        m_status.dwControlsAccepted =
+            state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
+        SetServiceStatus(m_handle, &m_status);
+    }
+
+    std::mutex m_mutex;
+    SERVICE_STATUS_HANDLE m_handle = nullptr;
+    SERVICE_STATUS m_status{};
+};
+
+ServiceState g_state;
+const ServiceProgram* g_program = nullptr;
+
+// Asks the program to stop, then keeps the manager informed until the service has stopped.
+void stopService() {
+    g_program->requestStop();
+    while (g_state.stopCheckpoint()) {
+        Sleep(kStopCheckpointMs);
+    }
+}
+
+DWORD WINAPI controlHandler(DWORD control, DWORD, void*, void*) {
+    switch (control) {
+    case SERVICE_CONTROL_STOP:
+    case SERVICE_CONTROL_SHUTDOWN:
+        if (g_state.beginStop()) {
+            std::thread(stopService).detach();
+        }
+        return NO_ERROR;
+    case SERVICE_CONTROL_INTERROGATE:
+        g_state.interrogate();
+        return NO_ERROR;
+    default:
+        return ERROR_CALL_NOT_IMPLEMENTED;
+    }
+}
+
+void WINAPI serviceMain(DWORD count, LPWSTR* vector) {
+    const std::wstring name = count > 0 && vector[0] != nullptr ? vector[0] : L"";
+    const SERVICE_STATUS_HANDLE handle = RegisterServiceCtrlHandlerExW(name.c_str(), controlHandler, nullptr);
+    if (handle == nullptr) {
+        return;
+    }
+    g_state.begin(handle);
+    std::vector<std::wstring> startArguments;
+    for (DWORD i = 1; i < count; ++i) {
+        startArguments.emplace_back(vector[i]);
+    }
+    g_state.stopped(g_program->run(name, startArguments));
+}
+
+// The image name of a process's parent, empty when it cannot be found.
+std::wstring parentImageName() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    const DWORD self = GetCurrentProcessId();
+    DWORD parent = 0;
+    std::wstring parentName;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    // Two passes: the parent may be listed before this process.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (BOOL found = Process32FirstW(snapshot, &entry); found;
+             found = Process32NextW(snapshot, &entry)) {
+            if (pass == 0 && entry.th32ProcessID == self) {
+                parent = entry.th32ParentProcessID;
+            } else if (pass == 1 && parent != 0 && entry.th32ProcessID == parent) {
+                parentName = entry.szExeFile;
+            }
+        }
+    }
+    CloseHandle(snapshot);
+    return parentName;
+}
+
+} // namespace
+
+ServiceRefusal installService(const ServiceRegistration& registration) {
+    const ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+    if (manager.handle == nullptr) {
+        return lastErrorRefusal();
+    }
+    const ServiceHandle service(CreateServiceW(
+        manager.handle, registration.name.c_str(),
+        registration.displayName.empty() ? nullptr : registration.displayName.c_str(),
+        SERVICE_CHANGE_CONFIG | DELETE, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+        registration.commandLine.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
+    if (service.handle == nullptr) {
+        return lastErrorRefusal();
+    }
+    if (!registration.description.empty()) {
+        std::wstring description = registration.description;
+        SERVICE_DESCRIPTIONW config{description.data()};
+        if (!ChangeServiceConfig2W(service.handle, SERVICE_CONFIG_DESCRIPTION, &config)) {
+            // A service half registered is taken back, so that the next attempt starts clean.
+            const ServiceRefusal refusal = lastErrorRefusal();
+            DeleteService(service.handle);
+            return refusal;
+        }
+    }
+    return std::nullopt;
+}
+
+ServiceRemoval uninstallService(const std::wstring& name) {
+    ServiceRemoval removal;
+    const ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (manager.handle == nullptr) {
+        removal.refusal = lastErrorRefusal();
+        return removal;
+    }
+    const ServiceHandle service(
+        OpenServiceW(manager.handle, name.c_str(), SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
+    if (service.handle == nullptr) {
+        removal.refusal = lastErrorRefusal();
+        return removal;
+    }
+    SERVICE_STATUS status{};
+    if (QueryServiceStatus(service.handle, &status) && status.dwCurrentState != SERVICE_STOPPED) {
+        removal.wasRunning = true;
+        ControlService(service.handle, SERVICE_CONTROL_STOP, &status);
+        for (DWORD waited = 0; status.dwCurrentState != SERVICE_STOPPED && waited < kUninstallStopWaitMs;
+             waited += kStopCheckpointMs) {
+            Sleep(kStopCheckpointMs);
+            if (!QueryServiceStatus(service.handle, &status)) {
+                break;
+            }
+        }
+        removal.stillRunning = status.dwCurrentState != SERVICE_STOPPED;
+    }
+    if (!DeleteService(service.handle)) {
+        removal.refusal = lastErrorRefusal();
+    }
+    return removal;
+}
+
+bool isStartedByServiceManager() {
+    return CompareStringOrdinal(parentImageName().c_str(), -1, L"services.exe", -1, TRUE) == CSTR_EQUAL;
+}
+
+bool runAsService(const ServiceProgram& program) {
+    g_program = &program;
+    // A service of its own process: the manager ignores the name in the table.
+    wchar_t anyName[] = L"";
+    const SERVICE_TABLE_ENTRYW table[] = {{anyName, serviceMain}, {nullptr, nullptr}};
+    const bool ran = StartServiceCtrlDispatcherW(table) != FALSE;
+    g_program = nullptr;
+    return ran;
+}
+
+void reportServiceRunning() {
+    g_state.running();
+}
+
+void reportServiceStopped(int exitCode) {
+    g_state.stopped(exitCode);
+}
+
+void writeEventLog(const std::wstring& source, const std::wstring& text) {
+    const HANDLE log = RegisterEventSourceW(nullptr, source.c_str());
+    if (log == nullptr) {
+        return;
+    }
+    const wchar_t* strings[] = {text.c_str()};
+    ReportEventW(log, EVENTLOG_ERROR_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
+    DeregisterEventSource(log);
+}
+
+} // namespace platform

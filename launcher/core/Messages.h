@@ -11,4 +11,18 @@ inline constexpr const wchar_t* kErrorDefaultText = L"Error in Java launcher.";
 inline constexpr const wchar_t* kServiceRefused =
     L"Use the MovraConsole32.exe or MovraConsole64.exe for Windows services.";
 
+// The console program's service requests; each is followed by the service's name, then what the code adds.
+inline constexpr const wchar_t* kServiceInstalled = L"Registered the service ";
+inline constexpr const wchar_t* kServiceStartedOnDemandAs = L", started on demand as: ";
+inline constexpr const wchar_t* kServiceInstallRefused = L"Cannot register the service ";
+inline constexpr const wchar_t* kServiceRemoved = L"Removed the service ";
+inline constexpr const wchar_t* kServiceStoppedAndRemoved = L"Stopped and removed the service ";
+inline constexpr const wchar_t* kServiceStillStopping = L"Asked the service ";
+inline constexpr const wchar_t* kServiceStillStoppingEnd =
+    L" to stop and removed it; it is still stopping and is gone once it has stopped.";
+inline constexpr const wchar_t* kServiceRemoveRefused = L"Cannot remove the service ";
+
+// The debug trace line of a failure in service mode, followed by the text the event log got.
+inline constexpr const wchar_t* kTraceServiceFailure = L"The service failed: ";
+
 } // namespace coremsg

@@ -15,11 +15,14 @@ namespace {
 // The directory the launcher was started from: read the first time it is found empty, never refreshed.
 std::wstring g_callerDir;
 
+const Properties* g_settingsInUse = nullptr;
+
 } // namespace
 
 std::unique_ptr<Properties> initProperties(const std::vector<std::wstring>& arguments) {
     return guarded(HandlerForm::passing, nullptr, [&] {
         auto properties = std::make_unique<Properties>();
+        g_settingsInUse = properties.get();
         properties->setFullPathAndNameOfExe(platform::getModuleFileName());
         if (g_callerDir.empty()) {
             g_callerDir = platform::getCurrentDirectory();
@@ -37,22 +40,32 @@ std::unique_ptr<Properties> initProperties(const std::vector<std::wstring>& argu
     });
 }
 
-void launchJava(Properties& properties) {
+bool refuseService(Properties&) {
+    fail(coremsg::kServiceRefused);
+}
+
+void launchJava(Properties& properties, ServiceHandler handleService) {
     guarded(HandlerForm::passing, nullptr, [&] {
-        if (!properties.getServiceName().empty()) {
-            fail(coremsg::kServiceRefused);
+        if (!properties.getServiceName().empty() && !handleService(properties)) {
+            return;
         }
         JVMLauncher launcher(properties);
         launcher.launch();
     });
 }
 
-int runLauncher(const std::vector<std::wstring>& arguments) {
+int runLauncher(const std::vector<std::wstring>& arguments, ServiceHandler handleService) {
     return guarded(HandlerForm::passing, nullptr, [&] {
         // The first settings stay alive until the process ends; the launch works on a copy.
         const std::unique_ptr<Properties> loaded = initProperties(arguments);
         Properties launched(*loaded);
-        launchJava(launched);
+        g_settingsInUse = &launched;
+        launchJava(launched, handleService);
+        g_settingsInUse = nullptr;
         return 0;
     });
+}
+
+const Properties* getSettingsInUse() {
+    return g_settingsInUse;
 }

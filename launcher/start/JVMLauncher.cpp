@@ -16,6 +16,7 @@
 #include <vector>
 
 JVMLauncher* JVMLauncher::s_currentLauncher = nullptr;
+void (*JVMLauncher::s_mainEnteredHook)() = nullptr;
 
 namespace {
 
@@ -209,6 +210,9 @@ void JVMLauncher::launchGuarded() {
         platform::destroyWindow(window);
     }
 
+    if (s_mainEnteredHook != nullptr) {
+        s_mainEnteredHook();
+    }
     env->CallStaticVoidMethod(mainClass, mainMethod, arguments);
     failOnPendingException(env, startmsg::kExceptionCallingMain + name);
 

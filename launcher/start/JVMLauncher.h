@@ -29,6 +29,10 @@ public:
     // The most recently constructed launcher; the console control handler reaches the VM through it.
     static JVMLauncher* s_currentLauncher;
 
+    // Called on the launching thread right before main is called, when set; service mode reports the service
+    // running from it.
+    static void (*s_mainEnteredHook)();
+
 private:
     void launchGuarded();
 

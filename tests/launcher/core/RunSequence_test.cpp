@@ -30,4 +30,26 @@ TEST_F(RunSequenceTest, RefusalShowsDefaultTextAloneWhenDetailIsOff) {
     EXPECT_EQ(reportOf([&] { launchJava(properties); }).text, L"Error in Java launcher.");
 }
 
+TEST_F(RunSequenceTest, ServiceHandlerThatDidTheWorkLaunchesNothing) {
+    JVMLauncher::s_currentLauncher = nullptr;
+    Properties properties;
+    properties.setServiceName(L"x");
+    launchJava(properties, [](Properties&) { return false; });
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(JVMLauncher::s_currentLauncher, nullptr);
+}
+
+TEST_F(RunSequenceTest, ServiceHandlerIsNotAskedWithoutAServiceName) {
+    static bool asked = false;
+    Properties properties;
+    // Without a chosen JVM the launch fails at once, after the point where a service would be handled.
+    reportOf([&] {
+        launchJava(properties, [](Properties&) {
+            asked = true;
+            return true;
+        });
+    });
+    EXPECT_FALSE(asked);
+}
+
 } // namespace

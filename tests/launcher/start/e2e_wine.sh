@@ -1,7 +1,8 @@
 #!/bin/bash
 # One end-to-end case of the JVM start under Wine: the real MovraLauncher.exe, copied beside a .lap written here,
 # starts the test VM library laid out as a Java home (home\bin\server\jvm.dll), which records what it was asked
-# into jvm.dll.record. Usage: e2e_wine.sh CASE WINE_RUN LAUNCHER_EXE TESTVM_DIR
+# into jvm.dll.record. The Console cases run MovraConsole64.exe in its place.
+# Usage: e2e_wine.sh CASE WINE_RUN LAUNCHER_EXE TESTVM_DIR
 set -u
 case_name=$1 wine_run=$2 launcher=$3 testvm=$4
 
@@ -57,6 +58,16 @@ expect_box() {
     expect_rc 1
 }
 expect_no_box() { [ -z "$(box_text)" ] || fail "unexpected box '$(box_text)'"; }
+# Standard error without Wine's trace lines.
+own_err() { grep -av -E '^[0-9a-f]{4}:' "$err"; }
+# The console program's report: the box's text as one line on standard error, no box.
+expect_failure_line() {
+    expect_rc 1
+    ! grep -aq 'Call user32\.MessageBoxW' "$err" || fail "a message box was shown"
+    [ "$(own_err)" = "$1"$'\r' ] || fail "standard error '$(own_err)', expected '$1'"
+    [ ! -s "$out" ] || fail "unexpected standard output"
+}
+subsystem() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^Subsystem[[:space:]]*\([0-9]*\).*/\1/p'; }
 # A case that ends in a failure after the VM was created: the exception described first, no VM destroyed.
 expect_failure_after_vm() {
     expect_box "$1"
@@ -264,6 +275,41 @@ WorkingDirMissing)
     run
     expect_box "Could not change directory to $(win "$work/nowhere")"
     [ ! -e "$record" ] && [ ! -e "$home/bin/splashscreen.dll.record" ] || fail "a runtime library was used"
+    ;;
+GuiSubsystem)
+    [ "$(subsystem "$exe")" = 00000002 ] || fail "not a GUI program"
+    ;;
+ConsoleSubsystem)
+    [ "$(subsystem "$exe")" = 00000003 ] || fail "not a console program"
+    ;;
+ConsoleMissingLap)
+    run
+    expect_failure_line "Error in Java launcher. Could not open file $(win "$lap")"
+    ;;
+ConsoleDetailOff)
+    printf '%s\r\n' "movra.error.show.detail=no" "movra.error.default.text=Tool cannot start." \
+        "movra.jvm.path=$(win "$work/nowhere/jvm.dll")" >"$lap"
+    run
+    expect_failure_line "Tool cannot start."
+    ;;
+ConsoleStandardOutput)
+    write_lap "-Dtestvm.mode=main-prints"
+    run
+    expect_rc 0
+    [ "$(cat "$out")" = $'main writes to standard output\r' ] || fail "standard output '$(cat "$out")'"
+    [ -z "$(own_err)" ] || fail "unexpected standard error"
+    ;;
+ConsoleServiceInForeground)
+    # A configured service with neither option first runs as an ordinary console program.
+    write_lap "movra.service.name=MovraForeground" "movra.service.option.install=-install" \
+        "movra.service.option.uninstall=-uninstall"
+    run a -install
+    expect_rc 0
+    expect_record "CallStaticVoidMethod com/acme/Main main length=2"
+    expect_record "arg[0]=a"
+    expect_record "arg[1]=-install"
+    ! "$wine_run" reg query 'HKLM\System\CurrentControlSet\Services\MovraForeground' >/dev/null 2>&1 ||
+        fail "a service was registered"
     ;;
 *)
     fail "unknown case"

@@ -15,6 +15,9 @@
 //   no-initiate-exit     the main class has no initiateExit(int)
 //   main-waits           main signals the event <name>.InMain, then waits for <name>.Release, where
 //                        -Dtestvm.events=<name> gives the name
+//   main-waits-for-exit  main waits until initiateExit has been called
+//   main-prints          main writes a line to the process's standard output, as a Java program's
+//                        System.out does
 #define _JNI_IMPLEMENTATION_
 #include <cstdarg>
 #include <cstdio>
@@ -40,6 +43,7 @@ struct Object {
 
 std::set<std::string> g_modes;
 std::wstring g_eventName;
+HANDLE g_exitRequested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
 bool mode(const char* name) {
     return g_modes.count(name) != 0;
@@ -226,12 +230,24 @@ void JNICALL callStaticVoidMethodV(JNIEnv*, jclass clazz, jmethodID method, va_l
                                 60000);
             record("main returns");
         }
+        if (mode("main-prints")) {
+            const char line[] = "main writes to standard output\r\n";
+            DWORD written = 0;
+            WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, sizeof line - 1, &written, nullptr);
+        }
+        if (mode("main-waits-for-exit")) {
+            WaitForSingleObject(g_exitRequested, 60000);
+            record("main returns");
+        }
         if (mode("main-throws")) {
             raise("java/lang/IllegalStateException");
         }
     } else {
         const jint code = va_arg(arguments, jint);
         record("CallStaticVoidMethod " + className + " " + name + " " + std::to_string(code));
+        if (name == "initiateExit") {
+            SetEvent(g_exitRequested);
+        }
     }
 }
 

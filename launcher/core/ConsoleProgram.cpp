@@ -1,0 +1,167 @@
+// The console program: the same run sequence as the GUI program, with its failures on standard error, and the
+// Windows service requests and service mode that the GUI program refuses.
+#include "core/ConsoleProgram.h"
+
+#include "config/Properties.h"
+#include "core/DebugTrace.h"
+#include "core/ErrorReporting.h"
+#include "core/Messages.h"
+#include "core/RunSequence.h"
+#include "platform/Console.h"
+#include "platform/Process.h"
+#include "platform/Service.h"
+#include "start/JVMLauncher.h"
+
+namespace {
+
+// The event log source of a failure in service mode: the name the service manager started the service by.
+std::wstring g_serviceName;
+
+void writeFailureToConsole(const std::wstring& text, const std::wstring&, unsigned) {
+    platform::writeConsoleLine(platform::StandardStream::error, text);
+}
+
+void writeFailureToServiceLogs(const std::wstring& text, const std::wstring&, unsigned) {
+    platform::writeEventLog(g_serviceName, text);
+    const Properties* settings = getSettingsInUse();
+    if (settings != nullptr && !settings->getDebugFile().empty()) {
+        writeDebugLine(settings->getDebugFile(), coremsg::kTraceServiceFailure + text);
+    }
+}
+
+// A failed service stops with the exit code as its own code before the process ends.
+void stopServiceAndExit(int code) {
+    platform::reportServiceStopped(code);
+    platform::exitProcess(code);
+}
+
+// Writes an item so that the splitting rules give it back: unchanged when it holds no blank or quote, else in
+// quotes, with a quote escaped and the backslashes before a quote or the closing quote doubled.
+std::wstring quoteCommandLineItem(const std::wstring& item) {
+    if (!item.empty() && item.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        return item;
+    }
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : item) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        quoted.push_back(c);
+        backslashes = 0;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    quoted.push_back(L'"');
+    return quoted;
+}
+
+// The command-line arguments after the first, the ones a service request passes on.
+std::vector<std::wstring> argumentsAfterOption(const Properties& properties) {
+    const auto& arguments = properties.getCommandLineArguments();
+    const std::size_t count = properties.getNumCommandLineArguments();
+    return {arguments.begin() + 1, arguments.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
+void installService(const Properties& properties) {
+    const std::wstring& name = properties.getServiceName();
+    const platform::ServiceRegistration registration{
+        .name = name,
+        .displayName = properties.getServiceDisplayName(),
+        .description = properties.getServiceDescription(),
+        .commandLine =
+            buildServiceCommandLine(platform::getModuleFileName(), argumentsAfterOption(properties)),
+    };
+    if (const platform::ServiceRefusal refusal = platform::installService(registration)) {
+        fail(coremsg::kServiceInstallRefused + name + L": " + *refusal);
+    }
+    const std::wstring shownName =
+        registration.displayName.empty() ? name : name + L" (" + registration.displayName + L")";
+    platform::writeConsoleLine(platform::StandardStream::output, coremsg::kServiceInstalled + shownName +
+                                                                     coremsg::kServiceStartedOnDemandAs +
+                                                                     registration.commandLine);
+}
+
+void uninstallService(const Properties& properties) {
+    const std::wstring& name = properties.getServiceName();
+    const platform::ServiceRemoval removal = platform::uninstallService(name);
+    if (removal.refusal) {
+        fail(coremsg::kServiceRemoveRefused + name + L": " + *removal.refusal);
+    }
+    const std::wstring line = removal.stillRunning
+                                  ? coremsg::kServiceStillStopping + name + coremsg::kServiceStillStoppingEnd
+                              : removal.wasRunning ? coremsg::kServiceStoppedAndRemoved + name + L"."
+                                                   : coremsg::kServiceRemoved + name + L".";
+    platform::writeConsoleLine(platform::StandardStream::output, line);
+}
+
+bool isOption(const std::wstring& argument, const std::wstring& option) {
+    return !option.empty() && argument == option;
+}
+
+// Under the service manager a configured service is what runs: there is nothing to refuse or dispatch.
+bool launchAsService(Properties&) {
+    return true;
+}
+
+int runService(const std::vector<std::wstring>& arguments, const std::wstring& name,
+               const std::vector<std::wstring>& startArguments) {
+    g_serviceName = name;
+    setReportOutput({&writeFailureToServiceLogs, &stopServiceAndExit});
+    JVMLauncher::s_mainEnteredHook = &platform::reportServiceRunning;
+    std::vector<std::wstring> serviceArguments = arguments;
+    serviceArguments.insert(serviceArguments.end(), startArguments.begin(), startArguments.end());
+    return runLauncher(serviceArguments, &launchAsService);
+}
+
+// A stop or shutdown request asks the Java program to end, as a console control event does.
+void requestServiceStop() {
+    if (JVMLauncher::s_currentLauncher != nullptr) {
+        JVMLauncher::s_currentLauncher->requestJavaExit();
+    }
+}
+
+} // namespace
+
+std::wstring buildServiceCommandLine(const std::wstring& program,
+                                     const std::vector<std::wstring>& arguments) {
+    std::wstring commandLine = L"\"" + program + L"\"";
+    for (const std::wstring& argument : arguments) {
+        commandLine += L" " + quoteCommandLineItem(argument);
+    }
+    return commandLine;
+}
+
+bool handleConsoleService(Properties& properties) {
+    const std::wstring first =
+        properties.getNumCommandLineArguments() > 0 ? properties.getCommandLineArguments().front() : L"";
+    if (isOption(first, properties.getServiceOptionInstall())) {
+        installService(properties);
+        return false;
+    }
+    if (isOption(first, properties.getServiceOptionUninstall())) {
+        uninstallService(properties);
+        return false;
+    }
+    return true;
+}
+
+int runConsoleProgram(const std::vector<std::wstring>& arguments) {
+    if (platform::isStartedByServiceManager()) {
+        int exitCode = 0;
+        const platform::ServiceProgram program{
+            .run =
+                [&](const std::wstring& name, const std::vector<std::wstring>& startArguments) {
+                    exitCode = runService(arguments, name, startArguments);
+                    return exitCode;
+                },
+            .requestStop = &requestServiceStop,
+        };
+        if (platform::runAsService(program)) {
+            return exitCode;
+        }
+    }
+    setReportOutput({&writeFailureToConsole, &platform::exitProcess});
+    return runLauncher(arguments, &handleConsoleService);
+}

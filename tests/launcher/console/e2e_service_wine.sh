@@ -1,0 +1,154 @@
+#!/bin/bash
+# The life of a Windows service under Wine, in a prefix of its own: the real MovraConsole64.exe, copied as
+# Tool.exe beside its .lap, registers itself, is started and stopped by Wine's service manager, removes itself;
+# then a service that fails to start reports to the event log and the debug trace.
+# Usage: e2e_service_wine.sh CONSOLE_EXE TESTVM_DIR
+set -u
+console=$1 testvm=$2
+
+work=$(mktemp -d /tmp/movra-service-wine-XXXXXX)
+export WINEPREFIX=$work/prefix WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+unset DISPLAY
+wine=/usr/lib/wine/wine64
+services_err=$work/services.err
+cleanup() { wineserver -k >/dev/null 2>&1; rm -rf "$work"; }
+trap cleanup EXIT
+# Making a prefix leaves a second service manager behind; the prefix is made first and its server stopped.
+mkdir -p "$WINEPREFIX"
+WINEDEBUG=-all wineboot -i >/dev/null 2>&1 </dev/null
+wineserver -k >/dev/null 2>&1
+wineserver -w
+# A server that lives through the whole test: without it the services die between two commands. The first
+# process then starts the service manager, and every service inherits its environment and its standard handles:
+# the event log's messages are on, and they go to a file (a pipe would never end).
+wineserver -p >/dev/null 2>&1
+export WINEDEBUG=-all,err+eventlog,fixme+advapi
+wineboot >"$work/services.out" 2>"$services_err" </dev/null
+
+mkdir -p "$work/app" "$work/home/bin/server"
+exe=$work/app/Tool.exe
+cp "$console" "$exe"
+lap=$work/app/Tool.lap
+vm=$work/home/bin/server/jvm.dll
+cp "$testvm/jvm.dll" "$vm"
+record=$vm.record
+trace=$work/trace.txt
+name=MovraTestService
+key="HKLM\\System\\CurrentControlSet\\Services\\$name"
+out=$work/out err=$work/err rc=0
+
+win() { printf 'Z:%s' "$1" | tr / '\\'; }
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- .lap" >&2; cat "$lap" >&2
+    echo "--- record" >&2; cat "$record" >&2 2>/dev/null
+    echo "--- stdout" >&2; cat "$out" >&2 2>/dev/null
+    echo "--- stderr" >&2; cat "$err" >&2 2>/dev/null
+    echo "--- services" >&2; cat "$services_err" >&2
+    exit 1
+}
+write_lap() {
+    printf '%s\r\n' "movra.java.home.path=$(win "$work/home")" "movra.main.class=com.acme.Main" \
+        "movra.service.name=$name" "movra.service.display.name=Movra Test Service" \
+        "movra.service.description=Runs the test VM as a service." "movra.service.option.install=-install" \
+        "movra.service.option.uninstall=-uninstall" "$@" >"$lap"
+}
+# Runs a Wine command with its output in files.
+run() {
+    "$wine" "$@" >"$out" 2>"$err" </dev/null
+    rc=$?
+}
+expect_rc() { [ "$rc" -eq "$1" ] || fail "exit code $rc, expected $1"; }
+expect_out() { [ "$(tr -d '\r' <"$out")" = "$1" ] || fail "standard output '$(cat "$out")', expected '$1'"; }
+expect_err() { [ "$(tr -d '\r' <"$err")" = "$1" ] || fail "standard error '$(cat "$err")', expected '$1'"; }
+# Waits (bounded, so that a broken service cannot hang the suite) until a file holds a line.
+wait_for() {
+    for _ in $(seq 1 600); do
+        grep -qaF -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "'$2' never appeared in $1"
+}
+count() { grep -caxF -- "$2" "$1"; }
+# One field of the service's status as sc reports it: STATE, WIN32_EXIT_CODE or SERVICE_EXIT_CODE.
+status_field() {
+    "$wine" sc query "$name" 2>/dev/null </dev/null | tr -d '\r' | sed -n "s/^ *$1 *: *\([0-9]*\).*/\1/p"
+}
+wait_for_state() {
+    for _ in $(seq 1 300); do
+        [ "$(status_field STATE)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "the service never reached state $1 (now $(status_field STATE))"
+}
+registered() { "$wine" reg query "$key" >/dev/null 2>&1 </dev/null; }
+
+write_lap "-Dtestvm.mode=main-waits-for-exit"
+
+# Install: one line on standard output; the registry holds what the configuration names.
+run "$exe" -install one "two words"
+expect_rc 0
+expect_out "Registered the service $name (Movra Test Service), started on demand as: \"$(win "$exe")\" one \"two words\""
+"$wine" reg query "$key" >"$work/registry" 2>/dev/null </dev/null || fail "no registry key $key"
+for line in "DisplayName REG_SZ Movra Test Service" "Description REG_SZ Runs the test VM as a service." \
+    "ImagePath REG_SZ \"$(win "$exe")\" one \"two words\"" "Start REG_DWORD 0x3" "Type REG_DWORD 0x10"; do
+    tr -d '\r' <"$work/registry" | sed 's/^ *//; s/    */ /g' | grep -qxF -- "$line" || fail "registry lacks '$line'"
+done
+
+# A second install is refused with the service's name and the system's reason.
+run "$exe" -install
+expect_rc 1
+grep -qa "^Error in Java launcher. Cannot register the service $name: ..*" "$err" || fail "no refusal: $(cat "$err")"
+[ ! -s "$out" ] || fail "the refused install printed '$(cat "$out")'"
+
+# Start: running once main has been entered, with the registered arguments.
+run net start "$name"
+expect_rc 0
+wait_for "$record" "CallStaticVoidMethod com/acme/Main main length=2"
+grep -qxF "arg[0]=one" "$record" && grep -qxF "arg[1]=two words" "$record" || fail "main got other arguments"
+wait_for_state 4
+
+# Stop: initiateExit once, main returns, the VM is destroyed, the service stopped with exit code 0.
+run net stop "$name"
+expect_rc 0
+wait_for_state 1
+wait_for "$record" "DestroyJavaVM"
+[ "$(count "$record" "CallStaticVoidMethod com/acme/Main initiateExit 0")" -eq 1 ] || fail "initiateExit not called once"
+[ "$(tail -n 1 "$record")" = DestroyJavaVM ] || fail "the VM was not destroyed last"
+[ "$(status_field WIN32_EXIT_CODE)" = 0 ] || fail "exit code $(status_field WIN32_EXIT_CODE) after the stop"
+
+# Uninstall of a stopped service, then of a running one, which is stopped first.
+run "$exe" -uninstall
+expect_rc 0
+expect_out "Removed the service $name."
+! registered || fail "the service is still registered"
+run "$exe" -install
+expect_rc 0
+rm -f "$record"
+run net start "$name"
+wait_for "$record" "CallStaticVoidMethod com/acme/Main main length=0"
+run "$exe" -uninstall
+expect_rc 0
+expect_out "Stopped and removed the service $name."
+[ "$(count "$record" "CallStaticVoidMethod com/acme/Main initiateExit 0")" -eq 1 ] || fail "initiateExit not called once"
+! registered || fail "the service is still registered"
+run "$exe" -uninstall
+expect_rc 1
+grep -qa "^Error in Java launcher. Cannot remove the service $name: ..*" "$err" || fail "no refusal: $(cat "$err")"
+
+# A service that cannot start: the event log and the debug trace get the report, the service stops with its own
+# code 1.
+write_lap "-Dtestvm.mode=create-negative" "movra.debug.file=$(win "$trace")"
+run "$exe" -install
+expect_rc 0
+# (Wine's net reports the start as soon as the service has begun, so only the status tells.)
+run net start "$name"
+wait_for_state 1
+[ "$(status_field WIN32_EXIT_CODE)" = 1066 ] || fail "Win32 exit code $(status_field WIN32_EXIT_CODE), expected 1066"
+[ "$(status_field SERVICE_EXIT_CODE)" = 1 ] || fail "service exit code $(status_field SERVICE_EXIT_CODE), expected 1"
+wait_for "$services_err" 'RegisterEventSourceW ((null),L"'"$name"'")'
+wait_for "$services_err" 'L"Error in Java launcher. Cannot create Java VM."'
+grep -qxF $'The service failed: Error in Java launcher. Cannot create Java VM.\r' "$trace" || fail "no failure in the trace"
+run "$exe" -uninstall
+expect_rc 0
+echo ok

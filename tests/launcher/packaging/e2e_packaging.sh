@@ -137,6 +137,18 @@ StartsMain)
         fail "the packer failed"
     expect_starts_main "$work/out/Acme/Acme.exe"
     ;;
+ConsoleExe)
+    # The console launcher under the app's name: a console-subsystem program that starts the main class.
+    use_test_vm
+    pack --name Acme --console --main-class movra.example.ShowLaunch --jar "$sample_jar" --lap-line "$vm_line" \
+        --version 3.1 || fail "the packer failed"
+    x86_64-w64-mingw32-objdump -p "$work/out/Acme/Acme.exe" | grep -qE '^Subsystem\s+0+3\b' ||
+        fail "not a console program"
+    "$wine_run" "$versioninfo" "$(win "$work/out/Acme/Acme.exe")" | tr -d '\r' >"$work/info.txt" || fail "versioninfo"
+    grep -qxF "OriginalFilename=Acme.exe" "$work/info.txt" || fail "no OriginalFilename=Acme.exe"
+    grep -qxF "fixed.FileVersion=3.1.0.0" "$work/info.txt" || fail "no file version 3.1.0.0"
+    expect_starts_main "$work/out/Acme/Acme.exe"
+    ;;
 Signed)
     use_test_vm
     openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" -days 2 \

@@ -21,8 +21,10 @@ struct ServiceRegistration {
 // The system's reason when a request to the service manager was refused; nothing when it succeeded.
 using ServiceRefusal = std::optional<std::wstring>;
 
-// Registers a service of its own process, started on demand. Windows: OpenSCManagerW, CreateServiceW, then
-// ChangeServiceConfig2W for the description. Linux: refused.
+// Registers a service of its own process, started on demand, and this program as the message file of the
+// event source named like the service. Windows: OpenSCManagerW, CreateServiceW, ChangeServiceConfig2W for the
+// description, the source's key under HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application.
+// Linux: refused.
 ServiceRefusal installService(const ServiceRegistration& registration);
 
 // What removing a service did.
@@ -32,8 +34,9 @@ struct ServiceRemoval {
     bool stillRunning = false; // it had not stopped when the wait ended; it goes once it stops
 };
 
-// Stops the service when it runs (waiting a bounded time for it to stop), then removes it. Windows:
-// ControlService(SERVICE_CONTROL_STOP), QueryServiceStatus, DeleteService. Linux: refused.
+// Stops the service when it runs (waiting a bounded time for it to stop), then removes it and its event
+// source. Windows: ControlService(SERVICE_CONTROL_STOP), QueryServiceStatus, DeleteService, RegDeleteKeyW.
+// Linux: refused.
 ServiceRemoval uninstallService(const std::wstring& name);
 
 // True when the service manager started this process. Windows: its parent process is services.exe (asking the
@@ -65,8 +68,8 @@ void reportServiceRunning();
 void reportServiceStopped(int exitCode);
 
 // Writes text to the system's log as an error from source. Windows: RegisterEventSourceW, ReportEventW to the
-// Application log. Linux: one line on standard error, "source: text" (the journal keeps a unit's standard
-// error).
+// Application log, with the event whose description is text alone. Linux: one line on standard error,
+// "source: text" (the journal keeps a unit's standard error).
 void writeEventLog(const std::wstring& source, const std::wstring& text);
 
 } // namespace platform

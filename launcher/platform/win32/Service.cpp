@@ -20,6 +20,10 @@ constexpr DWORD kStopWaitHintMs = 3000;
 constexpr DWORD kStopCheckpointMs = 1000;
 // How long removing a running service waits for it to stop.
 constexpr DWORD kUninstallStopWaitMs = 30000;
+// Message 1 of resources/ServiceEvents.mc with the error severity: its description is the event's one string.
+constexpr DWORD kServiceFailureEventId = 0xC0000001;
+// Where the Application log finds an event source's message file.
+constexpr const wchar_t* kEventSourcesKey = L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
 
 // The system's text for an error code, without its line end.
 std::wstring systemReason(DWORD error) {
@@ -188,6 +192,31 @@ std::wstring parentImageName() {
     return parentName;
 }
 
+// Makes this program the message file of the event source named like the service, so that the event log shows
+// a failure's text as its description.
+ServiceRefusal registerEventSource(const std::wstring& name) {
+    HKEY key = nullptr;
+    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kEventSourcesKey + name).c_str(), 0, nullptr, 0,
+                                     KEY_SET_VALUE, nullptr, &key, nullptr);
+    if (status != ERROR_SUCCESS) {
+        return systemReason(static_cast<DWORD>(status));
+    }
+    wchar_t program[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    const DWORD types = EVENTLOG_ERROR_TYPE;
+    status = RegSetValueExW(key, L"EventMessageFile", 0, REG_EXPAND_SZ,
+                            reinterpret_cast<const BYTE*>(program), (length + 1) * sizeof(wchar_t));
+    if (status == ERROR_SUCCESS) {
+        status = RegSetValueExW(key, L"TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types),
+                                sizeof types);
+    }
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) {
+        return systemReason(static_cast<DWORD>(status));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ServiceRefusal installService(const ServiceRegistration& registration) {
@@ -203,17 +232,20 @@ ServiceRefusal installService(const ServiceRegistration& registration) {
     if (service.handle == nullptr) {
         return lastErrorRefusal();
     }
-    if (!registration.description.empty()) {
-        std::wstring description = registration.description;
-        SERVICE_DESCRIPTIONW config{description.data()};
-        if (!ChangeServiceConfig2W(service.handle, SERVICE_CONFIG_DESCRIPTION, &config)) {
-            // A service half registered is taken back, so that the next attempt starts clean.
-            const ServiceRefusal refusal = lastErrorRefusal();
-            DeleteService(service.handle);
-            return refusal;
-        }
+    std::wstring description = registration.description;
+    SERVICE_DESCRIPTIONW config{description.data()};
+    ServiceRefusal refusal;
+    if (!description.empty() && !ChangeServiceConfig2W(service.handle, SERVICE_CONFIG_DESCRIPTION, &config)) {
+        refusal = lastErrorRefusal();
     }
-    return std::nullopt;
+    if (!refusal) {
+        refusal = registerEventSource(registration.name);
+    }
+    if (refusal) {
+        // A service half registered is taken back, so that the next attempt starts clean.
+        DeleteService(service.handle);
+    }
+    return refusal;
 }
 
 ServiceRemoval uninstallService(const std::wstring& name) {
@@ -244,7 +276,9 @@ ServiceRemoval uninstallService(const std::wstring& name) {
     }
     if (!DeleteService(service.handle)) {
         removal.refusal = lastErrorRefusal();
+        return removal;
     }
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, (kEventSourcesKey + name).c_str());
     return removal;
 }
 
@@ -276,7 +310,7 @@ void writeEventLog(const std::wstring& source, const std::wstring& text) {
         return;
     }
     const wchar_t* strings[] = {text.c_str()};
-    ReportEventW(log, EVENTLOG_ERROR_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
+    ReportEventW(log, EVENTLOG_ERROR_TYPE, 0, kServiceFailureEventId, nullptr, 1, 0, strings, nullptr);
     DeregisterEventSource(log);
 }
 

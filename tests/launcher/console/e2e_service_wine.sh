@@ -35,6 +35,7 @@ record=$vm.record
 trace=$work/trace.txt
 name=MovraTestService
 key="HKLM\\System\\CurrentControlSet\\Services\\$name"
+event_key="HKLM\\System\\CurrentControlSet\\Services\\EventLog\\Application\\$name"
 out=$work/out err=$work/err rc=0
 
 win() { printf 'Z:%s' "$1" | tr / '\\'; }
@@ -81,7 +82,10 @@ wait_for_state() {
     done
     fail "the service never reached state $1 (now $(status_field STATE))"
 }
-registered() { "$wine" reg query "$key" >/dev/null 2>&1 </dev/null; }
+# True while the registry holds the key.
+registered() { "$wine" reg query "$1" >/dev/null 2>&1 </dev/null; }
+# The values of a registry key, one "name type data" a line.
+registry_values() { "$wine" reg query "$1" 2>/dev/null </dev/null | tr -d '\r' | sed 's/^ *//; s/    */ /g'; }
 
 write_lap "-Dtestvm.mode=main-waits-for-exit"
 
@@ -89,10 +93,15 @@ write_lap "-Dtestvm.mode=main-waits-for-exit"
 run "$exe" -install one "two words"
 expect_rc 0
 expect_out "Registered the service $name (Movra Test Service), started on demand as: \"$(win "$exe")\" one \"two words\""
-"$wine" reg query "$key" >"$work/registry" 2>/dev/null </dev/null || fail "no registry key $key"
+registry_values "$key" >"$work/registry"
 for line in "DisplayName REG_SZ Movra Test Service" "Description REG_SZ Runs the test VM as a service." \
     "ImagePath REG_SZ \"$(win "$exe")\" one \"two words\"" "Start REG_DWORD 0x3" "Type REG_DWORD 0x10"; do
-    tr -d '\r' <"$work/registry" | sed 's/^ *//; s/    */ /g' | grep -qxF -- "$line" || fail "registry lacks '$line'"
+    grep -qxF -- "$line" "$work/registry" || fail "registry lacks '$line'"
+done
+# The program is the message file of the event source named like the service.
+registry_values "$event_key" >"$work/registry"
+for line in "EventMessageFile REG_EXPAND_SZ $(win "$exe")" "TypesSupported REG_DWORD 0x1"; do
+    grep -qxF -- "$line" "$work/registry" || fail "event source lacks '$line'"
 done
 
 # A second install is refused with the service's name and the system's reason.
@@ -121,7 +130,8 @@ wait_for "$record" "DestroyJavaVM"
 run "$exe" -uninstall
 expect_rc 0
 expect_out "Removed the service $name."
-! registered || fail "the service is still registered"
+! registered "$key" || fail "the service is still registered"
+! registered "$event_key" || fail "the event source is still registered"
 run "$exe" -install
 expect_rc 0
 rm -f "$record"
@@ -131,7 +141,7 @@ run "$exe" -uninstall
 expect_rc 0
 expect_out "Stopped and removed the service $name."
 [ "$(count "$record" "CallStaticVoidMethod com/acme/Main initiateExit 0")" -eq 1 ] || fail "initiateExit not called once"
-! registered || fail "the service is still registered"
+! registered "$key" || fail "the service is still registered"
 run "$exe" -uninstall
 expect_rc 1
 grep -qa "^Error in Java launcher. Cannot remove the service $name: ..*" "$err" || fail "no refusal: $(cat "$err")"
@@ -148,6 +158,7 @@ wait_for_state 1
 [ "$(status_field SERVICE_EXIT_CODE)" = 1 ] || fail "service exit code $(status_field SERVICE_EXIT_CODE), expected 1"
 wait_for "$services_err" 'RegisterEventSourceW ((null),L"'"$name"'")'
 wait_for "$services_err" 'L"Error in Java launcher. Cannot create Java VM."'
+grep -qa 'ReportEventW ([0-9A-Fa-f]*,0x0001,0x0000,0xc0000001,' "$services_err" || fail "not the event of the message file"
 grep -qxF $'The service failed: Error in Java launcher. Cannot create Java VM.\r' "$trace" || fail "no failure in the trace"
 run "$exe" -uninstall
 expect_rc 0

@@ -2,6 +2,7 @@
 
 // The launcher's whole view of the operating system; each area header states its Windows call and its Linux
 // counterpart.
+#include "platform/CacheFiles.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/JavaLayout.h"

@@ -1,0 +1,97 @@
+// Linux upkeep of the launcher's own files: paths are UTF-8 with surrogateescape, as everywhere in the layer.
+#include "platform/CacheFiles.h"
+
+#include "platform/Process.h"
+#include "platform/Text.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The system's bytes for a path; none for a path holding a NUL or a lone surrogate.
+std::optional<std::string> pathBytes(const std::wstring& path) {
+    if (path.find(L'\0') != std::wstring::npos) {
+        return std::nullopt;
+    }
+    return encodeUtf8(path);
+}
+
+bool isFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+std::wstring getDefaultClassDataFolder() {
+    const std::wstring cacheHome = getEnvironmentVariable(L"XDG_CACHE_HOME");
+    if (!cacheHome.empty()) {
+        return cacheHome + L"/movra/cds";
+    }
+    const std::wstring home = getEnvironmentVariable(L"HOME");
+    return home.empty() ? std::wstring() : home + L"/.cache/movra/cds";
+}
+
+std::optional<FileStamp> getFileStamp(const std::wstring& path) {
+    const auto bytes = pathBytes(path);
+    struct stat info {};
+    if (!bytes || stat(bytes->c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileStamp{static_cast<std::uint64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+bool createFolders(const std::wstring& path) {
+    const auto bytes = pathBytes(path);
+    if (!bytes || bytes->empty()) {
+        return false;
+    }
+    for (std::size_t cut = bytes->find('/', 1); cut != std::string::npos; cut = bytes->find('/', cut + 1)) {
+        mkdir(bytes->substr(0, cut).c_str(), 0700);
+    }
+    return mkdir(bytes->c_str(), 0700) == 0 || isFolder(*bytes);
+}
+
+bool createEmptyFile(const std::wstring& path) {
+    const auto bytes = pathBytes(path);
+    if (!bytes) {
+        return false;
+    }
+    const int fd = open(bytes->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    return fd >= 0 && close(fd) == 0;
+}
+
+bool readFileStart(const std::wstring& path, std::size_t count, std::string& bytes) {
+    const auto name = pathBytes(path);
+    const int fd = name ? open(name->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    if (fd < 0) {
+        return false;
+    }
+    bytes.assign(count, '\0');
+    const ssize_t got = read(fd, bytes.data(), count);
+    close(fd);
+    if (got < 0) {
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(got));
+    return true;
+}
+
+bool replaceFile(const std::wstring& from, const std::wstring& to) {
+    const auto fromBytes = pathBytes(from);
+    const auto toBytes = pathBytes(to);
+    return fromBytes && toBytes && std::rename(fromBytes->c_str(), toBytes->c_str()) == 0;
+}
+
+bool removeFile(const std::wstring& path) {
+    const auto bytes = pathBytes(path);
+    return bytes && unlink(bytes->c_str()) == 0;
+}
+
+} // namespace platform

@@ -68,6 +68,8 @@ public:
     void setInitMemoryUpperLimit(std::int32_t kib) { m_initMemoryUpperLimit = kib; }
     void setInitMemoryLowerLimit(std::int32_t kib) { m_initMemoryLowerLimit = kib; }
     void setSplashFile(const std::wstring& v) { m_splashFile = v; }
+    void setClassData(const std::wstring& v) { m_classData = v; }
+    void setClassDataDir(const std::wstring& v) { m_classDataDir = v; }
 
     // Plain readers: each returns its field.
     const std::wstring& getFullPathAndNameOfExe() const { return m_fullPathAndNameOfExe; }
@@ -104,6 +106,8 @@ public:
     std::int32_t getInitMemoryUpperLimit() const { return m_initMemoryUpperLimit; }
     std::int32_t getInitMemoryLowerLimit() const { return m_initMemoryLowerLimit; }
     const std::wstring& getSplashFile() const { return m_splashFile; }
+    const std::wstring& getClassData() const { return m_classData; }
+    const std::wstring& getClassDataDir() const { return m_classDataDir; }
 
     // Replaces every "." of the main class by "/", keeps that form and returns it.
     const std::wstring& getMainClassSlashed();
@@ -161,4 +165,6 @@ private:
     std::int32_t m_initMemoryUpperLimit = 2147483647;
     std::int32_t m_initMemoryLowerLimit = 0;
     std::wstring m_splashFile;
+    std::wstring m_classData;
+    std::wstring m_classDataDir;
 };

@@ -67,7 +67,7 @@ using Target = KeyTarget&;
 using Value = const KeyValue&;
 
 // clang-format off
-const std::array<PropertyKey, 33> kPropertyKeys{{
+const std::array<PropertyKey, 35> kPropertyKeys{{
     {vocab::kKeyMainClass, ValueKind::text,
      [](Target t, Value v) { t.properties.setMainClass(v.text); }},
     {vocab::kKeyMainArgument, ValueKind::text,
@@ -151,6 +151,10 @@ const std::array<PropertyKey, 33> kPropertyKeys{{
      [](Target t, Value v) { t.properties.setServiceOptionInstall(v.text); }},
     {vocab::kKeyServiceOptionUninstall, ValueKind::text,
      [](Target t, Value v) { t.properties.setServiceOptionUninstall(v.text); }},
+    {vocab::kKeyClassData, ValueKind::word,
+     [](Target t, Value v) { t.properties.setClassData(v.text); }},
+    {vocab::kKeyClassDataDir, ValueKind::text,
+     [](Target t, Value v) { t.properties.setClassDataDir(v.text); }},
 }};
 // clang-format on
 

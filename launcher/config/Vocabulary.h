@@ -43,6 +43,12 @@ inline constexpr std::wstring_view kKeyServiceDisplayName = L"movra.service.disp
 inline constexpr std::wstring_view kKeyServiceDescription = L"movra.service.description";
 inline constexpr std::wstring_view kKeyServiceOptionInstall = L"movra.service.option.install";
 inline constexpr std::wstring_view kKeyServiceOptionUninstall = L"movra.service.option.uninstall";
+inline constexpr std::wstring_view kKeyClassData = L"movra.java.class.data";
+inline constexpr std::wstring_view kKeyClassDataDir = L"movra.java.class.data.dir";
+
+// Words of "movra.java.class.data": "auto" keeps a class-data archive for the program; anything else, like
+// "no", keeps none.
+inline constexpr std::wstring_view kClassDataAuto = L"auto";
 
 // Bundle words of "movra.java.bundle", as the settings hold them ("jre" and "sdk" are widened to the
 // requirements when the key is applied).

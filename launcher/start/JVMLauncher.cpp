@@ -9,7 +9,9 @@
 #include "platform/Library.h"
 #include "platform/Text.h"
 #include "platform/Window.h"
+#include "start/ClassData.h"
 #include "start/OptionAssembly.h"
+#include "start/StartClock.h"
 #include "start/StartMessages.h"
 
 #include <string>
@@ -172,11 +174,17 @@ void JVMLauncher::launchGuarded() {
     }
 
     addVmDependencyFolder(*jvm);
+    const auto loadStarted = std::chrono::steady_clock::now();
     const VmLibrary vmLibrary = loadVmLibrary(jvm->getJvmPath());
+    const auto vmLibraryLoad = std::chrono::steady_clock::now() - loadStarted;
 
     m_properties.addMemoryOptions();
+    const ClassDataPlan classData = planClassData(m_properties, *jvm);
+    addClassDataOptions(m_properties, classData);
     JavaVMInitArgs initArgs{};
     setupInitArgs(m_properties, initArgs);
+
+    reportStartClock(vmLibraryLoad);
 
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
@@ -219,6 +227,7 @@ void JVMLauncher::launchGuarded() {
     // The handler stays while DestroyJavaVM waits for the program's other threads, and goes before the VM
     // library does, so that no console event can reach unloaded code.
     m_javaVM->DestroyJavaVM();
+    finishClassData(classData);
     platform::removeConsoleCtrlHandler(consoleCtrlHandler);
     platform::freeLibrary(vmLibrary.handle);
 }

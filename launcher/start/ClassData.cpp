@@ -1,0 +1,333 @@
+#include "start/ClassData.h"
+
+#include "config/Properties.h"
+#include "config/PropertyKeys.h"
+#include "config/Vocabulary.h"
+#include "jvm/JVM.h"
+#include "platform/CacheFiles.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+#include "start/OptionAssembly.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace {
+
+constexpr std::wstring_view kQuietCds[] = {L"-Xlog:cds*=off"};
+constexpr std::wstring_view kAutoCreate[] = {L"-Xlog:cds*=off", L"-XX:+AutoCreateSharedArchive"};
+constexpr std::wstring_view kQuietAot[] = {L"-Xlog:aot*=off", L"-Xlog:cds*=off"};
+// The training run announces the cache it makes on standard output, outside the VM's logging.
+constexpr std::wstring_view kQuietTraining[] = {L"-XX:+UnlockDiagnosticVMOptions", L"-XX:-DisplayVMOutput"};
+
+constexpr std::uint32_t kDynamicArchiveMagic = 0xf00baba8;
+constexpr std::uint32_t kStaticArchiveMagic = 0xf00baba2;
+
+// Java 25 makes an ahead-of-time cache in one training run (a helper VM from the Java home assembles it at
+// exit); Java 19 keeps a dynamic archive up to date by itself; Java 13 writes one at exit when asked.
+constexpr std::array kClassDataForms{
+    ClassDataForm{25, L".aot", kQuietAot, L"-XX:AOTCache=", L"-XX:AOTCacheOutput=", kQuietTraining,
+                  kStaticArchiveMagic},
+    ClassDataForm{19, L".jsa", kAutoCreate, L"-XX:SharedArchiveFile=", L"", {}, kDynamicArchiveMagic},
+    ClassDataForm{13,
+                  L".jsa",
+                  kQuietCds,
+                  L"-XX:SharedArchiveFile=",
+                  L"-XX:ArchiveClassesAtExit=",
+                  {},
+                  kDynamicArchiveMagic},
+};
+
+// Options by which the program manages class data itself.
+constexpr std::wstring_view kClassDataOptions[] = {
+    L"-Xshare:",
+    L"-XX:SharedArchiveFile",
+    L"-XX:ArchiveClassesAtExit",
+    L"-XX:+AutoCreateSharedArchive",
+    L"-XX:SharedClassListFile",
+    L"-XX:DumpLoadedClassList",
+    L"-XX:AOT",
+};
+
+// Options that change which classes the VM loads, from where, or how it lays them out. Heap sizes are left
+// out: the launcher may compute them anew on every run.
+constexpr std::wstring_view kClassLoadingOptions[] = {
+    L"-Djava.class.path", L"-Djdk.module.",   L"--module-path",    L"--upgrade-module-path",
+    L"--add-modules",     L"--limit-modules", L"--patch-module",   L"--add-exports",
+    L"--add-opens",       L"--add-reads",     L"--enable-preview", L"-Xbootclasspath",
+    L"-javaagent",        L"-agentlib",       L"-agentpath",       L"-XX:",
+};
+
+constexpr std::string_view kReleaseVersionField = "JAVA_VERSION=";
+
+template <std::size_t N>
+bool beginsWithAny(std::wstring_view option, const std::wstring_view (&prefixes)[N]) {
+    return std::any_of(std::begin(prefixes), std::end(prefixes),
+                       [&](std::wstring_view prefix) { return option.starts_with(prefix); });
+}
+
+// The path without its last `levels` elements; empty when it has fewer.
+std::wstring folderAbove(const std::wstring& path, int levels) {
+    std::wstring folder = path;
+    for (int i = 0; i < levels; ++i) {
+        const std::size_t cut = folder.find_last_of(platform::kPathSeparators);
+        if (cut == std::wstring::npos) {
+            return {};
+        }
+        folder.resize(cut);
+    }
+    return folder;
+}
+
+std::wstring inFolder(const std::wstring& folder, std::wstring_view name) {
+    const bool separated =
+        !folder.empty() &&
+        std::wstring_view(platform::kPathSeparators).find(folder.back()) != std::wstring_view::npos;
+    return folder + (separated ? L"" : std::wstring(1, platform::kPathSeparator)) + std::wstring(name);
+}
+
+std::wstring stampText(const std::wstring& path) {
+    const auto stamp = platform::getFileStamp(path);
+    return stamp ? std::to_wstring(stamp->size) + L" " + std::to_wstring(stamp->modified) : L"missing";
+}
+
+std::uint64_t fnv1a(std::string_view bytes) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : bytes) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    return hash;
+}
+
+std::wstring hexDigits(std::uint64_t value, int digits) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%0*llx", digits, static_cast<unsigned long long>(value));
+    return platform::decodeUtf8(std::string_view(text).substr(0, static_cast<std::size_t>(digits)));
+}
+
+// "<program>-<8 hex digits of its path>-": what every archive of one program begins with.
+std::wstring programPrefix(const std::wstring& exePath) {
+    const std::size_t cut = exePath.find_last_of(platform::kPathSeparators);
+    std::wstring program = cut == std::wstring::npos ? exePath : exePath.substr(cut + 1);
+    if (lowerCaseAsciiLetters(program).ends_with(L".exe")) {
+        program.resize(program.size() - 4);
+    }
+    const std::string pathBytes = platform::encodeUtf8(exePath, '?').value_or("");
+    return program + L"-" + hexDigits(fnv1a(pathBytes) >> 32, 8) + L"-";
+}
+
+// A recording left under its temporary name by a run that never returned to the launcher (System.exit) is
+// given the archive's name when it is complete; true when one was.
+bool takeUpRecording(const std::wstring& folder, const std::wstring& archive, std::uint32_t magic) {
+    for (const platform::FoundEntry& entry : platform::findEntries(archive + L".*.tmp")) {
+        const std::wstring recording = inFolder(folder, entry.name);
+        if (!entry.isDirectory && isCompleteArchive(recording, magic) &&
+            platform::replaceFile(recording, archive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+const ClassDataForm* classDataFormFor(int majorVersion) {
+    const auto found =
+        std::find_if(kClassDataForms.begin(), kClassDataForms.end(),
+                     [&](const ClassDataForm& form) { return majorVersion >= form.fromMajorVersion; });
+    return found == kClassDataForms.end() ? nullptr : &*found;
+}
+
+int majorJavaVersion(std::wstring_view version) {
+    const auto number = [&](std::size_t& i) {
+        int value = 0;
+        for (; i < version.size() && version[i] >= L'0' && version[i] <= L'9' && value < 100000; ++i) {
+            value = value * 10 + (version[i] - L'0');
+        }
+        return value;
+    };
+    std::size_t i = 0;
+    const int first = number(i);
+    if (first == 1 && i < version.size() && version[i] == L'.') {
+        ++i;
+        return number(i);
+    }
+    return first;
+}
+
+std::wstring releaseFileVersion(std::string_view text) {
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.starts_with(kReleaseVersionField)) {
+            continue;
+        }
+        line.remove_prefix(kReleaseVersionField.size());
+        while (!line.empty() && (line.back() == '\r' || line.back() == '"')) {
+            line.remove_suffix(1);
+        }
+        while (!line.empty() && line.front() == '"') {
+            line.remove_prefix(1);
+        }
+        return platform::decodeUtf8(line);
+    }
+    return {};
+}
+
+std::wstring javaVersionOf(const JVM& jvm) {
+    for (const std::wstring& home : {jvm.getJavaHomePath(), folderAbove(jvm.getJvmPath(), 3)}) {
+        std::string text;
+        if (!home.empty() && platform::readFileBytes(inFolder(home, L"release"), text)) {
+            if (std::wstring version = releaseFileVersion(text); !version.empty()) {
+                return version;
+            }
+        }
+    }
+    return jvm.getVersion();
+}
+
+std::vector<std::wstring> effectiveClassPath(const Properties& properties) {
+    const auto& options = properties.getJavaSystemProperties();
+    const auto last = std::find_if(options.rbegin(), options.rend(),
+                                   [](const std::wstring& option) { return isClassPathOption(option); });
+    std::wstring list = properties.getJarsInClasspath();
+    if (last != options.rend()) {
+        const std::size_t equals = last->find(L'=');
+        list = (equals == std::wstring::npos ? std::wstring() : last->substr(equals + 1)) + list;
+    }
+    std::vector<std::wstring> entries;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(platform::kPathListSeparator, start), list.size());
+        if (end > start) {
+            entries.push_back(list.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return entries;
+}
+
+bool managesClassData(std::wstring_view option) {
+    return beginsWithAny(option, kClassDataOptions);
+}
+
+bool changesClassLoading(std::wstring_view option) {
+    return beginsWithAny(option, kClassLoadingOptions);
+}
+
+std::wstring archiveFileName(const std::wstring& exePath, std::string_view digestText,
+                             const ClassDataForm& form) {
+    return programPrefix(exePath) + hexDigits(fnv1a(digestText), 16) + std::wstring(form.extension);
+}
+
+std::string classDataDigestText(const Properties& properties, const JVM& jvm, const std::wstring& version) {
+    std::wstring text =
+        L"vm " + jvm.getJvmPath() + L" " + stampText(jvm.getJvmPath()) + L"\nversion " + version;
+    for (const std::wstring& entry : effectiveClassPath(properties)) {
+        text += L"\nclass path " + entry + L" " + stampText(entry);
+    }
+    for (const std::wstring& option : properties.getJavaSystemProperties()) {
+        if (changesClassLoading(option)) {
+            text += L"\noption " + option;
+        }
+    }
+    return platform::encodeUtf8(text, '?').value_or("");
+}
+
+void pruneArchives(const std::wstring& folder, const std::wstring& prefix, std::size_t keep) {
+    struct Kept {
+        std::wstring path;
+        std::int64_t modified;
+    };
+    std::vector<Kept> files;
+    for (const platform::FoundEntry& entry : platform::findEntries(inFolder(folder, prefix + L"*"))) {
+        const std::wstring path = inFolder(folder, entry.name);
+        if (const auto stamp = platform::getFileStamp(path); stamp && !entry.isDirectory) {
+            files.push_back({path, stamp->modified});
+        }
+    }
+    std::sort(files.begin(), files.end(),
+              [](const Kept& a, const Kept& b) { return a.modified > b.modified; });
+    for (std::size_t i = keep; i < files.size(); ++i) {
+        platform::removeFile(files[i].path);
+    }
+}
+
+bool isCompleteArchive(const std::wstring& path, std::uint32_t magic) {
+    std::string bytes;
+    if (!platform::readFileStart(path, 4, bytes) || bytes.size() != 4) {
+        return false;
+    }
+    std::uint32_t found = 0;
+    for (int i = 3; i >= 0; --i) {
+        found = (found << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+    }
+    return found == magic;
+}
+
+ClassDataPlan planClassData(const Properties& properties, const JVM& jvm) {
+    const auto& options = properties.getJavaSystemProperties();
+    if (properties.getClassData() != vocab::kClassDataAuto ||
+        std::any_of(options.begin(), options.end(),
+                    [](const std::wstring& option) { return managesClassData(option); })) {
+        return {};
+    }
+    const std::wstring version = javaVersionOf(jvm);
+    const ClassDataForm* form = classDataFormFor(majorJavaVersion(version));
+    const std::wstring folder = properties.getClassDataDir().empty() ? platform::getDefaultClassDataFolder()
+                                                                     : properties.getClassDataDir();
+    // The archive's path goes into an option, which the VM must be able to read.
+    if (form == nullptr || folder.empty() || !platform::toJvmBytes(folder)) {
+        return {};
+    }
+    const std::wstring prefix = programPrefix(properties.getFullPathAndNameOfExe());
+    ClassDataPlan plan;
+    plan.archive = inFolder(folder, archiveFileName(properties.getFullPathAndNameOfExe(),
+                                                    classDataDigestText(properties, jvm, version), *form));
+    plan.magic = form->magic;
+    plan.options.assign(form->runOptions.begin(), form->runOptions.end());
+    const std::wstring useArchive = std::wstring(form->useOption) + plan.archive;
+    if (platform::getFileStamp(plan.archive) || takeUpRecording(folder, plan.archive, form->magic)) {
+        plan.options.push_back(useArchive);
+        return plan;
+    }
+
+    // This run makes the archive: room for it first, then a file of its own to show that the folder can be
+    // written (a VM that cannot write its archive ends the process with an error).
+    const std::wstring recording =
+        plan.archive + L"." + std::to_wstring(platform::getCurrentProcessId()) + L".tmp";
+    if (!platform::createFolders(folder)) {
+        return {};
+    }
+    pruneArchives(folder, prefix, kArchivesKeptPerProgram - 1);
+    if (!platform::createEmptyFile(recording)) {
+        return {};
+    }
+    if (form->recordOption.empty()) {
+        platform::removeFile(recording);
+        plan.options.push_back(useArchive);
+        return plan;
+    }
+    plan.options.insert(plan.options.end(), form->recordingOptions.begin(), form->recordingOptions.end());
+    plan.options.push_back(std::wstring(form->recordOption) + recording);
+    plan.recording = recording;
+    return plan;
+}
+
+void addClassDataOptions(Properties& properties, const ClassDataPlan& plan) {
+    for (const std::wstring& option : plan.options) {
+        properties.addJavaSystemProperty(option);
+    }
+}
+
+void finishClassData(const ClassDataPlan& plan) {
+    if (plan.recording.empty()) {
+        return;
+    }
+    if (!isCompleteArchive(plan.recording, plan.magic) ||
+        !platform::replaceFile(plan.recording, plan.archive)) {
+        platform::removeFile(plan.recording);
+    }
+}

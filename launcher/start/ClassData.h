@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class JVM;
+class Properties;
+
+// Class-data archives: with "movra.java.class.data=auto" the launcher has the VM start from an archive of the
+// program's classes, and has it make that archive on a run that finds none. The archive's name is a digest of
+// what makes it valid, so a changed VM, jar or class-loading option gives a new one. Nothing here ever fails
+// or reports: whatever stands in the way (no folder, an unwritable one, a VM too old) means a launch without
+// it.
+
+// How one range of Java versions keeps class data, first version first.
+struct ClassDataForm {
+    int fromMajorVersion;
+    std::wstring_view extension;
+    // On every run with this form, first: they keep the VM's own notes on the archive (a stale or foreign one
+    // is refused with a warning) off the program's output, and switch on what the form needs.
+    std::span<const std::wstring_view> runOptions;
+    std::wstring_view useOption; // followed by the archive's path, on a run that has one
+    // Followed by a temporary path, on a run that has no archive: the VM writes the archive there at its
+    // exit. Empty: the VM makes and refreshes the archive itself, and gets the use option on every run.
+    std::wstring_view recordOption;
+    // Before the record option; they keep what the VM says while it makes the archive off the program's
+    // output.
+    std::span<const std::wstring_view> recordingOptions;
+    // The first four bytes (little-endian) of a complete archive; the VM writes them last.
+    std::uint32_t magic;
+};
+
+// The form for a Java major version; null before 13, where the VM cannot make an archive of a program.
+const ClassDataForm* classDataFormFor(int majorVersion);
+
+// The major version of a Java version text: "17.0.2" gives 17, "1.8.0_392" 8, "25" 25; 0 when it has none.
+int majorJavaVersion(std::wstring_view version);
+
+// The JAVA_VERSION value of a Java home's release file, without its quotes; empty when it has none.
+std::wstring releaseFileVersion(std::string_view text);
+
+// The version of the chosen VM: its Java home's release file (for a VM given by its library path, the home
+// three folders above the library), else the version it was registered with.
+std::wstring javaVersionOf(const JVM& jvm);
+
+// What one launch does about class data.
+struct ClassDataPlan {
+    std::vector<std::wstring> options; // appended to the VM options
+    std::wstring recording;            // the temporary file the VM writes at exit; empty when none
+    std::wstring archive;              // the name a complete recording is given
+    std::uint32_t magic = 0;
+};
+
+// At most this many archives are kept per program; making a new one deletes the oldest.
+inline constexpr std::size_t kArchivesKeptPerProgram = 3;
+
+// The plan for this launch, from the settings (their VM options before the class path is completed) and the
+// chosen VM: nothing unless the class-data key is "auto", the VM has a form, the options leave class data to
+// the launcher, and the archive folder can be written. A recording left by a run that ended in System.exit
+// (which never returns to the launcher) is taken up here.
+ClassDataPlan planClassData(const Properties& properties, const JVM& jvm);
+
+// Appends the plan's options to the settings' VM options.
+void addClassDataOptions(Properties& properties, const ClassDataPlan& plan);
+
+// After the VM is destroyed: a complete recording takes the archive's name; anything else is deleted.
+void finishClassData(const ClassDataPlan& plan);
+
+// The parts of the plan, offered for their own tests.
+
+// The class path the VM will read: the last class path option completed by the jar list, else the jar list.
+std::vector<std::wstring> effectiveClassPath(const Properties& properties);
+
+// True when an option manages class data itself (-Xshare, an archive or cache of its own): the launcher then
+// adds none.
+bool managesClassData(std::wstring_view option);
+
+// True when an option changes which classes the VM loads or how, so that it belongs in the archive's digest.
+bool changesClassLoading(std::wstring_view option);
+
+// The archive's file name: "<program>-<8 hex digits of the program's path>-<16 hex digits of the digest>" and
+// the form's extension; program is the executable's name without ".exe".
+std::wstring archiveFileName(const std::wstring& exePath, std::string_view digestText,
+                             const ClassDataForm& form);
+
+// The digest text: the VM library's path, stamp and version, the class path entries with their stamps, and
+// the options that change class loading, one a line.
+std::string classDataDigestText(const Properties& properties, const JVM& jvm, const std::wstring& version);
+
+// Deletes the program's files in folder (names beginning with prefix), oldest first, until fewer than keep
+// remain.
+void pruneArchives(const std::wstring& folder, const std::wstring& prefix, std::size_t keep);
+
+// True when the file begins with the form's magic, which the VM writes last.
+bool isCompleteArchive(const std::wstring& path, std::uint32_t magic);

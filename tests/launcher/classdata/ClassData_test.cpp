@@ -1,0 +1,273 @@
+// The class-data plan on real files: a fake Java home whose release file gives the version, real jars and a
+// real archive folder. What the VM does with the options is shown by the end-to-end cases on the real VM.
+#include "../config/ConfigTestSupport.h"
+#include "config/Properties.h"
+#include "jvm/JVM.h"
+#include "platform/CacheFiles.h"
+#include "start/ClassData.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cfgtest::TempDir;
+namespace fs = std::filesystem;
+
+constexpr char kDynamicMagic[] = "\xa8\xab\x0b\xf0";
+
+struct MajorCase {
+    const wchar_t* version;
+    int major;
+};
+
+TEST(ClassDataVersion, MajorVersionOfEachVersionText) {
+    const MajorCase cases[] = {
+        {L"17.0.2", 17}, {L"1.8.0_392", 8}, {L"25", 25}, {L"21-ea", 21}, {L"1.7", 7},
+        {L"9", 9},       {L"", 0},          {L"abc", 0}, {L"1", 1},
+    };
+    for (const MajorCase& c : cases) {
+        EXPECT_EQ(majorJavaVersion(c.version), c.major) << cfgtest::ascii(c.version);
+    }
+}
+
+TEST(ClassDataVersion, FormOfEachMajorVersion) {
+    const std::pair<int, std::wstring_view> cases[] = {
+        {0, L""},  {12, L""}, {13, L"-XX:ArchiveClassesAtExit="}, {18, L"-XX:ArchiveClassesAtExit="},
+        {19, L""}, {24, L""}, {25, L"-XX:AOTCacheOutput="},       {31, L"-XX:AOTCacheOutput="},
+    };
+    for (const auto& [major, recordOption] : cases) {
+        const ClassDataForm* form = classDataFormFor(major);
+        EXPECT_EQ(form == nullptr, major < 13) << major;
+        if (form != nullptr) {
+            EXPECT_EQ(form->recordOption, recordOption) << major;
+        }
+    }
+}
+
+TEST(ClassDataVersion, ReleaseFileVersion) {
+    EXPECT_EQ(releaseFileVersion("IMPLEMENTOR=\"x\"\nJAVA_VERSION=\"17.0.9\"\nOS_NAME=\"Linux\"\n"),
+              L"17.0.9");
+    EXPECT_EQ(releaseFileVersion("JAVA_VERSION=\"21.0.1\"\r\n"), L"21.0.1");
+    EXPECT_EQ(releaseFileVersion("JAVA_VERSION_DATE=\"2024\"\nJAVA_VERSION=25"), L"25");
+    EXPECT_EQ(releaseFileVersion("JAVA_RUNTIME_VERSION=\"17\"\n"), L"");
+    EXPECT_EQ(releaseFileVersion(""), L"");
+}
+
+TEST(ClassDataOptions, WhichOptionsManageClassDataOrChangeClassLoading) {
+    for (const wchar_t* option : {L"-Xshare:off", L"-XX:SharedArchiveFile=a.jsa", L"-XX:AOTCache=a.aot",
+                                  L"-XX:ArchiveClassesAtExit=a.jsa", L"-XX:+AutoCreateSharedArchive"}) {
+        EXPECT_TRUE(managesClassData(option)) << cfgtest::ascii(option);
+    }
+    for (const wchar_t* option : {L"-Xmx64m", L"-Dshare=off", L"-Xlog:cds"}) {
+        EXPECT_FALSE(managesClassData(option)) << cfgtest::ascii(option);
+    }
+    for (const wchar_t* option : {L"-Djava.class.path=a.jar", L"-XX:+UseSerialGC", L"--add-modules=java.sql",
+                                  L"-javaagent:a.jar", L"-Xbootclasspath/a:b.jar", L"--enable-preview"}) {
+        EXPECT_TRUE(changesClassLoading(option)) << cfgtest::ascii(option);
+    }
+    for (const wchar_t* option :
+         {L"-Xmx64m", L"-Xms8m", L"-Dprocess.id=42", L"-Xlog:gc", L"-verbose:class"}) {
+        EXPECT_FALSE(changesClassLoading(option)) << cfgtest::ascii(option);
+    }
+}
+
+TEST(ClassDataOptions, EffectiveClassPathIsTheLastOptionCompletedByTheJars) {
+    const std::wstring sep(1, platform::kPathListSeparator);
+    Properties properties;
+    EXPECT_TRUE(effectiveClassPath(properties).empty());
+    properties.addJarInClasspath(L"lib1.jar");
+    EXPECT_EQ(effectiveClassPath(properties), std::vector<std::wstring>{L"lib1.jar"});
+    properties.addJavaSystemProperty(L"-Djava.class.path=first.jar");
+    properties.addJavaSystemProperty(L"-Djava.class.path=a.jar" + sep + sep + L"b.jar");
+    EXPECT_EQ(effectiveClassPath(properties), (std::vector<std::wstring>{L"a.jar", L"b.jar", L"lib1.jar"}));
+}
+
+// A Java home of the given version with a VM library, an application with one jar, and an archive folder.
+class ClassDataPlanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir.makeDir(L"home");
+        m_dir.makeDir(L"app");
+        m_dir.write(L"home/libjvm", "vm");
+        m_dir.write(L"app/main.jar", "jar");
+        m_jvm.setJavaHomePath(m_dir.file(L"home"));
+        m_jvm.setJvmPath(m_dir.file(L"home") + platform::kPathSeparator + L"libjvm");
+        m_properties.setFullPathAndNameOfExe(m_dir.file(L"app") + platform::kPathSeparator + L"Tool.exe");
+        m_properties.addJavaSystemProperty(L"-Djava.class.path=" + jar());
+        m_properties.setClassData(L"auto");
+        m_properties.setClassDataDir(folder());
+        javaVersion("17.0.9");
+    }
+
+    void javaVersion(const std::string& version) {
+        m_dir.write(L"home/release", "JAVA_VERSION=\"" + version + "\"\n");
+    }
+    std::wstring jar() const { return m_dir.file(L"app") + platform::kPathSeparator + L"main.jar"; }
+    std::wstring folder() const { return m_dir.file(L"cds"); }
+    std::vector<std::wstring> files() const {
+        std::vector<std::wstring> names;
+        if (fs::exists(fs::path(folder()))) {
+            for (const auto& entry : fs::directory_iterator(fs::path(folder()))) {
+                names.push_back(entry.path().filename().wstring());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // A plan's options with the archive paths cut to their kind.
+    static std::vector<std::wstring> optionShapes(const ClassDataPlan& plan) {
+        std::vector<std::wstring> shapes;
+        for (const std::wstring& option : plan.options) {
+            const std::size_t equals = option.find(L'=');
+            shapes.push_back(equals == std::wstring::npos || option.starts_with(L"-Xlog")
+                                 ? option
+                                 : option.substr(0, equals + 1) +
+                                       (option.ends_with(L".tmp") ? L"<recording>" : L"<archive>"));
+        }
+        return shapes;
+    }
+    // Finishes a recording run as a VM that wrote a complete archive does.
+    static void recordArchive(const ClassDataPlan& plan) {
+        std::ofstream(fs::path(plan.recording), std::ios::binary) << kDynamicMagic << "archive";
+        finishClassData(plan);
+    }
+
+    TempDir m_dir;
+    JVM m_jvm;
+    Properties m_properties;
+};
+
+TEST_F(ClassDataPlanTest, FirstRunRecordsAndTheNextUsesTheArchive) {
+    const ClassDataPlan first = planClassData(m_properties, m_jvm);
+    EXPECT_EQ(optionShapes(first),
+              (std::vector<std::wstring>{L"-Xlog:cds*=off", L"-XX:ArchiveClassesAtExit=<recording>"}));
+    EXPECT_TRUE(first.options.back().ends_with(first.recording));
+    EXPECT_TRUE(first.recording.starts_with(first.archive + L"."));
+    EXPECT_TRUE(fs::exists(fs::path(first.recording))) << "the folder was shown to be writable";
+    recordArchive(first);
+    EXPECT_FALSE(fs::exists(fs::path(first.recording)));
+
+    const ClassDataPlan second = planClassData(m_properties, m_jvm);
+    EXPECT_EQ(second.options,
+              (std::vector<std::wstring>{L"-Xlog:cds*=off", L"-XX:SharedArchiveFile=" + first.archive}));
+    EXPECT_TRUE(second.recording.empty());
+    EXPECT_EQ(files().size(), 1u);
+}
+
+TEST_F(ClassDataPlanTest, AnIncompleteRecordingIsDeleted) {
+    const ClassDataPlan plan = planClassData(m_properties, m_jvm);
+    std::ofstream(fs::path(plan.recording), std::ios::binary) << "half an archive";
+    finishClassData(plan);
+    EXPECT_TRUE(files().empty());
+    EXPECT_FALSE(planClassData(m_properties, m_jvm).recording.empty()) << "the next run records again";
+}
+
+TEST_F(ClassDataPlanTest, ARecordingLeftByAnExitedRunIsTakenUp) {
+    const ClassDataPlan exited = planClassData(m_properties, m_jvm);
+    std::ofstream(fs::path(exited.recording), std::ios::binary) << kDynamicMagic << "archive";
+    const ClassDataPlan next = planClassData(m_properties, m_jvm);
+    EXPECT_EQ(next.options.back(), L"-XX:SharedArchiveFile=" + exited.archive);
+    EXPECT_EQ(files(), std::vector<std::wstring>{fs::path(exited.archive).filename().wstring()});
+}
+
+TEST_F(ClassDataPlanTest, WhatMakesTheArchiveValidNamesIt) {
+    const std::wstring base = planClassData(m_properties, m_jvm).archive;
+    EXPECT_EQ(planClassData(m_properties, m_jvm).archive, base) << "the same inputs give the same name";
+    m_properties.addJavaSystemProperty(L"-Xmx64m");
+    m_properties.addJavaSystemProperty(L"-Dprocess.id=7");
+    EXPECT_EQ(planClassData(m_properties, m_jvm).archive, base) << "heap and properties do not count";
+
+    fs::last_write_time(fs::path(jar()), fs::last_write_time(fs::path(jar())) - std::chrono::hours(1));
+    const std::wstring touched = planClassData(m_properties, m_jvm).archive;
+    EXPECT_NE(touched, base);
+    m_properties.addJavaSystemProperty(L"-XX:+UseSerialGC");
+    EXPECT_NE(planClassData(m_properties, m_jvm).archive, touched);
+    javaVersion("17.0.10");
+    EXPECT_NE(planClassData(m_properties, m_jvm).archive, touched);
+    EXPECT_TRUE(fs::path(base).filename().wstring().starts_with(L"Tool-"));
+}
+
+TEST_F(ClassDataPlanTest, AtMostAFewArchivesPerProgramAreKept) {
+    fs::create_directories(fs::path(folder()));
+    const auto now = fs::file_time_type::clock::now();
+    const wchar_t* older[] = {L"Tool-00000000-4.jsa", L"Tool-00000000-3.jsa", L"Tool-00000000-2.jsa",
+                              L"Tool-00000000-1.jsa"};
+    for (int i = 0; i < 4; ++i) {
+        const fs::path path = fs::path(folder()) / older[i];
+        std::ofstream(path) << "old";
+        fs::last_write_time(path, now - std::chrono::hours(i + 1));
+    }
+    std::ofstream(fs::path(folder()) / L"Other-00000000-1.jsa") << "another program";
+    const std::wstring prefix = L"Tool-00000000-";
+    pruneArchives(folder(), prefix, kArchivesKeptPerProgram - 1);
+    EXPECT_EQ(files(), (std::vector<std::wstring>{L"Other-00000000-1.jsa", L"Tool-00000000-3.jsa",
+                                                  L"Tool-00000000-4.jsa"}));
+}
+
+TEST_F(ClassDataPlanTest, ARecordingRunLeavesRoomForItsArchive) {
+    for (int i = 0; i < 5; ++i) {
+        m_dir.write(L"app/main.jar", "jar " + std::to_string(i));
+        fs::last_write_time(fs::path(jar()), fs::file_time_type::clock::now() - std::chrono::hours(10 - i));
+        recordArchive(planClassData(m_properties, m_jvm));
+    }
+    EXPECT_EQ(files().size(), kArchivesKeptPerProgram);
+}
+
+TEST_F(ClassDataPlanTest, NothingWithoutTheKeyOrWhereTheArchiveCannotBe) {
+    const auto expectNoPlan = [&](const char* why) {
+        const ClassDataPlan plan = planClassData(m_properties, m_jvm);
+        EXPECT_TRUE(plan.options.empty()) << why;
+        EXPECT_TRUE(plan.recording.empty()) << why;
+        EXPECT_TRUE(files().empty()) << why;
+    };
+    for (const wchar_t* value : {L"", L"no", L"yes"}) {
+        m_properties.setClassData(value);
+        expectNoPlan("key not auto");
+    }
+    m_properties.setClassData(L"auto");
+    javaVersion("11.0.2");
+    expectNoPlan("Java 11");
+    javaVersion("17.0.9");
+    m_dir.write(L"file", "a regular file");
+    m_properties.setClassDataDir(m_dir.file(L"file") + platform::kPathSeparator + L"cds");
+    expectNoPlan("folder below a file");
+    m_properties.setClassDataDir(folder());
+    m_properties.addJavaSystemProperty(L"-Xshare:off");
+    expectNoPlan("the program manages sharing itself");
+}
+
+TEST_F(ClassDataPlanTest, EachFormGivesItsOptions) {
+    javaVersion("21.0.2");
+    const ClassDataPlan autoCreate = planClassData(m_properties, m_jvm);
+    EXPECT_EQ(optionShapes(autoCreate),
+              (std::vector<std::wstring>{L"-Xlog:cds*=off", L"-XX:+AutoCreateSharedArchive",
+                                         L"-XX:SharedArchiveFile=<archive>"}));
+    EXPECT_TRUE(autoCreate.recording.empty());
+    EXPECT_TRUE(files().empty()) << "the probe of the folder is gone again";
+
+    javaVersion("25.0.1");
+    const ClassDataPlan training = planClassData(m_properties, m_jvm);
+    EXPECT_EQ(
+        optionShapes(training),
+        (std::vector<std::wstring>{L"-Xlog:aot*=off", L"-Xlog:cds*=off", L"-XX:+UnlockDiagnosticVMOptions",
+                                   L"-XX:-DisplayVMOutput", L"-XX:AOTCacheOutput=<recording>"}));
+    EXPECT_TRUE(training.archive.ends_with(L".aot"));
+}
+
+TEST_F(ClassDataPlanTest, VersionFromTheHomeAboveALibraryOrFromTheRecord) {
+    JVM byLibrary;
+    byLibrary.setJvmPath(m_dir.file(L"home") + L"/lib/server/libjvm.so");
+    fs::create_directories(fs::path(m_dir.file(L"home")) / "lib" / "server");
+    EXPECT_EQ(javaVersionOf(byLibrary), L"17.0.9");
+    JVM registered;
+    registered.setVersion(L"21.0.1");
+    EXPECT_EQ(javaVersionOf(registered), L"21.0.1");
+}
+
+} // namespace

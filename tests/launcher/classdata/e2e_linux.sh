@@ -1,0 +1,141 @@
+#!/bin/bash
+# One end-to-end case of the class-data archives on Linux: the real launcher, copied beside a .lap written here,
+# starts the test program from a jar on the real VM with "movra.java.class.data=auto" and an archive folder of
+# its own. Usage: e2e_linux.sh CASE LAUNCHER JAR JDK_HOME
+set -u
+case_name=$1 launcher=$2 jar=$3 jdk=$4
+
+work=$(mktemp -d /tmp/movra-classdata-e2e-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/app"
+exe=$work/app/Tool
+cp "$launcher" "$exe"
+cp "$jar" "$work/app/classdata.jar"
+jar=$work/app/classdata.jar
+lap=$exe.lap
+cds=$work/cds
+out=$work/out
+err=$work/err
+classes=$work/classes
+rc=0
+
+fail() {
+    echo "FAIL ($case_name): $*" >&2
+    echo "--- .lap" >&2; cat "$lap" >&2
+    echo "--- archive folder" >&2; ls -la "$cds" >&2 2>/dev/null
+    echo "--- stdout" >&2; cat "$out" >&2 2>/dev/null
+    echo "--- stderr" >&2; cat "$err" >&2 2>/dev/null
+    exit 1
+}
+# The .lap: the Java home, the program, the key and the archive folder, then the given lines. The class-loading
+# log goes to a file of its own, so the program's output stays what it prints.
+write_lap() {
+    printf '%s\n' "movra.java.home.path=$1" "movra.main.class=movra.test.ClassData" "-Djava.class.path=$jar" \
+        "-Xlog:class+load=info:file=$classes" "${@:2}" >"$lap"
+}
+run() {
+    rm -f "$classes"
+    "$exe" "$@" >"$out" 2>"$err"
+    rc=$?
+}
+# The program's own output and nothing else: no note of the VM on either stream.
+expect_clean_run() {
+    [ "$rc" -eq "${1:-0}" ] || fail "exit code $rc, expected ${1:-0}"
+    [ "$(cat "$out")" = "ClassData ran" ] || fail "standard output is not the program's alone"
+    [ ! -s "$err" ] || fail "standard error is not empty"
+}
+# The VM's own account of where the main class came from: the archive, or the jar.
+expect_main_class_from() {
+    grep -q "movra.test.ClassData source: $1" "$classes" || fail "the main class was not loaded from '$1'"
+}
+archives() { find "$cds" -maxdepth 1 -type f -name 'Tool-*' -printf '%f\n' 2>/dev/null | sort; }
+expect_archives() {
+    local names
+    names=$(archives | grep -c "$1")
+    [ "$names" -eq "$2" ] || fail "$names files matching '$1' in the archive folder, expected $2"
+}
+
+case $case_name in
+SecondRunUsesArchive)
+    write_lap "$jdk" "movra.java.class.data=auto" "movra.java.class.data.dir=$cds"
+    run
+    expect_clean_run
+    expect_main_class_from "file:"
+    expect_archives '\.jsa$' 1
+    expect_archives '\.tmp$' 0
+    run
+    expect_clean_run
+    expect_main_class_from "shared objects file (top)"
+    ;;
+TouchedJarMakesNewArchive)
+    write_lap "$jdk" "movra.java.class.data=auto" "movra.java.class.data.dir=$cds"
+    run
+    expect_clean_run
+    first=$(archives)
+    touch -d '2001-02-03 04:05:06' "$jar"
+    run
+    expect_clean_run
+    expect_main_class_from "file:"
+    expect_archives '\.jsa$' 2
+    run
+    expect_main_class_from "shared objects file (top)"
+    [ "$(archives | grep -vxF "$first")" != "" ] || fail "no new archive"
+    ;;
+UnwritableFolder)
+    # A folder below a regular file can never be made, whoever runs the test.
+    touch "$work/file"
+    write_lap "$jdk" "movra.java.class.data=auto" "movra.java.class.data.dir=$work/file/cds"
+    run
+    expect_clean_run
+    run exit
+    expect_clean_run 3
+    ;;
+SystemExitTakenUp)
+    # The VM writes the archive at System.exit, which never returns to the launcher: the recording stays
+    # under its temporary name until the next run gives it the archive's name and uses it.
+    write_lap "$jdk" "movra.java.class.data=auto" "movra.java.class.data.dir=$cds"
+    run exit
+    expect_clean_run 3
+    expect_archives '\.jsa\.[0-9]*\.tmp$' 1
+    expect_archives '\.jsa$' 0
+    run
+    expect_clean_run
+    expect_main_class_from "shared objects file (top)"
+    expect_archives '\.tmp$' 0
+    expect_archives '\.jsa$' 1
+    ;;
+OptionsWithoutKey)
+    # Without the key, and with it set to "no", the VM gets exactly the options of the .lap (the VM does not
+    # list the class path among them).
+    for key in "" "movra.java.class.data=no" "movra.java.class.data.dir=$cds"; do
+        write_lap "$jdk" $key
+        run options
+        [ "$rc" -eq 0 ] || fail "exit code $rc with '$key'"
+        printf '%s\n' "-Xlog:class+load=info:file=$classes" >"$work/expected"
+        diff "$work/expected" "$out" >&2 || fail "options differ with '$key'"
+        [ ! -e "$cds" ] || fail "an archive folder was made with '$key'"
+    done
+    ;;
+AheadOfTimeCache)
+    # A Java 25 or later installed beside the build's VM, when there is one.
+    home=""
+    for release in /usr/lib/jvm/*/release; do
+        major=$(sed -n 's/^JAVA_VERSION="\([0-9]*\).*/\1/p' "$release")
+        if [ -n "$major" ] && [ "$major" -ge 25 ]; then home=$(dirname "$release"); break; fi
+    done
+    [ -n "$home" ] || { echo "no Java 25 or later under /usr/lib/jvm: skipped"; exit 77; }
+    write_lap "$home" "movra.java.class.data=auto" "movra.java.class.data.dir=$cds"
+    run
+    [ "$rc" -eq 0 ] || fail "exit code $rc on the training run"
+    [ "$(cat "$out")" = "ClassData ran" ] || fail "standard output of the training run is not the program's alone"
+    expect_archives '\.aot$' 1
+    expect_archives '\.tmp' 0
+    run
+    expect_clean_run
+    expect_main_class_from "shared objects file"
+    ;;
+*)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,99 @@
+#!/bin/bash
+# One end-to-end case of the class-data options under Wine: the real MovraLauncher.exe starts the test VM
+# library laid out as a Java home whose release file gives the version, and the test VM records the options it
+# was given. Usage: e2e_wine.sh CASE WINE_RUN LAUNCHER_EXE TEST_VM_DLL
+set -u
+case_name=$1 wine_run=$2 launcher=$3 testvm=$4
+
+work=$(mktemp -d /tmp/movra-classdata-wine-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/app" "$work/home/bin/server"
+exe=$work/app/Tool.exe
+cp "$launcher" "$exe"
+lap=$work/app/Tool.lap
+home=$work/home
+cp "$testvm" "$home/bin/server/jvm.dll"
+record=$home/bin/server/jvm.dll.record
+cds=$work/cds
+rc=0
+
+# The Windows form of a path of this machine (Wine's drive Z: is the root), and as the record writes it.
+win() { printf 'Z:%s' "$1" | tr / '\\'; }
+recorded() { win "$1" | sed 's/\\/\\x5C/g'; }
+fail() {
+    echo "FAIL ($case_name): $*" >&2
+    echo "--- .lap" >&2; cat "$lap" >&2
+    echo "--- record" >&2; cat "$record" >&2 2>/dev/null
+    echo "--- archive folder" >&2; ls -la "$cds" >&2 2>/dev/null
+    exit 1
+}
+# The Java home's release file gives the VM's version; the .lap the given lines after the home and the class.
+java_version() { printf 'IMPLEMENTOR="Test"\r\nJAVA_VERSION="%s"\r\n' "$1" >"$home/release"; }
+write_lap() {
+    printf '%s\r\n' "movra.java.home.path=$(win "$home")" "movra.main.class=com.acme.Main" "-Dfirst=option" "$@" >"$lap"
+}
+run() {
+    rm -f "$record"
+    "$wine_run" "$exe" >"$work/out" 2>"$work/err"
+    rc=$?
+    [ "$rc" -eq 0 ] || fail "exit code $rc"
+}
+# The record's options, the digest and the process id in the archive names written as HASH and PID.
+options() {
+    sed -n 's/^option //p' "$record" | sed -E 's/Tool-[0-9a-f]{8}-[0-9a-f]{16}\./Tool-HASH./; s/\.[0-9]+\.tmp$/.PID.tmp/'
+}
+expect_options() {
+    printf '%s\n' "$@" >"$work/expected"
+    options >"$work/options"
+    diff "$work/expected" "$work/options" >&2 || fail "options differ"
+}
+folder_files() { ls -A "$cds" 2>/dev/null; }
+
+case $case_name in
+Java17)
+    # The first run asks for the archive under a temporary name; the test VM writes none, so the launcher
+    # deletes that name again. Once an archive is there, the next run uses it.
+    java_version "17.0.9"
+    write_lap "movra.java.class.data=auto" "movra.java.class.data.dir=$(win "$cds")"
+    run
+    expect_options "-Dfirst=option" "-Xlog:cds*=off" "-XX:ArchiveClassesAtExit=$(recorded "$cds")\\x5CTool-HASH.jsa.PID.tmp"
+    [ -z "$(folder_files)" ] || fail "an incomplete recording was kept"
+    name=$(sed -n 's/^option -XX:ArchiveClassesAtExit=.*\\x5C\(Tool-.*\.jsa\)\.[0-9]*\.tmp$/\1/p' "$record")
+    printf '\xa8\xab\x0b\xf0 a complete dynamic archive' >"$cds/$name"
+    run
+    expect_options "-Dfirst=option" "-Xlog:cds*=off" "-XX:SharedArchiveFile=$(recorded "$cds")\\x5CTool-HASH.jsa"
+    ;;
+Java21)
+    java_version "21.0.2"
+    write_lap "movra.java.class.data=auto" "movra.java.class.data.dir=$(win "$cds")"
+    for _ in 1 2; do
+        run
+        expect_options "-Dfirst=option" "-Xlog:cds*=off" "-XX:+AutoCreateSharedArchive" \
+            "-XX:SharedArchiveFile=$(recorded "$cds")\\x5CTool-HASH.jsa"
+        [ -z "$(folder_files)" ] || fail "the launcher left a file where the VM keeps its archive"
+    done
+    ;;
+DefaultFolder)
+    # Without the folder key the archives go below %LOCALAPPDATA%.
+    java_version "17.0.9"
+    write_lap "movra.java.class.data=auto"
+    run
+    local_app_data=$("$wine_run" cmd /c echo %LOCALAPPDATA% | tr -d '\r' | sed 's/\\/\\x5C/g')
+    expect_options "-Dfirst=option" "-Xlog:cds*=off" \
+        "-XX:ArchiveClassesAtExit=$local_app_data\\x5CMovra\\x5Ccds\\x5CTool-HASH.jsa.PID.tmp"
+    ;;
+WithoutKey)
+    # Absent, "no" or any word but "auto": the options are the .lap's alone, and no folder is made.
+    java_version "17.0.9"
+    for key in "movra.java.class.data.dir=$(win "$cds")" "movra.java.class.data=no" "movra.java.class.data=yes"; do
+        write_lap "$key" "-Dlast=option"
+        run
+        expect_options "-Dfirst=option" "-Dlast=option"
+        [ ! -e "$cds" ] || fail "an archive folder was made with '$key'"
+    done
+    ;;
+*)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac

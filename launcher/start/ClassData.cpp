@@ -278,14 +278,17 @@ ClassDataPlan planClassData(const Properties& properties, const JVM& jvm) {
     const ClassDataForm* form = classDataFormFor(majorJavaVersion(version));
     const std::wstring folder = properties.getClassDataDir().empty() ? platform::getDefaultClassDataFolder()
                                                                      : properties.getClassDataDir();
-    // The archive's path goes into an option, which the VM must be able to read.
-    if (form == nullptr || folder.empty() || !platform::toJvmBytes(folder)) {
+    if (form == nullptr || folder.empty()) {
         return {};
     }
     const std::wstring prefix = programPrefix(properties.getFullPathAndNameOfExe());
     ClassDataPlan plan;
     plan.archive = inFolder(folder, archiveFileName(properties.getFullPathAndNameOfExe(),
                                                     classDataDigestText(properties, jvm, version), *form));
+    // The archive's path goes into an option, which the VM must be able to read.
+    if (!platform::toJvmBytes(plan.archive)) {
+        return {};
+    }
     plan.magic = form->magic;
     plan.options.assign(form->runOptions.begin(), form->runOptions.end());
     const std::wstring useArchive = std::wstring(form->useOption) + plan.archive;

@@ -4,6 +4,7 @@
 #include "config/Properties.h"
 #include "jvm/JVM.h"
 #include "platform/CacheFiles.h"
+#include "platform/Text.h"
 #include "start/ClassData.h"
 
 #include <algorithm>
@@ -240,6 +241,14 @@ TEST_F(ClassDataPlanTest, NothingWithoutTheKeyOrWhereTheArchiveCannotBe) {
     m_properties.setClassDataDir(folder());
     m_properties.addJavaSystemProperty(L"-Xshare:off");
     expectNoPlan("the program manages sharing itself");
+}
+
+TEST_F(ClassDataPlanTest, OnlyAnArchivePathTheVmCanReadIsGiven) {
+    // Windows hands the VM its options in the ANSI code page, which has no Cyrillic letters.
+    const std::wstring program = L"\u0416";
+    m_properties.setFullPathAndNameOfExe(m_dir.file(L"app") + platform::kPathSeparator + program + L".exe");
+    const ClassDataPlan plan = planClassData(m_properties, m_jvm);
+    EXPECT_EQ(plan.options.empty(), !platform::toJvmBytes(program).has_value());
 }
 
 TEST_F(ClassDataPlanTest, EachFormGivesItsOptions) {

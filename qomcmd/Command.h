@@ -3,6 +3,7 @@
 #pragma once
 
 struct CommandContext;
+class OutputForm;
 
 // Runs one subcommand. count is the number of words from the subcommand word on; words starts at the
 // subcommand word and is null-terminated. Returns the process exit code.
@@ -33,4 +34,6 @@ struct CommandContext {
     int subcommandIndex; // index of the subcommand word; argument lookups scan from here to the end
     int verbosity;       // argument traces print above 1, results at 0 and above
     const SubcommandRecord* commandList[kCommandListSlots]; // slot 0 is Help; used slots end in a null slot
+    bool dryRun;        // --dry-run: check everything a real run checks, change nothing
+    OutputForm* output; // the form results take (see Output.h); null is the text form
 };

@@ -102,6 +102,8 @@ int readResizeCount(CommandContext* context, Args& args, QomDeviceResult& result
         return 0;
     }
     if (!equalsIgnoringCase(value, "default")) {
+        printDiagnostic(context, "%s=%s: not a %d-bit number nor \"default\"", name, value,
+                        static_cast<int>(sizeof(Count) * 8));
         return 2;
     }
     if (checkResizePercentageSupported(args.target) == 0) {
@@ -562,6 +564,8 @@ int cmdGetState(int, char**, CommandContext* context) {
 int cmdGetStatistics(int, char**, CommandContext* context) {
     int page = kStatisticsPage;
     if (getArgPageCode(context, "page", &page) != 0) {
+        printDiagnostic(context, "page=%s: not a page code (hexadecimal as 0x19 or 19h, or decimal as 25)",
+                        getArg(context, "page"));
         QomGetStatisticsArgs args{};
         QomGetStatisticsResult result{};
         readStatisticsArguments(context, args, result);

@@ -18,12 +18,6 @@
 #include <cstring>
 #include <memory>
 
-// How a successful fan-out shows its results.
-enum class TurboOutput {
-    MemberZero, // one block: member 0's fields under the user's target
-    Paired,     // members 0 and 1 side by side
-};
-
 // The exit code of a run whose argument accessors reported failures (their summed results).
 inline int argumentExitCode(int failures) {
     return failures == 0 ? 0 : 2;
@@ -139,8 +133,9 @@ int runFanOut(const DeviceCommand<Args, Result>& row, CommandContext* context, c
         result.operationResult = ret;
     }
     copyTarget(result.target, args.target);
-    if (ret == 0 && row.turboOutput == TurboOutput::Paired && memberCount >= 2) {
-        printResultPair(context, row.operation, &memberResults[0], &memberResults[1], row.formatResult);
+    if (ret == 0) {
+        printMemberResults(context, row.operation, &result, memberResults, memberCount, row.turboOutput,
+                           row.formatResult);
     } else {
         printResults(context, row.operation, &result, row.formatResult);
     }

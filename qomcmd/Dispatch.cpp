@@ -4,23 +4,78 @@
 #include "Arguments.h"
 #include "AsciiCase.h"
 #include "CommandTable.h"
+#include "Diagnostics.h"
 #include "HostPrivilege.h"
+#include "JsonOutput.h"
 #include "Output.h"
+#include "Versions.h"
 #include "vrk/vrk.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
 constexpr const char* kLogFileName = "vrklogfile.txt";
-// "-v" as the first word raises the verbosity so that argument traces print.
-constexpr const char* kVerboseWord = "-v";
+
+// What the words before the subcommand ask for.
+struct LeadingOptions {
+    bool json;
+    bool dryRun;
+    bool version;
+    bool verbose; // -v: argument traces print
+    int added;    // the words that are options beyond -v; the rules that count words do not count them
+};
+
+struct LeadingOption {
+    const char* word;
+    bool LeadingOptions::*flag;
+};
+
+// The options that may stand before the subcommand word, in any order, each once.
+constexpr LeadingOption kLeadingOptions[] = {
+    {"--json", &LeadingOptions::json},
+    {"--dry-run", &LeadingOptions::dryRun},
+    {"--version", &LeadingOptions::version},
+    {"-v", &LeadingOptions::verbose},
+};
+
+// Reads the leading options and sets the subcommand index at the first word after them.
+LeadingOptions readLeadingOptions(CommandContext* context) {
+    LeadingOptions options{};
+    int index = 1;
+    for (; index < context->wordCount; ++index) {
+        const LeadingOption* found = nullptr;
+        for (const LeadingOption& option : kLeadingOptions) {
+            if (std::strcmp(context->words[index], option.word) == 0 && !(options.*option.flag)) {
+                found = &option;
+            }
+        }
+        if (found == nullptr) {
+            break;
+        }
+        options.*found->flag = true;
+        options.added += found->flag != &LeadingOptions::verbose;
+    }
+    context->subcommandIndex = index;
+    if (options.verbose || options.dryRun) {
+        context->verbosity = kVerbosityTrace;
+    }
+    context->dryRun = options.dryRun;
+    return options;
+}
 
 void printUsage(const char* program) {
     std::printf("Usage: %s [-v] subcmd [name=value ...]\n", program);
     std::printf("       %s help [subcmd]\n", program);
+}
+
+void printVersions() {
+    std::printf("qomcmd %s\n", programVersion());
+    std::printf("library %s\n", qomGetVersion());
+    std::printf("interface %s\n", interfaceVersion().c_str());
 }
 
 void openLibraryLog() {
@@ -42,20 +97,20 @@ const char* subcommandWord(const CommandContext* context) {
 }
 
 // Steps of the entry sequence up to the dispatch; a value is the exit code of a run that ends here.
-int runSequence(CommandContext* context) {
-    if (context->wordCount <= 1) {
+int runSequence(CommandContext* context, const LeadingOptions& options) {
+    const int words = context->wordCount - 1 - options.added;
+    if (options.version) {
+        printVersions();
+        return 0;
+    }
+    if (words <= 0) {
         printUsage(programName(context));
         return 0;
     }
-    if (context->wordCount - 1 > kMaxWordsAfterProgram) {
-        std::printf("ERROR: Too many words: %d follow the program name, at most %d are accepted\n",
-                    context->wordCount - 1, kMaxWordsAfterProgram);
+    if (words > kMaxWordsAfterProgram) {
+        std::printf("ERROR: Too many words: %d follow the program name, at most %d are accepted\n", words,
+                    kMaxWordsAfterProgram);
         return 2;
-    }
-    context->subcommandIndex = 1;
-    if (std::strcmp(context->words[1], kVerboseWord) == 0) {
-        context->verbosity = kVerbosityTrace;
-        context->subcommandIndex = 2;
     }
     const char* word = subcommandWord(context);
     if (word == nullptr || std::strchr(word, '=') != nullptr) {
@@ -74,7 +129,15 @@ int runCommandLine(int wordCount, char** words) {
     CommandContext context{};
     context.wordCount = wordCount;
     context.words = words;
-    return finishOutput(runSequence(&context));
+    const LeadingOptions options = readLeadingOptions(&context);
+    const std::unique_ptr<OutputForm> form = options.json ? makeJsonOutput(&context) : makeTextOutput();
+    context.output = form.get();
+    return form->finish(runSequence(&context, options));
+}
+
+bool namesHelp(const char* word) {
+    return word != nullptr && (equalsIgnoringCase(word, "help") || std::strcmp(word, "--help") == 0 ||
+                               std::strcmp(word, "-h") == 0);
 }
 
 int readListingTarget(CommandContext* context, char* field) {
@@ -117,7 +180,7 @@ void buildCommandList(CommandContext* context) {
         context->commandList[used++] = &record;
     }
     int privilege = privilegeForListing(context);
-    if (equalsIgnoringCase(subcommandWord(context), "help")) {
+    if (namesHelp(subcommandWord(context))) {
         privilege = std::max(privilege, findHighestDrivePrivilege());
     }
     for (const SubcommandRecord& record : privilegedRecords()) {
@@ -147,9 +210,11 @@ int dispatchSubcommand(CommandContext* context) {
     for (int i = 0; i < count && i < kCommandListSlots - 1; ++i) {
         vector[i] = context->words[context->subcommandIndex + i];
     }
-    const SubcommandRecord* record = cmdLookup(context->commandList, vector[0]);
+    const SubcommandRecord* record =
+        namesHelp(vector[0]) ? &helpRecord() : cmdLookup(context->commandList, vector[0]);
     if (record == nullptr) {
         std::printf("%s: subcommand not found\n", vector[0]);
+        diagnoseUnlistedSubcommand(context, vector[0]);
         return 2;
     }
     return record->handler(count, vector, context);

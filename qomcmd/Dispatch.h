@@ -9,6 +9,9 @@
 // The whole run of one command line; returns the process exit code.
 int runCommandLine(int wordCount, char** words);
 
+// True for "help" (any case), "--help" and "-h", which all run Help.
+bool namesHelp(const char* word);
+
 // Fills the command list: Help, the always-listed records, then the privileged records whose availability
 // check answers 3, sorted by name ignoring case after Help.
 void buildCommandList(CommandContext* context);

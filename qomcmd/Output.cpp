@@ -1,6 +1,7 @@
-// Layouts of the name = value lines (see Output.h).
+// The text form of the output and the functions handlers call (see Output.h).
 #include "Output.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 namespace {
@@ -11,54 +12,109 @@ void printPairs(const NameValueVector* vector, const char* format) {
     }
 }
 
-} // namespace
-
-void printInvocationVector(CommandContext*, const char* operation, NameValueVector* arguments) {
-    if (arguments == nullptr) {
-        std::printf("%s: args formatter returned NULL\n", operation);
-        return;
-    }
-    std::printf("Invoke %s\n", operation);
-    printPairs(arguments, "  %28s = %s\n");
-    nvvDestruct(arguments);
-}
-
-void printResultVector(CommandContext*, const char* operation, NameValueVector* results) {
-    if (results == nullptr) {
-        std::printf("%s: result formatter returned NULL\n", operation);
-        return;
-    }
-    std::printf("Results for %s\n", operation);
-    printPairs(results, "  %34s = %s\n");
-    nvvDestruct(results);
-}
-
-void printResultVectorPair(CommandContext*, const char* operation, NameValueVector* first,
-                           NameValueVector* second) {
-    if (first == nullptr || second == nullptr) {
-        std::printf("%s: result formatter returned NULL\n", operation);
-    } else {
-        std::printf("\nResults for %s\n\n", operation);
-        const std::uint32_t lines = first->count < second->count ? first->count : second->count;
-        for (std::uint32_t i = 0; i < lines; ++i) {
-            std::printf("%36s = %-26s | %36s = %s\n", first->pairs[i].name, first->pairs[i].value,
-                        second->pairs[i].name, second->pairs[i].value);
+class TextOutput final : public OutputForm {
+public:
+    void invocation(const char* operation, NameValueVector* arguments) override {
+        if (arguments == nullptr) {
+            std::printf("%s: args formatter returned NULL\n", operation);
+            return;
         }
+        std::printf("Invoke %s\n", operation);
+        printPairs(arguments, "  %28s = %s\n");
+        nvvDestruct(arguments);
     }
-    if (first != nullptr) {
+
+    void results(const char* operation, NameValueVector* results) override {
+        if (results == nullptr) {
+            std::printf("%s: result formatter returned NULL\n", operation);
+            return;
+        }
+        std::printf("Results for %s\n", operation);
+        printPairs(results, "  %34s = %s\n");
+        nvvDestruct(results);
+    }
+
+    void resultPair(const char* operation, NameValueVector* first, NameValueVector* second) override {
+        if (first == nullptr || second == nullptr) {
+            std::printf("%s: result formatter returned NULL\n", operation);
+        } else {
+            std::printf("\nResults for %s\n\n", operation);
+            const std::uint32_t lines = first->count < second->count ? first->count : second->count;
+            for (std::uint32_t i = 0; i < lines; ++i) {
+                std::printf("%36s = %-26s | %36s = %s\n", first->pairs[i].name, first->pairs[i].value,
+                            second->pairs[i].name, second->pairs[i].value);
+            }
+        }
         nvvDestruct(first);
-    }
-    if (second != nullptr) {
         nvvDestruct(second);
     }
+
+    void memberResults(const MemberResults& members) override {
+        if (members.layout == TurboOutput::Paired && members.memberCount >= 2) {
+            NameValueVector* first = members.member(0);
+            resultPair(members.operation, first, members.member(1));
+        } else {
+            results(members.operation, members.combined());
+        }
+    }
+
+    void status(const char* label, std::uint32_t operationResult) override {
+        std::printf("%28s = %s\n", label, qomOperationResultToString(operationResult));
+    }
+
+    void target(const char* target) override { std::printf("%28s = %s\n", "target", target); }
+
+    void fileWritten(const char*) override {}
+
+    void diagnostic(const std::string&) override {}
+
+    int finish(int exitCode) override { return finishOutput(exitCode); }
+};
+
+} // namespace
+
+std::unique_ptr<OutputForm> makeTextOutput() {
+    return std::make_unique<TextOutput>();
 }
 
-void printStatusLine(CommandContext*, const char* label, std::uint32_t operationResult) {
-    std::printf("%28s = %s\n", label, qomOperationResultToString(operationResult));
+OutputForm& outputForm(CommandContext* context) {
+    static TextOutput text;
+    return context->output != nullptr ? *context->output : text;
 }
 
-void printTargetLine(CommandContext*, const char* target) {
-    std::printf("%28s = %s\n", "target", target);
+void printInvocationVector(CommandContext* context, const char* operation, NameValueVector* arguments) {
+    outputForm(context).invocation(operation, arguments);
+}
+
+void printResultVector(CommandContext* context, const char* operation, NameValueVector* results) {
+    outputForm(context).results(operation, results);
+}
+
+void printResultVectorPair(CommandContext* context, const char* operation, NameValueVector* first,
+                           NameValueVector* second) {
+    outputForm(context).resultPair(operation, first, second);
+}
+
+void printStatusLine(CommandContext* context, const char* label, std::uint32_t operationResult) {
+    outputForm(context).status(label, operationResult);
+}
+
+void printTargetLine(CommandContext* context, const char* target) {
+    outputForm(context).target(target);
+}
+
+void reportFileWritten(CommandContext* context, const char* path) {
+    outputForm(context).fileWritten(path);
+}
+
+void printDiagnostic(CommandContext* context, const char* format, ...) {
+    char text[1024];
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    std::fprintf(stderr, "qomcmd: %s\n", text);
+    outputForm(context).diagnostic(text);
 }
 
 int finishOutput(int exitCode) {

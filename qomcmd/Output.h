@@ -1,14 +1,59 @@
-// Result output: the argument trace, result blocks, member results side by side and the short status lines
-// of the file-producing subcommands. The printers own the vectors their formatters return.
+// Result output: the argument trace, result blocks, the results of a turbo device's members, the short status
+// lines of the file-producing subcommands, the files written and the diagnostics on standard error. Handlers
+// call the functions below; each goes to the run's output form: the text form prints the tool's layouts, the
+// JSON form (--json) gathers one document. The forms own the vectors they are given.
 #pragma once
 
 #include "Command.h"
 #include "vrk/vrk.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 
 // Argument traces print above this level; results at 0 and above.
 constexpr int kVerbosityTrace = 2;
+
+// How a successful fan-out shows its results in the text form.
+enum class TurboOutput {
+    MemberZero, // one block: member 0's fields under the user's target
+    Paired,     // members 0 and 1 side by side
+};
+
+// The results of a successful fan-out, formatted on demand: the combined block (member 0's fields under the
+// user's target) and each member's own result.
+struct MemberResults {
+    const char* operation;
+    std::uint32_t memberCount;
+    TurboOutput layout;
+    std::function<NameValueVector*()> combined;
+    std::function<NameValueVector*(std::uint32_t member)> member;
+};
+
+// The form a run's output takes. Every vector given is the form's to free (null: the formatter failed).
+class OutputForm {
+public:
+    virtual ~OutputForm() = default;
+    virtual void invocation(const char* operation, NameValueVector* arguments) = 0;
+    virtual void results(const char* operation, NameValueVector* results) = 0;
+    virtual void resultPair(const char* operation, NameValueVector* first, NameValueVector* second) = 0;
+    virtual void memberResults(const MemberResults& results) = 0;
+    virtual void status(const char* label, std::uint32_t operationResult) = 0;
+    virtual void target(const char* target) = 0;
+    // A file the run wrote (the text form has its own "Created" lines for it).
+    virtual void fileWritten(const char* path) = 0;
+    // A diagnostic line already written to standard error, without its "qomcmd: " prefix.
+    virtual void diagnostic(const std::string& text) = 0;
+    // Ends the output; returns the exit code to use (1 instead of 0 when standard output could not be
+    // written).
+    virtual int finish(int exitCode) = 0;
+};
+
+// The text form (the tool's standard output layouts).
+std::unique_ptr<OutputForm> makeTextOutput();
+// The form of this run: context->output, else the text form.
+OutputForm& outputForm(CommandContext* context);
 
 // Layouts of a vector that a formatter returned (null when it could not build one); each frees the vector.
 void printInvocationVector(CommandContext* context, const char* operation, NameValueVector* arguments);
@@ -44,10 +89,28 @@ void printResultPair(CommandContext* context, const char* operation, const Recor
     }
 }
 
+// The results of a successful fan-out: combined is member 0's result under the user's target. The text form
+// prints members 0 and 1 side by side for a paired layout of two members or more, else the combined block;
+// the JSON form gives the combined block and every member's own result.
+template <class Record, class Formatter>
+void printMemberResults(CommandContext* context, const char* operation, const Record* combined,
+                        const Record* members, std::uint32_t memberCount, TurboOutput layout,
+                        Formatter formatter) {
+    if (context->verbosity >= 0) {
+        outputForm(context).memberResults(
+            MemberResults{operation, memberCount, layout, [=] { return formatter(combined); },
+                          [=](std::uint32_t member) { return formatter(&members[member]); }});
+    }
+}
+
 // "<label> = <result name>", right-aligned label; printed at every verbosity.
 void printStatusLine(CommandContext* context, const char* label, std::uint32_t operationResult);
 // "target = <target>", in the same layout.
 void printTargetLine(CommandContext* context, const char* target);
+// Tells the output form of a file the run wrote.
+void reportFileWritten(CommandContext* context, const char* path);
+// "qomcmd: <text>" on standard error, one line (printf-style format).
+[[gnu::format(printf, 2, 3)]] void printDiagnostic(CommandContext* context, const char* format, ...);
 
 // Flushes standard output; a run that would end with 0 ends with 1 when standard output could not be
 // written. Returns the exit code to use.

@@ -11,6 +11,7 @@ packages=(
     nlohmann-json3-dev
     clang libclang-rt-14-dev
     osslsigncode libcommons-lang3-java
+    python3 python3-jsonschema mandoc
 )
 # The packer's JavaScript libraries, by name from the npm registry, as its lock file fixes them.
 packer=$(dirname "$0")/../packer

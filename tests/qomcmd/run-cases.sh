@@ -134,6 +134,13 @@ while IFS= read -r line || [ -n "$line" ]; do
         fail "standard output differs"
         cat "$scratch/diff"
     fi
+    if [ -f "$expected_dir/$case_name.err" ]; then
+        normalise <"$scratch/$case_name.err" >"$scratch/$case_name.err.normal"
+        if ! diff -u --label expected --label actual "$expected_dir/$case_name.err" "$scratch/$case_name.err.normal" >"$scratch/diff"; then
+            fail "standard error differs"
+            cat "$scratch/diff"
+        fi
+    fi
     if [ -d "$expected_dir/$case_name.files" ]; then
         while IFS= read -r -d '' expected_file; do
             relative=${expected_file#"$expected_dir/$case_name.files/"}

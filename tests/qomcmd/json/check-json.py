@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""Runs every case of the end-to-end case tables twice, as written and with --json before its words, and
+checks the JSON run against the text run: the document is valid against the schema in docs/, the exit codes
+are equal, and every value, message and result block the text run printed is in the document, typed.
+
+usage: check-json.py SCHEMA TABLE PROGRAM [EMULATOR]   (EMULATOR: the build's wine-run for qomcmd.exe)
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import jsonschema
+
+SCHEMA, TABLE, PROGRAM = sys.argv[1], sys.argv[2], os.path.realpath(sys.argv[3])
+EMULATOR = os.path.realpath(sys.argv[4]) if len(sys.argv) > 4 and sys.argv[4] else ""
+SHARED_INVENTORIES = os.path.join(os.path.dirname(os.path.dirname(os.path.realpath(__file__))), "inventories")
+
+with open(SCHEMA, encoding="utf-8") as schema_file:
+    VALIDATOR = jsonschema.Draft202012Validator(json.load(schema_file))
+
+failures = []
+
+
+def fail(case, why):
+    failures.append(f"{case}: {why}")
+    print(f"FAIL {case}: {why}")
+
+
+def read_table(table):
+    """The cases of a table as (name, inventory, exit, words, checks)."""
+    cases = []
+    with open(table, encoding="utf-8") as lines:
+        for line in lines:
+            if not line.strip() or line.strip().startswith("#"):
+                continue
+            fields = [field.strip() for field in line.rstrip("\n").split("|", 4)]
+            fields += [""] * (5 - len(fields))
+            name, inventory, exit_code, words, checks = fields
+            # Split as the runner splits: as xargs does.
+            split = subprocess.run(["xargs", "printf", "%s\\0"], input=words.encode(), capture_output=True,
+                                   check=True).stdout.split(b"\0")[:-1] if words else []
+            cases.append((name, inventory, int(exit_code), [w.decode() for w in split], checks.split()))
+    return cases
+
+
+def run(program_words, run_dir, stdout_target):
+    """Runs qomcmd in run_dir/work with VRK_HOME=run_dir/home; returns (exit code, standard output)."""
+    environment = dict(os.environ, VRK_HOME=os.path.join(run_dir, "home"))
+    command = ([EMULATOR] if EMULATOR else []) + [PROGRAM] + program_words
+    if stdout_target == "closed-pipe":
+        reader, writer = os.pipe()
+        os.close(reader)
+        status = subprocess.run(command, cwd=os.path.join(run_dir, "work"), env=environment, stdout=writer,
+                                stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, timeout=120).returncode
+        os.close(writer)
+        return status, None
+    if stdout_target:
+        with open(stdout_target, "wb") as target:
+            status = subprocess.run(command, cwd=os.path.join(run_dir, "work"), env=environment, stdout=target,
+                                    stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, timeout=120).returncode
+        return status, None
+    done = subprocess.run(command, cwd=os.path.join(run_dir, "work"), env=environment, capture_output=True,
+                          stdin=subprocess.DEVNULL, timeout=120)
+    return done.returncode, done.stdout.decode("utf-8", "surrogateescape")
+
+
+def normalise(text, run_dir):
+    """The run folder as @RUN@ (also in its Windows form, separators after it as /), line ends as LF."""
+    windows = "Z:" + run_dir.replace("/", "\\")
+    text = text.replace("\r\n", "\n").replace(run_dir, "@RUN@").replace(windows, "@RUN@")
+    return re.sub(r"@RUN@[^ ']*", lambda m: m.group(0).replace("\\", "/"), text)
+
+
+def normalise_json(value, run_dir):
+    if isinstance(value, str):
+        return normalise(value, run_dir)
+    if isinstance(value, list):
+        return [normalise_json(item, run_dir) for item in value]
+    if isinstance(value, dict):
+        return {key: normalise_json(item, run_dir) for key, item in value.items()}
+    return value
+
+
+# ---- The text output read back into blocks
+
+PAIR = re.compile(r"^ *(\S+) = (.*)$")
+PAIRED = re.compile(r"^ *(\S+) = (.*?) *\| +(\S+) = (.*)$")
+
+
+def text_blocks(text):
+    """(invocations, results, messages) of a text run. A block has an operation and its pairs, or, side by
+    side, left and right pairs. A status line ("%28s = ...", the only layout with " = " at column 28) starts a
+    block named by its label, which a "target" line in the same layout continues."""
+    invocations, results, messages = [], [], []
+    current = None
+    for line in text.split("\n"):
+        header = re.match(r"^(Invoke|Results for) (\S+)$", line)
+        paired = PAIRED.match(line)
+        pair = PAIR.match(line)
+        if header:
+            current = {"operation": header.group(2), "pairs": [], "left": [], "right": [], "status": False}
+            (invocations if header.group(1) == "Invoke" else results).append(current)
+        elif paired and current is not None and not current["pairs"] and not current["status"]:
+            current["left"].append(paired.group(1, 2))
+            current["right"].append(paired.group(3, 4))
+        elif pair and line.index(" = ") == 28:
+            if current is not None and current["status"] and pair.group(1) == "target":
+                current["pairs"].append(pair.group(1, 2))
+            else:
+                current = {"operation": pair.group(1), "pairs": [("operationResult", pair.group(2))],
+                           "left": [], "right": [], "status": True}
+                results.append(current)
+        elif pair and current is not None and not current["status"] and not current["left"]:
+            current["pairs"].append(pair.group(1, 2))
+        elif line == "":
+            if current is not None and (current["pairs"] or current["left"]):
+                current = None
+        else:
+            current = None
+            messages.append(line)
+    return invocations, results, messages
+
+
+def rendered(value):
+    """A JSON value as the text form prints it."""
+    if value is None:
+        return "N/A"
+    if isinstance(value, bool):
+        return "true" if value else "false"
+    if isinstance(value, list):
+        return ",".join(item["reference"] if isinstance(item, dict) else rendered(item) for item in value)
+    return str(value)
+
+
+def compare_fields(case, where, pairs, fields, whole):
+    """Every name's first value in the text is the JSON field's value; whole: no JSON field beyond them."""
+    if fields is None:
+        fail(case, f"{where}: no fields in the document")
+        return
+    seen = []
+    for name, value in pairs:
+        if name in seen:
+            continue
+        seen.append(name)
+        if name not in fields:
+            fail(case, f"{where}: {name} is missing")
+        elif rendered(fields[name]) != value.rstrip():
+            fail(case, f"{where}: {name} is {fields[name]!r} in JSON, {value!r} in text")
+    if whole and list(fields) != seen:
+        fail(case, f"{where}: fields {list(fields)} in JSON, {seen} in text")
+
+
+def compare(case, text, document):
+    invocations, results, messages = text_blocks(text)
+    if len(invocations) != len(document["invocations"]):
+        fail(case, f"{len(invocations)} invocations in text, {len(document['invocations'])} in JSON")
+    for number, (block, entry) in enumerate(zip(invocations, document["invocations"])):
+        where = f"invocation {number} ({block['operation']})"
+        if entry["operation"] != block["operation"]:
+            fail(case, f"{where}: operation {entry['operation']!r} in JSON")
+        compare_fields(case, where, block["pairs"], entry["arguments"], True)
+    if len(results) != len(document["results"]):
+        fail(case, f"{len(results)} result blocks in text, {len(document['results'])} in JSON")
+    for number, (block, entry) in enumerate(zip(results, document["results"])):
+        where = f"result {number} ({block['operation']})"
+        if entry["operation"] != block["operation"]:
+            fail(case, f"{where}: operation {entry['operation']!r} in JSON")
+        if block["left"]:
+            members = entry.get("members", [])
+            if len(members) < 2:
+                fail(case, f"{where}: side-by-side results but {len(members)} members in JSON")
+                continue
+            compare_fields(case, where + " member 0", block["left"], members[0], False)
+            compare_fields(case, where + " member 1", block["right"], members[1], False)
+        else:
+            compare_fields(case, where, block["pairs"], entry["values"], True)
+    if messages != document["messages"]:
+        fail(case, f"messages {document['messages']!r} in JSON, {messages!r} in text")
+
+
+def check_members(case, document):
+    """A block with members holds one result per member, each for its own member device."""
+    for entry in document["results"]:
+        members = entry.get("members")
+        if members is None:
+            continue
+        targets = [member["target"] for member in members if member is not None]
+        if len(set(targets)) != len(members) or entry["values"]["target"] in targets:
+            fail(case, f"members of {entry['operation']} are not one per member device: {targets}")
+
+
+def run_table(table):
+    family_dir = os.path.dirname(os.path.realpath(table))
+    scratch = tempfile.mkdtemp(prefix="qomcmd-json.")
+    try:
+        text_run = json_run = None
+        for name, inventory, expected_exit, words, checks in read_table(table):
+            case = f"{os.path.basename(family_dir)}/{name}"
+            if inventory != "^":
+                source = os.path.join(family_dir, "inventories", inventory)
+                if not os.path.isdir(source):
+                    source = os.path.join(SHARED_INVENTORIES, inventory)
+                text_run, json_run = (os.path.join(scratch, name, form) for form in ("text", "json"))
+                for run_dir in (text_run, json_run):
+                    shutil.copytree(source, os.path.join(run_dir, "home"))
+                    os.makedirs(os.path.join(run_dir, "work"))
+            target = next((check[len("stdout="):] for check in checks if check.startswith("stdout=")), "")
+            text_status, text = run(words, text_run, target)
+            json_status, output = run(["--json"] + words, json_run, target)
+            if json_status != text_status:
+                fail(case, f"exit code {json_status} with --json, {text_status} without")
+            if output is None:
+                continue
+            try:
+                document = normalise_json(json.loads(output), json_run)
+            except json.JSONDecodeError as error:
+                fail(case, f"standard output is no JSON document ({error}): {output[:200]!r}")
+                continue
+            for error in VALIDATOR.iter_errors(document):
+                fail(case, f"not valid against the schema: {error.message} at {list(error.absolute_path)}")
+            if document.get("exitCode") != json_status:
+                fail(case, f"exitCode {document.get('exitCode')} in the document, the run exited {json_status}")
+            if document.get("arguments") != words[len(words) - len(document.get("arguments", [])):]:
+                fail(case, f"arguments {document.get('arguments')} are not the words given")
+            compare(case, normalise(text, text_run), document)
+            check_members(case, document)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+run_table(TABLE)
+print(f"{len(failures)} failures ({TABLE})")
+sys.exit(1 if failures else 0)

@@ -489,6 +489,9 @@ template <class Args> int runStateCommand(const StateCommand<Args>& row, Command
     if (failures != 0) {
         result.operationResult = QOM_RESULT_INVALID_ARGUMENT;
         copyTarget(result.target, args.target);
+    } else if (context->dryRun) {
+        printDryRunPlan(context, row.operation, args.target, {args.target});
+        return 0;
     } else {
         row.call(&args, &result);
     }

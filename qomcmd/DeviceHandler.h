@@ -6,6 +6,9 @@
 // written by the library); a successful fan-out prints member 0's fields under the user's target, or, for
 // paired rows, members 0 and 1 side by side (a one-member device prints its single result block). The exit
 // code of the turbo path is what the fan-out returned, whatever the members' own results were.
+//
+// A dry run (--dry-run) reads and checks everything as a real run does, traces the records it would send
+// (each member's for a turbo device), prints the plan line and ends with 0 before any operation is called.
 #pragma once
 
 #include "Command.h"
@@ -17,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 // The exit code of a run whose argument accessors reported failures (their summed results).
 inline int argumentExitCode(int failures) {
@@ -96,6 +101,15 @@ std::uint32_t runOnMembers(TurboOperation operation, Args* memberArgs, Result* m
     return qomApiExecOnTurbo(&request);
 }
 
+// The references of the first count members.
+template <class Args> std::vector<std::string> memberReferences(const Args* memberArgs, std::uint32_t count) {
+    std::vector<std::string> references;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        references.emplace_back(memberArgs[i].target);
+    }
+    return references;
+}
+
 namespace device_handler {
 
 // Copies every parameter from one argument record into another, keeping the receiver's own target.
@@ -110,6 +124,10 @@ template <class Args, class Result>
 int runSingle(const DeviceCommand<Args, Result>& row, CommandContext* context, const Args& args,
               Result& result) {
     printInvocation(context, row.operation, &args, row.formatArgs);
+    if (context->dryRun) {
+        printDryRunPlan(context, row.operation, args.target, {args.target});
+        return 0;
+    }
     row.call(&args, &result);
     const QomFormatter formatter =
         row.chooseSingleFormatter != nullptr ? row.chooseSingleFormatter(args) : row.formatResult;
@@ -125,6 +143,13 @@ int runFanOut(const DeviceCommand<Args, Result>& row, CommandContext* context, c
         if (row.adjustMember != nullptr) {
             row.adjustMember(memberArgs[i], memberCount);
         }
+    }
+    if (context->dryRun) {
+        for (std::uint32_t i = 0; i < memberCount; ++i) {
+            printInvocation(context, row.operation, &memberArgs[i], row.formatArgs);
+        }
+        printDryRunPlan(context, row.operation, args.target, memberReferences(memberArgs, memberCount));
+        return 0;
     }
     const std::uint32_t ret = runOnMembers(row.turboCode, memberArgs, memberResults, memberCount);
     if (ret == 0) {

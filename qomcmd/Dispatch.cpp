@@ -88,6 +88,12 @@ void openLibraryLog() {
     }
 }
 
+void closeLibraryLog() {
+    const QomCloseLogArgs arguments{};
+    QomCloseLogResult result{};
+    qomApiCloseLog(&arguments, &result);
+}
+
 const char* programName(const CommandContext* context) {
     return context->wordCount > 0 && context->words[0] != nullptr ? context->words[0] : "qomcmd";
 }
@@ -118,7 +124,12 @@ int runSequence(CommandContext* context, const LeadingOptions& options) {
         printUsage(programName(context));
         return 2;
     }
-    openLibraryLog();
+    // A dry run writes no file, the library log included.
+    if (context->dryRun) {
+        closeLibraryLog();
+    } else {
+        openLibraryLog();
+    }
     buildCommandList(context);
     return dispatchSubcommand(context);
 }

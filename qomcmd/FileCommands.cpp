@@ -118,9 +118,9 @@ template <class Result> bool writeSection(std::FILE* file, const char* reference
 }
 
 template <class Result>
-std::uint32_t writeSectionFile(const SectionFileCommand<Result>& row, const char* fileName,
-                               const QomTargetArgs* memberArgs, const Result* memberResults,
-                               std::uint32_t sections) {
+std::uint32_t writeSectionFile(CommandContext* context, const SectionFileCommand<Result>& row,
+                               const char* fileName, const QomTargetArgs* memberArgs,
+                               const Result* memberResults, std::uint32_t sections) {
     std::FILE* file = std::fopen(fileName, "wb");
     if (file == nullptr) {
         std::printf(row.cannotCreate, fileName);
@@ -137,6 +137,7 @@ std::uint32_t writeSectionFile(const SectionFileCommand<Result>& row, const char
         return kFileError;
     }
     std::printf(row.created, fileName);
+    reportFileWritten(context, fileName);
     return QOM_RESULT_SUCCESS;
 }
 
@@ -161,7 +162,15 @@ std::uint32_t produceSectionFile(const SectionFileCommand<Result>& row, CommandC
         return kArgumentError;
     }
     std::uint32_t sections = 1;
-    if (findTurboMembers(args.target, memberArgs.get(), sections)) {
+    const bool turbo = findTurboMembers(args.target, memberArgs.get(), sections);
+    if (context->dryRun) {
+        printInvocation(context, row.label, &args, row.formatArgs);
+        printDryRunPlan(context, row.label, args.target,
+                        turbo ? memberReferences(memberArgs.get(), sections)
+                              : std::vector<std::string>{args.target});
+        return QOM_RESULT_SUCCESS;
+    }
+    if (turbo) {
         const std::uint32_t ret =
             runOnMembers(row.turboCode, memberArgs.get(), memberResults.get(), sections);
         if (ret != 0) {
@@ -177,13 +186,16 @@ std::uint32_t produceSectionFile(const SectionFileCommand<Result>& row, CommandC
         memberArgs[0] = args;
         sections = 1;
     }
-    return writeSectionFile(row, fileName, memberArgs.get(), memberResults.get(), sections);
+    return writeSectionFile(context, row, fileName, memberArgs.get(), memberResults.get(), sections);
 }
 
 template <class Result>
 int runSectionFileCommand(const SectionFileCommand<Result>& row, CommandContext* context) {
     QomTargetArgs args{};
     const std::uint32_t code = produceSectionFile(row, context, args);
+    if (context->dryRun && code == QOM_RESULT_SUCCESS) {
+        return 0;
+    }
     printStatusLine(context, row.label, code);
     printTargetLine(context, args.target);
     return code == QOM_RESULT_SUCCESS ? 0 : 1;
@@ -201,8 +213,8 @@ struct PathField {
 
 // Writes each device's capture into its own file, stopping at the first file error (that member's result
 // code becomes 9). Returns the member whose lines are printed: where writing stopped, else member 0.
-std::uint32_t writeCaptureFiles(const PathField* fileNames, QomCaptureFieldDataResult* memberResults,
-                                std::uint32_t count, bool& failed) {
+std::uint32_t writeCaptureFiles(CommandContext* context, const PathField* fileNames,
+                                QomCaptureFieldDataResult* memberResults, std::uint32_t count, bool& failed) {
     failed = false;
     for (std::uint32_t i = 0; i < count; ++i) {
         const char* fileName = fileNames[i].text;
@@ -222,6 +234,7 @@ std::uint32_t writeCaptureFiles(const PathField* fileNames, QomCaptureFieldDataR
             return i;
         }
         std::printf("Created Capture Field Data file '%s'\n", fileName);
+        reportFileWritten(context, fileName);
     }
     return 0;
 }
@@ -291,6 +304,10 @@ int cmdCaptureFieldData(int, char**, CommandContext* context) {
             std::memcpy(fileNames[i].text, name.c_str(), name.size() + 1);
             memberArgs[i].fileName = fileNames[i].text;
         }
+        if (context->dryRun) {
+            printDryRunPlan(context, kCapture, args.target, memberReferences(memberArgs.get(), count));
+            return 0;
+        }
         if (runOnMembers(TURBO_OP_CAPTURE_FIELD_DATA, memberArgs.get(), memberResults.get(), count) != 0) {
             const QomCaptureFieldDataResult* failed =
                 std::find_if(memberResults.get(), memberResults.get() + count,
@@ -302,6 +319,10 @@ int cmdCaptureFieldData(int, char**, CommandContext* context) {
         }
     } else {
         printInvocation(context, kCapture, &args, qomFmtCaptureFieldDataArgs);
+        if (context->dryRun) {
+            printDryRunPlan(context, kCapture, args.target, {args.target});
+            return 0;
+        }
         QomCaptureFieldDataResult& result = memberResults[0];
         qomApiCaptureFieldData(&args, &result);
         if (result.operationResult != QOM_RESULT_SUCCESS) {
@@ -317,7 +338,8 @@ int cmdCaptureFieldData(int, char**, CommandContext* context) {
     }
 
     bool failed = false;
-    const std::uint32_t shown = writeCaptureFiles(fileNames.get(), memberResults.get(), count, failed);
+    const std::uint32_t shown =
+        writeCaptureFiles(context, fileNames.get(), memberResults.get(), count, failed);
     printCaptureLines(context, memberResults[shown].operationResult, memberArgs[shown].target);
     return failed ? 2 : 0;
 }

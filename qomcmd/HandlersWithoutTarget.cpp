@@ -28,6 +28,10 @@ int runHostCommand(const HostCommand<Args, Result>& row, CommandContext* context
         return 2;
     }
     printInvocation(context, row.operation, &args, row.formatArgs);
+    if (context->dryRun) {
+        printDryRunPlan(context, row.operation, "", {});
+        return 0;
+    }
     row.call(&args, &result);
     printResults(context, row.operation, &result, row.formatResult);
     return result.operationResult == QOM_RESULT_SUCCESS ? 0 : 1;
@@ -165,6 +169,10 @@ int cmdScanLocal(int, char**, CommandContext* context) {
         filter = 1;
     }
     printInvocation(context, "ScanLocal", &args, qomFmtScanLocalArgs);
+    if (context->dryRun) {
+        printDryRunPlan(context, "ScanLocal", "", {});
+        return 0;
+    }
     qomApiScanLocalTurbo(&args, &result);
     printResults(context, "ScanLocal", &result, qomFmtScanLocalResult);
     if (result.deviceCount == 0 || driveTypeOnlyOther(&result) != 0) {

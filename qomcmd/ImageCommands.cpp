@@ -67,6 +67,12 @@ int upgradeMembers(CommandContext* context, const QomFirmwareUpgradeArgs& args, 
         qomLog(0, "ERROR: (%s) no firmware image provided for turbo devices.\n", kFirmwareHandler);
         return 1;
     }
+    // Each member would get a copy of the image: the user's record shows what every member would receive.
+    if (context->dryRun) {
+        printInvocation(context, "FirmwareUpgrade", &args, qomFmtFirmwareUpgradeArgs);
+        printDryRunPlan(context, "FirmwareUpgrade", args.target, memberReferences(memberArgs, memberCount));
+        return 0;
+    }
     std::vector<ImageBlock> copies;
     copies.reserve(memberCount);
     for (std::uint32_t i = 0; i < memberCount; ++i) {
@@ -128,6 +134,10 @@ int cmdFirmwareUpgrade(int, char**, CommandContext* context) {
         return upgradeMembers(context, args, imageSize, memberArgs.get(), memberResults.get(), memberCount);
     }
     printInvocation(context, "FirmwareUpgrade", &args, qomFmtFirmwareUpgradeArgs);
+    if (context->dryRun) {
+        printDryRunPlan(context, "FirmwareUpgrade", args.target, {args.target});
+        return 0;
+    }
     std::printf("\nFirmware upgrade in progress.  This operation may take several minutes.\n\n");
     std::fflush(stdout);
     QomFirmwareUpgradeResult result{};

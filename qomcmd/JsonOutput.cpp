@@ -274,6 +274,10 @@ public:
         m_files.push_back(Json{{"path", path}, {"size", error ? Json(nullptr) : Json(size)}});
     }
 
+    void plan(const char* operation, const std::vector<std::string>& devices) override {
+        m_plan = Json{{"operation", operation}, {"devices", devices}};
+    }
+
     void diagnostic(const std::string& text) override { m_diagnostics.push_back(text); }
 
     int finish(int exitCode) override {
@@ -296,6 +300,9 @@ public:
         document["files"] = m_files;
         document["messages"] = linesOf(printed);
         document["diagnostics"] = m_diagnostics;
+        if (!m_plan.is_null()) {
+            document["dryRunPlan"] = m_plan;
+        }
         const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
         std::fwrite(text.data(), 1, text.size(), stdout);
         return finishOutput(exitCode);
@@ -308,6 +315,7 @@ private:
     Json m_results = Json::array();
     Json m_files = Json::array();
     Json m_diagnostics = Json::array();
+    Json m_plan;
 };
 
 } // namespace

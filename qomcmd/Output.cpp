@@ -66,6 +66,8 @@ public:
 
     void fileWritten(const char*) override {}
 
+    void plan(const char*, const std::vector<std::string>&) override {}
+
     void diagnostic(const std::string&) override {}
 
     int finish(int exitCode) override { return finishOutput(exitCode); }
@@ -105,6 +107,21 @@ void printTargetLine(CommandContext* context, const char* target) {
 
 void reportFileWritten(CommandContext* context, const char* path) {
     outputForm(context).fileWritten(path);
+}
+
+void printDryRunPlan(CommandContext* context, const char* operation, const char* target,
+                     const std::vector<std::string>& devices) {
+    std::string receivers;
+    for (const std::string& device : devices) {
+        receivers += (receivers.empty() ? "" : ", ") + device;
+    }
+    if (devices.empty()) {
+        receivers = "the library";
+    } else if (devices.size() != 1 || devices[0] != target) {
+        receivers += std::string(" (the members of ") + target + ")";
+    }
+    std::printf("Dry run: %s would be sent to %s; nothing was sent\n", operation, receivers.c_str());
+    outputForm(context).plan(operation, devices);
 }
 
 void printDiagnostic(CommandContext* context, const char* format, ...) {

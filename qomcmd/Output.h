@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Argument traces print above this level; results at 0 and above.
 constexpr int kVerbosityTrace = 2;
@@ -43,6 +44,8 @@ public:
     virtual void target(const char* target) = 0;
     // A file the run wrote (the text form has its own "Created" lines for it).
     virtual void fileWritten(const char* path) = 0;
+    // What a dry run would send: the operation and the devices (none: the library itself).
+    virtual void plan(const char* operation, const std::vector<std::string>& devices) = 0;
     // A diagnostic line already written to standard error, without its "qomcmd: " prefix.
     virtual void diagnostic(const std::string& text) = 0;
     // Ends the output; returns the exit code to use (1 instead of 0 when standard output could not be
@@ -109,6 +112,10 @@ void printStatusLine(CommandContext* context, const char* label, std::uint32_t o
 void printTargetLine(CommandContext* context, const char* target);
 // Tells the output form of a file the run wrote.
 void reportFileWritten(CommandContext* context, const char* path);
+// A dry run's line: what would be sent to which devices (to the target, or to each member of a turbo target;
+// no devices: to the library), and that nothing was sent.
+void printDryRunPlan(CommandContext* context, const char* operation, const char* target,
+                     const std::vector<std::string>& devices);
 // "qomcmd: <text>" on standard error, one line (printf-style format).
 [[gnu::format(printf, 2, 3)]] void printDiagnostic(CommandContext* context, const char* format, ...);
 

@@ -79,14 +79,21 @@ while IFS= read -r line || [ -n "$line" ]; do
         prepare_run "$inventory" || continue
     fi
 
-    # Checks: absent=PATH (relative to the run folder) must not exist after the run; stdout=FILE sends the
+    # Checks: absent=PATH (relative to the run folder) must not exist after the run; unchanged=DIR (home or
+    # work) must be byte for byte what it was before the run; stdout=FILE sends the
     # program's standard output there instead of comparing it (stdout=/dev/full: a write that fails;
     # stdout=closed-pipe: a pipe nobody reads).
     absent=()
+    unchanged=()
+    rm -rf "$scratch/before" && mkdir -p "$scratch/before"
     output_target=""
     for check in $(trim "$f_checks"); do
         case $check in
         absent=*) absent+=("${check#absent=}") ;;
+        unchanged=*)
+            unchanged+=("${check#unchanged=}")
+            cp -R "$run/${check#unchanged=}" "$scratch/before/${check#unchanged=}"
+            ;;
         stdout=*) output_target=${check#stdout=} ;;
         *) fail "unknown check '$check'" ;;
         esac
@@ -152,6 +159,10 @@ while IFS= read -r line || [ -n "$line" ]; do
             fi
         done < <(find "$expected_dir/$case_name.files" -type f -print0 | sort -z)
     fi
+    for relative in "${unchanged[@]}"; do
+        diff -r "$scratch/before/$relative" "$run/$relative" >"$scratch/diff" ||
+            { fail "$relative changed"; head -20 "$scratch/diff"; }
+    done
     for relative in "${absent[@]}"; do
         [ -e "$run/$relative" ] && fail "$relative exists but should not"
     done

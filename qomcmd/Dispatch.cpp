@@ -4,6 +4,7 @@
 #include "Arguments.h"
 #include "AsciiCase.h"
 #include "CommandTable.h"
+#include "Completion.h"
 #include "Diagnostics.h"
 #include "HostPrivilege.h"
 #include "JsonOutput.h"
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -25,8 +28,9 @@ struct LeadingOptions {
     bool json;
     bool dryRun;
     bool version;
-    bool verbose; // -v: argument traces print
-    int added;    // the words that are options beyond -v; the rules that count words do not count them
+    bool verbose;  // -v: argument traces print
+    bool complete; // the hidden --complete: the words after it are a command line being typed
+    int added;     // the words that are options beyond -v; the rules that count words do not count them
 };
 
 struct LeadingOption {
@@ -42,11 +46,26 @@ constexpr LeadingOption kLeadingOptions[] = {
     {"-v", &LeadingOptions::verbose},
 };
 
+constexpr const char* kCompleteWord = "--complete";
+
+// The words a completion offers before the subcommand.
+std::vector<std::string> leadingOptionWords() {
+    std::vector<std::string> words{"--help", "-h"};
+    for (const LeadingOption& option : kLeadingOptions) {
+        words.emplace_back(option.word);
+    }
+    return words;
+}
+
 // Reads the leading options and sets the subcommand index at the first word after them.
 LeadingOptions readLeadingOptions(CommandContext* context) {
     LeadingOptions options{};
     int index = 1;
     for (; index < context->wordCount; ++index) {
+        if (std::strcmp(context->words[index], kCompleteWord) == 0) {
+            options.complete = true;
+            continue;
+        }
         const LeadingOption* found = nullptr;
         for (const LeadingOption& option : kLeadingOptions) {
             if (std::strcmp(context->words[index], option.word) == 0 && !(options.*option.flag)) {
@@ -141,6 +160,9 @@ int runCommandLine(int wordCount, char** words) {
     context.wordCount = wordCount;
     context.words = words;
     const LeadingOptions options = readLeadingOptions(&context);
+    if (options.complete) {
+        return finishOutput(runCompletion(&context, leadingOptionWords()));
+    }
     const std::unique_ptr<OutputForm> form = options.json ? makeJsonOutput(&context) : makeTextOutput();
     context.output = form.get();
     return form->finish(runSequence(&context, options));

@@ -7,6 +7,7 @@
 #include "HostPrivilege.h"
 #include "vrk/vrk.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -18,17 +19,13 @@ constexpr int kSanitizeTypesShownToLowHosts = 8;
 
 // What this run of help may show.
 struct HelpView {
-    bool cutSanitizeTypes;
+    int hostPrivilege;
 };
 
 void printEntries(const HelpTopic& topic, const HelpView& view) {
-    const bool cut = view.cutSanitizeTypes && std::strcmp(topic.name, "SanitizeType") == 0;
-    const NamedValue* entries = topic.values;
-    for (int i = 0; entries[i].name != nullptr; ++i) {
-        if (cut && i == kSanitizeTypesShownToLowHosts) {
-            break;
-        }
-        std::printf("  %-21s %s\n", entries[i].name, entries[i].description);
+    const int shown = shownEntryCount(topic, view.hostPrivilege);
+    for (int i = 0; i < shown; ++i) {
+        std::printf("  %-21s %s\n", topic.values[i].name, topic.values[i].description);
     }
 }
 
@@ -102,9 +99,20 @@ void printSubcommandHelp(const SubcommandRecord& record, const char* word, const
 
 } // namespace
 
+int shownEntryCount(const HelpTopic& topic, int hostPrivilege) {
+    int count = 0;
+    while (topic.values[count].name != nullptr) {
+        ++count;
+    }
+    const bool lowHost = hostPrivilege == QOM_PRIVILEGE_USER || hostPrivilege == QOM_PRIVILEGE_ADMIN;
+    if (lowHost && std::strcmp(topic.name, "SanitizeType") == 0) {
+        return std::min(count, kSanitizeTypesShownToLowHosts);
+    }
+    return count;
+}
+
 int cmdHelp(int count, char** words, CommandContext* context) {
-    const int privilege = hostPrivilege();
-    const HelpView view{privilege == QOM_PRIVILEGE_USER || privilege == QOM_PRIVILEGE_ADMIN};
+    const HelpView view{hostPrivilege()};
 
     if (count < 2) {
         printOverview(context);

@@ -208,6 +208,9 @@ def run_table(table):
                 for run_dir in (text_run, json_run):
                     shutil.copytree(source, os.path.join(run_dir, "home"))
                     os.makedirs(os.path.join(run_dir, "work"))
+            # The hidden --complete answers the completion script; it has no JSON form.
+            if "--complete" in words:
+                continue
             target = next((check[len("stdout="):] for check in checks if check.startswith("stdout=")), "")
             text_status, text = run(words, text_run, target)
             json_status, output = run(["--json"] + words, json_run, target)

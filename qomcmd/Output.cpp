@@ -1,8 +1,11 @@
 // The text form of the output and the functions handlers call (see Output.h).
 #include "Output.h"
 
+#include "InventoryDiagnosis.h"
+
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -73,6 +76,21 @@ public:
     int finish(int exitCode) override { return finishOutput(exitCode); }
 };
 
+// The first result of a run that names an inventory the library could not use explains it on standard error.
+void diagnoseUnreadableInventory(CommandContext* context, const NameValueVector* results) {
+    static bool diagnosed = false;
+    for (std::uint32_t i = 0; results != nullptr && i < results->count && !diagnosed; ++i) {
+        const NameValuePair& pair = results->pairs[i];
+        for (const std::uint32_t code : {QOM_RESULT_INVENTORY_MISSING, QOM_RESULT_INVENTORY_MALFORMED}) {
+            if (std::strcmp(pair.name, "operationResult") == 0 &&
+                std::strcmp(pair.value, qomOperationResultToString(code)) == 0) {
+                diagnosed = true;
+                printDiagnostic(context, "%s", diagnoseInventory(code).c_str());
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::unique_ptr<OutputForm> makeTextOutput() {
@@ -89,6 +107,7 @@ void printInvocationVector(CommandContext* context, const char* operation, NameV
 }
 
 void printResultVector(CommandContext* context, const char* operation, NameValueVector* results) {
+    diagnoseUnreadableInventory(context, results);
     outputForm(context).results(operation, results);
 }
 

@@ -118,13 +118,15 @@ int checkResizePercentageSupported(const char* target) {
             if (!target) {
                 return 0;
             }
+            // An inventory that cannot be read, or a device it does not hold, is no "not supported": the
+            // operation itself then reports why (DeviceNotFound and the like).
             vrk::InventorySession inventory;
             if (inventory.open(false) != QOM_RESULT_SUCCESS) {
-                return 0;
+                return 1;
             }
             const vrk::Json* device = inventory.find(vrk::fieldText(target, QOM_DEVICE_REFERENCE_SIZE));
             if (!device) {
-                return 0;
+                return 1;
             }
             auto supported = [](const vrk::Json& single) {
                 return single.value("resizeDefaultSupported", vrk::familyOf(single) != vrk::Family::Sata);
@@ -194,10 +196,11 @@ uint32_t qomApiSetPrivPath(const QomSetPrivPathArgs* args, QomSetPrivPathResult*
             if (!vrk::platform::readFile(path, content)) {
                 return finish(result, QOM_RESULT_FILE_ERROR);
             }
+            // The same form on every platform: absolute, without "." and ".." (as Windows makes it).
             std::error_code error;
             std::filesystem::path absolute = std::filesystem::absolute(path, error);
             if (!error) {
-                path = absolute.string();
+                path = absolute.lexically_normal().string();
             }
         }
         return finish(result, vrk::savePrivilegePath(path) ? QOM_RESULT_SUCCESS : QOM_RESULT_FILE_ERROR);

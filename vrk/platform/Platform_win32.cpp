@@ -3,7 +3,6 @@
 #include "platform/Platform.h"
 
 #include <cstdlib>
-#include <malloc.h>
 #include <process.h>
 #include <windows.h>
 
@@ -158,10 +157,11 @@ void sleepMilliseconds(uint32_t milliseconds) {
     Sleep(milliseconds);
 }
 
+// The DNS host name, as gethostname gives it on Linux (not the upper-case NetBIOS name).
 std::string hostName() {
-    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    char name[256] = {};
     DWORD size = sizeof name;
-    if (!GetComputerNameA(name, &size)) {
+    if (!GetComputerNameExA(ComputerNameDnsHostname, name, &size)) {
         return "localhost";
     }
     return name;
@@ -183,10 +183,6 @@ void systemVersion(uint32_t& major, uint32_t& minor, uint64_t& build) {
         minor = info.dwMinorVersion;
         build = info.dwBuildNumber;
     }
-}
-
-size_t heapBlockSize(const void* block) {
-    return _msize(const_cast<void*>(block));
 }
 
 int processId() {

@@ -24,9 +24,20 @@ constexpr int kNameAttempts = 100;
 
 // Whether the name holds something that cannot be replaced by a file: a device or a FIFO.
 bool isDeviceOrFifo(const std::string& path) {
+#ifdef _WIN32
+    // The C runtime marks a handle of a character device (NUL, CON, a port) as a terminal.
+    const int fd = ::_open(path.c_str(), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        return false;
+    }
+    const bool device = ::_isatty(fd) != 0;
+    ::_close(fd);
+    return device;
+#else
     std::error_code error;
     const fs::file_type type = fs::symlink_status(path, error).type();
     return type == fs::file_type::character || type == fs::file_type::block || type == fs::file_type::fifo;
+#endif
 }
 
 // Flushes and closes a file written here; false when any byte may not have reached it. The flush is checked

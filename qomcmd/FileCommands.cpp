@@ -6,6 +6,7 @@
 #include "Arguments.h"
 #include "DeviceHandler.h"
 #include "Handlers.h"
+#include "OutputFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,13 +23,6 @@ constexpr std::uint32_t kOutOfMemory = QOM_RESULT_OUT_OF_MEMORY;
 template <class Result> std::size_t dataLength(const Result& result) {
     const std::int32_t length = std::clamp<std::int32_t>(result.dataLength, 0, sizeof result.data);
     return static_cast<std::size_t>(length);
-}
-
-// Flushes and closes a file written here; false when any byte may not have reached it. The flush is checked
-// on its own because some C runtimes (Wine's among them) report success from fclose after a failed flush.
-bool closeWrittenFile(std::FILE* file) {
-    const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
-    return std::fclose(file) == 0 && flushed;
 }
 
 // Writes all of data; a stream that could not take it is a write error.
@@ -121,17 +115,17 @@ template <class Result>
 std::uint32_t writeSectionFile(CommandContext* context, const SectionFileCommand<Result>& row,
                                const char* fileName, const QomTargetArgs* memberArgs,
                                const Result* memberResults, std::uint32_t sections) {
-    std::FILE* file = std::fopen(fileName, "wb");
-    if (file == nullptr) {
+    OutputFile file(fileName);
+    if (file.stream() == nullptr) {
         std::printf(row.cannotCreate, fileName);
         return kFileError;
     }
     bool written = true;
     for (std::uint32_t i = 0; i < sections && written; ++i) {
-        written = writeSection(file, memberArgs[i].target, memberResults[i]);
+        written = writeSection(file.stream(), memberArgs[i].target, memberResults[i]);
     }
     // Closing flushes what is buffered, so a full disk may only show here.
-    written = closeWrittenFile(file) && written;
+    written = written && file.commit();
     if (!written) {
         std::printf(row.cannotWrite, fileName);
         return kFileError;
@@ -241,13 +235,13 @@ std::uint32_t writeCaptureFiles(CommandContext* context, const PathField* fileNa
             continue;
         }
         const char* fileName = fileNames[i].text;
-        std::FILE* file = std::fopen(fileName, "wb");
-        if (file == nullptr) {
+        OutputFile file(fileName);
+        if (file.stream() == nullptr) {
             std::printf("ERROR cannot create Capture Field Data file '%s'\n", fileName);
             failed = true;
         } else {
-            const bool written = writeAll(file, memberResults[i].data, dataLength(memberResults[i]));
-            if (!closeWrittenFile(file) || !written) {
+            const bool written = writeAll(file.stream(), memberResults[i].data, dataLength(memberResults[i]));
+            if (!written || !file.commit()) {
                 std::printf("ERROR writing Capture Field file '%s'\n", fileName);
                 failed = true;
             }

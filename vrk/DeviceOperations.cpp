@@ -646,12 +646,7 @@ uint32_t qomApiCaptureFieldData(const QomCaptureFieldDataArgs* args, QomCaptureF
             if (!in.fileName || !in.fileName[0]) {
                 return uint32_t(QOM_RESULT_INVALID_ARGUMENT);
             }
-            FILE* file = std::fopen(in.fileName, "wb");
-            if (!file) {
-                return uint32_t(QOM_RESULT_FILE_ERROR);
-            }
-            bool ok = std::fwrite(data.data(), 1, data.size(), file) == data.size();
-            ok = std::fclose(file) == 0 && ok;
+            const bool ok = vrk::platform::writeOutputFile(in.fileName, data);
             out.captureHandled = 1;
             return uint32_t(ok ? QOM_RESULT_SUCCESS : QOM_RESULT_FILE_ERROR);
         });

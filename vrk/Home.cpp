@@ -2,9 +2,12 @@
 
 #include "Home.h"
 
+#include "Json.h"
+#include "Log.h"
 #include "platform/Platform.h"
 
-#include <nlohmann/json.hpp>
+#include <mutex>
+#include <set>
 
 namespace vrk {
 
@@ -20,6 +23,15 @@ std::string settingsPath() {
 
 } // namespace
 
+void logRefusalOnce(const std::string& message) {
+    static std::mutex mutex;
+    static std::set<std::string> logged;
+    std::lock_guard guard(mutex);
+    if (logged.insert(message).second) {
+        writeLog(message);
+    }
+}
+
 std::string homeDirectory() {
     std::string home;
     if (!platform::environment("VRK_HOME", home) || home.empty()) {
@@ -31,23 +43,38 @@ std::string homeDirectory() {
     return home;
 }
 
+bool trustedHome() {
+    std::string reason;
+    if (!platform::writableByOthers(homeDirectory(), reason)) {
+        return true;
+    }
+    logRefusalOnce("vrk: the default path " + homeDirectory() + " is refused: it " + reason);
+    return false;
+}
+
 std::string inventoryPath() {
     return homeDirectory() + kInventoryName;
-}
-std::string inventoryLockPath() {
-    return inventoryPath() + ".lock";
 }
 std::string defaultPrivilegePath() {
     return homeDirectory() + kPrivilegeName;
 }
 
-std::string privilegePath() {
+std::optional<std::string> privilegePath() {
+    if (!trustedHome()) {
+        return std::nullopt;
+    }
+    const std::string path = settingsPath();
+    std::string reason;
+    if (platform::writableByOthers(path, reason)) {
+        logRefusalOnce("vrk: the settings file " + path + " is refused: it " + reason);
+        return std::nullopt;
+    }
     std::string text;
-    if (platform::readFile(settingsPath(), text)) {
-        nlohmann::json settings = nlohmann::json::parse(text, nullptr, false);
-        if (settings.is_object() && settings.contains("privilegePath") &&
-            settings["privilegePath"].is_string() && !settings["privilegePath"].get<std::string>().empty()) {
-            return settings["privilegePath"].get<std::string>();
+    if (platform::readFile(path, text, false)) {
+        Json settings = parseDocument(text, reason);
+        auto saved = settings.is_object() ? settings.find("privilegePath") : settings.end();
+        if (saved != settings.end() && saved->is_string() && !saved->get_ref<const std::string&>().empty()) {
+            return saved->get<std::string>();
         }
     }
     return defaultPrivilegePath();
@@ -55,14 +82,19 @@ std::string privilegePath() {
 
 bool savePrivilegePath(const std::string& path) {
     platform::makeDirectory(homeDirectory());
-    nlohmann::json settings = {{"privilegePath", path}};
+    if (!trustedHome()) {
+        return false;
+    }
+    Json settings = {{"privilegePath", path}};
     return platform::replaceFile(settingsPath(), settings.dump(2) + "\n");
 }
 
+bool hasFolder(const std::string& name) {
+    return name.find('/') != std::string::npos || name.find(platform::separator()) != std::string::npos;
+}
+
 std::string pathInHome(const std::string& name) {
-    bool hasFolder =
-        name.find('/') != std::string::npos || name.find(platform::separator()) != std::string::npos;
-    return hasFolder ? name : homeDirectory() + name;
+    return hasFolder(name) ? name : homeDirectory() + name;
 }
 
 } // namespace vrk

@@ -3,21 +3,32 @@
 // The library's default path and the files in it: the device inventory, its lock, the privilege file, the
 // saved privilege path and the log.
 
+#include <optional>
 #include <string>
 
 namespace vrk {
 
+// The lock file's name in the default path, where the system locks a file rather than the folder.
+inline constexpr const char* kInventoryLockName = "vrkinventory.json.lock";
+
 // VRK_HOME (with a separator added when it has none), else the per-OS default; always ends in a separator.
 std::string homeDirectory();
+// Whether the default path may be used: not when anyone but its owner and the administrators can write in it
+// (they could plant files and links there, or replace the library's). A refusal is written to the log once
+// per process, with the reason.
+bool trustedHome();
 std::string inventoryPath();
-std::string inventoryLockPath();
 std::string defaultPrivilegePath();
-// The privilege file in use: the one SetPrivPath saved, else the default one.
-std::string privilegePath();
+// The privilege file in use: the one SetPrivPath saved, else the default one. Nothing (and the reason in the
+// log) when the default path or the saved settings are refused.
+std::optional<std::string> privilegePath();
 // Saves the privilege path for later runs; an empty path goes back to the default. False when it cannot be
 // saved.
 bool savePrivilegePath(const std::string& path);
 // A file name without a folder inside the default path; a path with a folder as given.
 std::string pathInHome(const std::string& name);
+bool hasFolder(const std::string& name);
+// Logs a refusal once per process (the many queries of one run would repeat it).
+void logRefusalOnce(const std::string& message);
 
 } // namespace vrk

@@ -331,8 +331,11 @@ InjectedFailure injectedFailure(const Json& device, const char* operation) {
 }
 
 uint32_t InventorySession::open(bool forChange) {
+    if (!trustedHome()) {
+        return QOM_RESULT_FILE_ERROR;
+    }
     if (forChange && !m_locked) {
-        m_locked = m_lock.acquire(inventoryLockPath());
+        m_locked = m_lock.acquire(homeDirectory(), kInventoryLockName);
     }
     // Only operations report a bad inventory in the log; the many queries of one qomcmd run stay quiet.
     auto report = [forChange](const std::string& message) {
@@ -349,14 +352,14 @@ uint32_t InventorySession::open(bool forChange) {
         return QOM_RESULT_SUCCESS;
     }
     std::string text;
-    if (!platform::readFile(path, text)) {
-        report("cannot be read");
+    if (!platform::readFile(path, text, false)) {
+        report("cannot be read (a symbolic link is not followed)");
         return QOM_RESULT_INVENTORY_MISSING;
     }
-    m_document = Json::parse(text, nullptr, false);
     std::string reason;
+    m_document = parseDocument(text, reason);
     if (m_document.is_discarded()) {
-        report("is not valid JSON");
+        report(reason);
         return QOM_RESULT_INVENTORY_MALFORMED;
     }
     if (!validateInventory(m_document, reason)) {
@@ -383,7 +386,7 @@ uint32_t InventorySession::commit() {
         return QOM_RESULT_SUCCESS;
     }
     if (!m_locked) {
-        writeLog("vrk: the inventory lock " + inventoryLockPath() + " cannot be taken; nothing written");
+        writeLog("vrk: the inventory lock on " + homeDirectory() + " cannot be taken; nothing written");
         return QOM_RESULT_INVENTORY_WRITE_FAILED;
     }
     std::string reason;
@@ -400,14 +403,7 @@ uint32_t InventorySession::commit() {
     }
     forgetCheckedInventory();
     std::string path = inventoryPath();
-    std::string temporary = path + ".new";
-    bool ok = platform::writeFileDurably(temporary, text);
-    if (ok && m_pauseBeforeRename) {
-        platform::sleepMilliseconds(m_pauseBeforeRename);
-    }
-    ok = ok && platform::renameReplacing(temporary, path);
-    if (!ok) {
-        platform::removeFile(temporary);
+    if (!platform::replaceFile(path, text, m_pauseBeforeRename)) {
         writeLog("vrk: the device inventory " + path + " cannot be written");
         return QOM_RESULT_INVENTORY_WRITE_FAILED;
     }

@@ -4,15 +4,13 @@
 // reads it (checked whole: a malformed inventory is refused, never half used), lets an operation change it,
 // and writes it back whole under the inventory lock.
 
+#include "Json.h"
 #include "platform/Platform.h"
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 namespace vrk {
-
-using Json = nlohmann::ordered_json;
 
 enum class Family { SasStyle, Sata, Zuln, Turbo };
 
@@ -36,7 +34,8 @@ InjectedFailure injectedFailure(const Json& device, const char* operation);
 class InventorySession {
 public:
     // Reads the inventory; forChange takes the inventory lock first (held until the session ends).
-    // Returns QOM_RESULT_SUCCESS, QOM_RESULT_INVENTORY_MISSING or QOM_RESULT_INVENTORY_MALFORMED.
+    // Returns QOM_RESULT_SUCCESS, QOM_RESULT_INVENTORY_MISSING, QOM_RESULT_INVENTORY_MALFORMED, or
+    // QOM_RESULT_FILE_ERROR when the default path is refused (see trustedHome).
     uint32_t open(bool forChange);
 
     // The device with this reference, or null.
@@ -53,7 +52,7 @@ public:
 
 private:
     Json m_document;
-    platform::FileLock m_lock;
+    platform::FolderLock m_lock;
     bool m_locked = false;
     bool m_changed = false;
     uint32_t m_pauseBeforeRename = 0;

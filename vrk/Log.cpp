@@ -21,6 +21,9 @@ const char* const kDefaultLogName = "vrklogfile.txt";
 std::mutex g_logMutex;
 std::string g_logPath; // empty: the default log file
 bool g_logClosed = false;
+// A log in the default path is the library's own file, never written through a link planted there; a log the
+// caller named in a folder of its choice is opened as named.
+bool g_logFollowsLinks = false;
 
 std::string currentLogPath() {
     return g_logPath.empty() ? vrk::pathInHome(kDefaultLogName) : g_logPath;
@@ -53,22 +56,13 @@ std::string logLine(const std::string& message) {
     return timestamp() + " [" + std::to_string(vrk::platform::processId()) + "] " + text + "\n";
 }
 
-bool appendTo(const std::string& path, const std::string& line) {
-    FILE* file = std::fopen(path.c_str(), "ab");
-    if (!file) {
-        return false;
-    }
-    bool ok = std::fwrite(line.data(), 1, line.size(), file) == line.size();
-    return std::fclose(file) == 0 && ok;
-}
-
 } // namespace
 
 namespace vrk {
 
 bool writeLog(const std::string& message) {
     std::lock_guard<std::mutex> guard(g_logMutex);
-    return !g_logClosed && appendTo(currentLogPath(), logLine(message));
+    return !g_logClosed && vrk::platform::appendToFile(currentLogPath(), logLine(message), g_logFollowsLinks);
 }
 
 } // namespace vrk
@@ -100,13 +94,13 @@ uint32_t qomApiOpenLog(const QomOpenLogArgs* args, QomOpenLogResult* result) {
     uint32_t code = QOM_RESULT_INVALID_ARGUMENT;
     if (args && strnlen(args->filename, sizeof args->filename) < sizeof args->filename && args->filename[0]) {
         std::string path = vrk::pathInHome(args->filename);
+        const bool followsLinks = vrk::hasFolder(args->filename);
         vrk::platform::makeDirectory(vrk::homeDirectory());
-        FILE* file = std::fopen(path.c_str(), "ab");
-        if (file) {
-            std::fclose(file);
+        if (vrk::platform::appendToFile(path, "", followsLinks)) {
             std::lock_guard<std::mutex> guard(g_logMutex);
             g_logPath = path;
             g_logClosed = false;
+            g_logFollowsLinks = followsLinks;
             code = QOM_RESULT_SUCCESS;
         } else {
             code = QOM_RESULT_LOG_NOT_OPEN;

@@ -81,11 +81,17 @@ uint32_t singleDeviceCapability(const OperationRule& rule, uint32_t privilege, c
 } // namespace
 
 uint32_t hostPrivilege() {
+    const std::optional<std::string> path = privilegePath();
     std::string text;
-    if (!platform::readFile(privilegePath(), text)) {
+    std::string reason;
+    if (path && platform::writableByOthers(*path, reason)) {
+        logRefusalOnce("vrk: the privilege file " + *path + " is refused: it " + reason);
         return QOM_PRIVILEGE_USER;
     }
-    Json file = Json::parse(text, nullptr, false);
+    if (!path || !platform::readFile(*path, text)) {
+        return QOM_PRIVILEGE_USER;
+    }
+    Json file = parseDocument(text, reason);
     if (!file.is_object() || !file.contains("hostPrivilege") || !file["hostPrivilege"].is_number_integer()) {
         return QOM_PRIVILEGE_USER;
     }

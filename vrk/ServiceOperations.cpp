@@ -28,15 +28,6 @@ template <typename Result> uint32_t finish(Result* result, uint32_t code) {
     return code;
 }
 
-bool writeTextFile(const std::string& path, const std::string& text) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        return false;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && ok;
-}
-
 std::string fileNameOf(const QomFileNameArgs* args) {
     return args ? vrk::fieldText(args->filename, sizeof args->filename) : std::string();
 }
@@ -193,6 +184,11 @@ uint32_t qomApiSetPrivPath(const QomSetPrivPathArgs* args, QomSetPrivPathResult*
         std::string path = vrk::fieldText(args->path, sizeof args->path);
         if (!path.empty()) {
             std::string content;
+            std::string reason;
+            if (vrk::platform::writableByOthers(path, reason)) {
+                vrk::writeLog("vrk: the privilege file " + path + " is refused: it " + reason);
+                return finish(result, QOM_RESULT_FILE_ERROR);
+            }
             if (!vrk::platform::readFile(path, content)) {
                 return finish(result, QOM_RESULT_FILE_ERROR);
             }
@@ -213,7 +209,11 @@ uint32_t qomApiGetPrivPath(const QomGetPrivPathArgs* args, QomGetPrivPathResult*
         if (!result) {
             return QOM_RESULT_INVALID_ARGUMENT;
         }
-        std::string path = vrk::privilegePath();
+        const std::optional<std::string> saved = vrk::privilegePath();
+        if (!saved) {
+            return finish(result, QOM_RESULT_FILE_ERROR);
+        }
+        const std::string& path = *saved;
         if (path.size() >= sizeof result->path) {
             return finish(result, QOM_RESULT_DATA_TOO_LARGE);
         }
@@ -252,8 +252,9 @@ uint32_t qomApiGenerateClearPrivilegeFile(const QomGenerateClearPrivilegeFileArg
             }
         }
         vrk::Json request = {{"hostName", vrk::platform::hostName()}, {"drives", drives}};
-        return finish(result, writeTextFile(name, request.dump(2) + "\n") ? QOM_RESULT_SUCCESS
-                                                                          : QOM_RESULT_FILE_ERROR);
+        return finish(result, vrk::platform::writeOutputFile(name, request.dump(2) + "\n")
+                                  ? QOM_RESULT_SUCCESS
+                                  : QOM_RESULT_FILE_ERROR);
     });
 }
 
@@ -265,8 +266,9 @@ uint32_t qomApiGenerateFaeClearPrivilegeFile(const QomGenerateFaeClearPrivilegeF
             return finish(result, QOM_RESULT_INVALID_ARGUMENT);
         }
         vrk::Json request = {{"hostName", vrk::platform::hostName()}};
-        return finish(result, writeTextFile(name, request.dump(2) + "\n") ? QOM_RESULT_SUCCESS
-                                                                          : QOM_RESULT_FILE_ERROR);
+        return finish(result, vrk::platform::writeOutputFile(name, request.dump(2) + "\n")
+                                  ? QOM_RESULT_SUCCESS
+                                  : QOM_RESULT_FILE_ERROR);
     });
 }
 

@@ -49,8 +49,9 @@ bool findAny(const std::wstring& pattern);
 bool readFileBytes(const std::wstring& path, std::string& bytes);
 
 // Appends text and one line end to the file, creating it when missing; opened shared deny-none for this one
-// line. The text is written with toTraceBytes (Text.h). Windows: line end CR LF. Linux: LF. False when the
-// file cannot be opened or written; nothing is reported.
+// line. The text is written with toTraceBytes (Text.h). Windows: line end CR LF. Linux: LF, and a symbolic
+// link at the path is not followed (nothing is written). False when the file cannot be opened or written;
+// nothing is reported.
 bool appendLineToFile(const std::wstring& path, const std::wstring& text);
 
 } // namespace platform

@@ -2,15 +2,15 @@
 
 #include "platform/Platform.h"
 
+#include "platform/PlatformShared.h"
+
+#include <random>
+
 namespace vrk::platform {
 
-bool replaceFile(const std::string& path, const std::string& data) {
-    std::string temporary = path + ".new";
-    if (!writeFileDurably(temporary, data) || !renameReplacing(temporary, path)) {
-        removeFile(temporary);
-        return false;
-    }
-    return true;
+std::string temporaryNameBeside(const std::string& path) {
+    static thread_local std::mt19937_64 numbers{std::random_device{}()};
+    return path + ".new-" + std::to_string(processId()) + "-" + std::to_string(numbers() % 1000000000u);
 }
 
 } // namespace vrk::platform

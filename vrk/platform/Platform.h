@@ -17,30 +17,45 @@ char separator();
 // Creates one folder; true when it exists afterwards.
 bool makeDirectory(const std::string& path);
 
-// An exclusive lock on a lock file, held until release or until the process ends (also when it is killed).
-class FileLock {
+// Whether someone other than the user running and the system's administrators can change the file or folder
+// at path (a link is followed): the rule careful daemons apply to their configuration. Linux: its owner is
+// neither that user nor root, or its group or every user may write it. Windows: its owner is not that user,
+// Administrators or SYSTEM, or its access list lets anyone else write. True with reason (whose it is or who
+// else can write it, for a message) when so; false for a path that names nothing.
+bool writableByOthers(const std::string& path, std::string& reason);
+
+// An exclusive lock that keeps other writers out of a folder, held until release or until the process ends
+// (also when it is killed). Nothing can remove what is locked while it is held: on Linux the folder itself is
+// locked (flock); on Windows a lock file in it, held open without delete sharing.
+class FolderLock {
 public:
-    FileLock() = default;
-    ~FileLock() { release(); }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    // Creates the file when needed and waits for the lock; false when the file cannot be opened or locked.
-    bool acquire(const std::string& path);
+    FolderLock() = default;
+    ~FolderLock() { release(); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    // Waits for the lock of folder (ending in a separator); lockFileName is the lock file's name where one is
+    // used (created when missing, never through a link). False when it cannot be opened or locked.
+    bool acquire(const std::string& folder, const char* lockFileName);
     void release();
 
 private:
     intptr_t m_handle = -1;
 };
 
-// Writes data to a new file (replacing one of that name) and flushes it to disk.
-bool writeFileDurably(const std::string& path, const std::string& data);
-// Renames from over to in one step (an existing file is replaced).
-bool renameReplacing(const std::string& from, const std::string& to);
-bool removeFile(const std::string& path);
-// Writes data to path whole or not at all: a new file beside it, flushed to disk, then renamed over it.
-bool replaceFile(const std::string& path, const std::string& data);
-// Reads a whole file; false when it cannot be opened or read.
-bool readFile(const std::string& path, std::string& data);
+// Writes data to path whole or not at all: a new file under a unique name in the same folder (created
+// exclusively, so nothing planted there is followed), flushed to disk, then renamed over path; a link at path
+// is replaced, not followed. An existing regular file keeps its permissions. pauseBeforeRename (milliseconds)
+// waits between the two steps, for tests of a run killed there.
+bool replaceFile(const std::string& path, const std::string& data, uint32_t pauseBeforeRename = 0);
+// Writes an output file the user named: a device or FIFO at path (/dev/stdout, NUL) is written in place, any
+// other path as replaceFile does.
+bool writeOutputFile(const std::string& path, const std::string& data);
+// Appends data to a file, creating it when missing; a link at path is followed only when followLink is true
+// (else nothing is written: false).
+bool appendToFile(const std::string& path, const std::string& data, bool followLink);
+// Reads a whole regular file; false when it cannot be opened or read. A link at path is followed only when
+// followLink is true.
+bool readFile(const std::string& path, std::string& data, bool followLink = true);
 
 // What tells one version of a regular file from another: its size, its modification time and, where the
 // system has one, the identity of the file itself (a file renamed into its place is another file).
@@ -50,7 +65,7 @@ struct FileStamp {
     uint64_t identity = 0;
     bool operator==(const FileStamp&) const = default;
 };
-// false when the path names no regular file. Times are in nanoseconds.
+// false when the path names no regular file (a symbolic link is none). Times are in nanoseconds.
 bool fileStamp(const std::string& path, FileStamp& stamp);
 // The time now, on the clock and in the unit of FileStamp::modified.
 uint64_t fileClockNow();

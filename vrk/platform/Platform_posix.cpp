@@ -1,6 +1,7 @@
 // The operating-system layer of vrk on Linux.
 
 #include "platform/Platform.h"
+#include "platform/PlatformShared.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -40,9 +41,33 @@ bool makeDirectory(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool FileLock::acquire(const std::string& path) {
+bool writableByOthers(const std::string& path, std::string& reason) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return false;
+        }
+        reason = std::string("cannot be checked (") + std::strerror(errno) + ")";
+        return true;
+    }
+    if (status.st_uid != 0 && status.st_uid != ::geteuid()) {
+        reason = "belongs to user " + std::to_string(status.st_uid) + ", neither this user nor root";
+        return true;
+    }
+    if (status.st_mode & S_IWOTH) {
+        reason = "can be written by every user";
+        return true;
+    }
+    if (status.st_mode & S_IWGRP) {
+        reason = "can be written by the users of group " + std::to_string(status.st_gid);
+        return true;
+    }
+    return false;
+}
+
+bool FolderLock::acquire(const std::string& folder, const char*) {
     release();
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
@@ -56,7 +81,7 @@ bool FileLock::acquire(const std::string& path) {
     return true;
 }
 
-void FileLock::release() {
+void FolderLock::release() {
     if (m_handle >= 0) {
         ::flock(int(m_handle), LOCK_UN);
         ::close(int(m_handle));
@@ -81,28 +106,76 @@ bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
-} // namespace
+// Creates a new file beside path under a name nothing else has (never following a link planted there);
+// the descriptor and its name, or -1.
+int createBeside(const std::string& path, mode_t mode, std::string& created) {
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        created = temporaryNameBeside(path);
+        int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
 
-bool writeFileDurably(const std::string& path, const std::string& data) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// replaceFile with the permissions of a file that path does not yet name (the process's umask applies).
+bool replaceCreating(const std::string& path, const std::string& data, uint32_t pauseBeforeRename,
+                     mode_t newFileMode) {
+    struct stat existing;
+    const bool keepMode = ::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    std::string temporary;
+    const int fd = createBeside(path, newFileMode, temporary);
     if (fd < 0) {
         return false;
     }
-    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    bool ok =
+        (!keepMode || ::fchmod(fd, existing.st_mode & 0777) == 0) && writeAll(fd, data) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && pauseBeforeRename) {
+        sleepMilliseconds(pauseBeforeRename);
+    }
+    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+    }
+    return ok;
+}
+
+} // namespace
+
+bool replaceFile(const std::string& path, const std::string& data, uint32_t pauseBeforeRename) {
+    return replaceCreating(path, data, pauseBeforeRename, 0644);
+}
+
+bool writeOutputFile(const std::string& path, const std::string& data) {
+    struct stat existing;
+    if (::lstat(path.c_str(), &existing) == 0 && (S_ISCHR(existing.st_mode) || S_ISFIFO(existing.st_mode))) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        const bool ok = writeAll(fd, data);
+        return ::close(fd) == 0 && ok;
+    }
+    return replaceCreating(path, data, 0, 0666);
+}
+
+bool appendToFile(const std::string& path, const std::string& data, bool followLink) {
+    // Without waiting: a FIFO that nobody reads is a file that cannot be opened.
+    const int fd =
+        ::open(path.c_str(),
+               O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW), 0666);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = writeAll(fd, data);
     return ::close(fd) == 0 && ok;
-}
-
-bool renameReplacing(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-bool removeFile(const std::string& path) {
-    return ::unlink(path.c_str()) == 0;
 }
 
 bool fileStamp(const std::string& path, FileStamp& stamp) {
     struct stat status;
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return false;
     }
     stamp.size = static_cast<uint64_t>(status.st_size);
@@ -118,9 +191,9 @@ uint64_t fileClockNow() {
     return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
-bool readFile(const std::string& path, std::string& data) {
+bool readFile(const std::string& path, std::string& data, bool followLink) {
     // Only a regular file: O_NONBLOCK keeps a FIFO in its place from waiting for a writer.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         return false;
     }

@@ -1,9 +1,14 @@
 // The operating-system layer of vrk on Windows (ANSI paths, as the C runtime's fopen takes them).
 
 #include "platform/Platform.h"
+#include "platform/PlatformShared.h"
 
+#include <accctrl.h>
+#include <aclapi.h>
 #include <cstdlib>
 #include <process.h>
+#include <sddl.h>
+#include <vector>
 #include <windows.h>
 
 namespace vrk::platform {
@@ -46,15 +51,118 @@ bool makeDirectory(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool FileLock::acquire(const std::string& path) {
+namespace {
+
+// The process's own user, for the owner and access-list checks.
+struct ProcessUser {
+    std::vector<BYTE> sid;
+    bool known = false;
+};
+
+ProcessUser processUser() {
+    ProcessUser user;
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return user;
+    }
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+        user.sid.assign(static_cast<BYTE*>(sid), static_cast<BYTE*>(sid) + GetLengthSid(sid));
+        user.known = true;
+    }
+    CloseHandle(token);
+    return user;
+}
+
+bool isWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) {
+    return IsWellKnownSid(sid, type) != FALSE;
+}
+
+// Who may write the library's files besides the owner: the administrators and the system.
+bool isAdministration(PSID sid) {
+    return isWellKnown(sid, WinBuiltinAdministratorsSid) || isWellKnown(sid, WinLocalSystemSid);
+}
+
+std::string sidText(PSID sid) {
+    char* text = nullptr;
+    std::string result = "an unknown account";
+    if (ConvertSidToStringSidA(sid, &text)) {
+        result = text;
+        LocalFree(text);
+    }
+    return result;
+}
+
+// Any right that changes a file, a folder's entries, or who may do so.
+constexpr ACCESS_MASK kWriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA |
+                                     FILE_WRITE_ATTRIBUTES | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
+                                     WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
+
+} // namespace
+
+bool writableByOthers(const std::string& path, std::string& reason) {
+    PSID owner = nullptr;
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    DWORD error = GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT,
+                                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                                        nullptr, &access, nullptr, &descriptor);
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        return false;
+    }
+    if (error != ERROR_SUCCESS) {
+        reason = "cannot be checked (error " + std::to_string(error) + ")";
+        return true;
+    }
+    const ProcessUser user = processUser();
+    auto trusted = [&](PSID sid) {
+        return isAdministration(sid) || isWellKnown(sid, WinCreatorOwnerSid) ||
+               (user.known && EqualSid(sid, const_cast<BYTE*>(user.sid.data())));
+    };
+    bool others = false;
+    if (!owner || !trusted(owner)) {
+        reason = "belongs to " + (owner ? sidText(owner) : std::string("no one")) +
+                 ", neither this user, Administrators nor SYSTEM";
+        others = true;
+    } else if (!access) {
+        reason = "has no access list (everyone can write it)";
+        others = true;
+    }
+    for (DWORD i = 0; access && !others && i < access->AceCount; ++i) {
+        ACE_HEADER* header = nullptr;
+        if (!GetAce(access, i, reinterpret_cast<void**>(&header)) ||
+            header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE)) {
+            continue;
+        }
+        auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        PSID sid = &allowed->SidStart;
+        if ((allowed->Mask & kWriteRights) && !trusted(sid)) {
+            reason = "can be written by " + sidText(sid) + " (its access list allows it)";
+            others = true;
+        }
+    }
+    LocalFree(descriptor);
+    return others;
+}
+
+bool FolderLock::acquire(const std::string& folder, const char* lockFileName) {
     release();
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Without delete sharing: while it is held, the lock file cannot be removed (a new one would let a second
+    // writer in). A link planted at its name is opened as itself, and refused.
+    HANDLE file = CreateFileA((folder + lockFileName).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
+    BY_HANDLE_FILE_INFORMATION information;
     OVERLAPPED overlapped = {};
-    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &overlapped)) {
+    if (!GetFileInformationByHandle(file, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        !LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &overlapped)) {
         CloseHandle(file);
         return false;
     }
@@ -62,7 +170,7 @@ bool FileLock::acquire(const std::string& path) {
     return true;
 }
 
-void FileLock::release() {
+void FolderLock::release() {
     if (m_handle != -1) {
         HANDLE file = reinterpret_cast<HANDLE>(m_handle);
         OVERLAPPED overlapped = {};
@@ -72,12 +180,15 @@ void FileLock::release() {
     }
 }
 
-bool writeFileDurably(const std::string& path, const std::string& data) {
-    HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
+namespace {
+
+bool isLink(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information;
+    return !GetFileInformationByHandle(file, &information) ||
+           (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool writeAll(HANDLE file, const std::string& data) {
     bool ok = true;
     size_t written = 0;
     while (ok && written < data.size()) {
@@ -86,8 +197,20 @@ bool writeFileDurably(const std::string& path, const std::string& data) {
         ok = WriteFile(file, data.data() + written, chunk, &done, nullptr) && done > 0;
         written += done;
     }
-    ok = ok && FlushFileBuffers(file);
-    return CloseHandle(file) && ok;
+    return ok;
+}
+
+// Creates a new file beside path under a name nothing else has (CREATE_NEW never opens what is there).
+HANDLE createBeside(const std::string& path, std::string& created) {
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        created = temporaryNameBeside(path);
+        HANDLE file = CreateFileA(created.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+            return file;
+        }
+    }
+    return INVALID_HANDLE_VALUE;
 }
 
 bool renameReplacing(const std::string& from, const std::string& to) {
@@ -106,8 +229,49 @@ bool renameReplacing(const std::string& from, const std::string& to) {
     return false;
 }
 
-bool removeFile(const std::string& path) {
-    return DeleteFileA(path.c_str());
+} // namespace
+
+bool replaceFile(const std::string& path, const std::string& data, uint32_t pauseBeforeRename) {
+    std::string temporary;
+    HANDLE file = createBeside(path, temporary);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bool ok = writeAll(file, data) && FlushFileBuffers(file);
+    ok = CloseHandle(file) && ok;
+    if (ok && pauseBeforeRename) {
+        Sleep(pauseBeforeRename);
+    }
+    ok = ok && renameReplacing(temporary, path);
+    if (!ok) {
+        DeleteFileA(temporary.c_str());
+    }
+    return ok;
+}
+
+bool writeOutputFile(const std::string& path, const std::string& data) {
+    // A device (NUL, CON) or a pipe takes the bytes in place; it cannot be replaced.
+    HANDLE existing = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (existing != INVALID_HANDLE_VALUE) {
+        if (GetFileType(existing) != FILE_TYPE_DISK) {
+            const bool ok = writeAll(existing, data);
+            return CloseHandle(existing) && ok;
+        }
+        CloseHandle(existing);
+    }
+    return replaceFile(path, data);
+}
+
+bool appendToFile(const std::string& path, const std::string& data, bool followLink) {
+    HANDLE file =
+        CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool ok = (followLink || !isLink(file)) && writeAll(file, data);
+    return CloseHandle(file) && ok;
 }
 
 namespace {
@@ -119,7 +283,8 @@ uint64_t nanoseconds(const FILETIME& time) {
 bool fileStamp(const std::string& path, FileStamp& stamp) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        (data.dwFileAttributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
         return false;
     }
     stamp.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -134,12 +299,16 @@ uint64_t fileClockNow() {
     return nanoseconds(now);
 }
 
-bool readFile(const std::string& path, std::string& data) {
+bool readFile(const std::string& path, std::string& data, bool followLink) {
     // Delete sharing lets a writer rename a new inventory over this one while it is being read.
-    HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(
+        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
     if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    if (!followLink && isLink(file)) {
+        CloseHandle(file);
         return false;
     }
     data.clear();

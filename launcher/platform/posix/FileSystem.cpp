@@ -175,8 +175,10 @@ bool appendLineToFile(const std::wstring& path, const std::wstring& text) {
     if (!name) {
         return false;
     }
-    // Without waiting: a FIFO that nobody reads is a file that cannot be opened.
-    const int fd = open(name->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    // Without waiting: a FIFO that nobody reads is a file that cannot be opened. Without following a link:
+    // one planted at the trace's name would have the launcher append to (or create) the file it points to.
+    const int fd =
+        open(name->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         return false;
     }

@@ -177,6 +177,17 @@ TEST_F(FileSystemTest, FifoIsRefusedWithoutWaiting) {
     EXPECT_FALSE(platform::readFileBytes(in(L"Tool.lap"), bytes));
     EXPECT_FALSE(platform::appendLineToFile(in(L"Tool.lap"), L"line"));
 }
+
+// A link planted at the trace's name, to a file and to a name where none is yet: neither target is touched.
+TEST_F(FileSystemTest, AppendLineDoesNotFollowALink) {
+    makeFile(m_root / "target.txt", "kept\n");
+    fs::create_symlink(m_root / "target.txt", m_root / "trace.txt");
+    fs::create_symlink(m_root / "created.txt", m_root / "dangling.txt");
+    EXPECT_FALSE(platform::appendLineToFile(in(L"trace.txt"), L"line"));
+    EXPECT_FALSE(platform::appendLineToFile(in(L"dangling.txt"), L"line"));
+    EXPECT_EQ(readAll(m_root / "target.txt"), "kept\n");
+    EXPECT_FALSE(fs::exists(m_root / "created.txt"));
+}
 #endif
 
 TEST_F(FileSystemTest, AppendLineKeepsEarlierLines) {

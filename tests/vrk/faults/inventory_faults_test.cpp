@@ -20,9 +20,11 @@
 
 #ifdef _WIN32
 #include <process.h>
+#include <windows.h>
 #else
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +91,15 @@ protected:
     }
 
     fs::path inventory() const { return m_home / "vrkinventory.json"; }
+    // The new inventory a change is writing (under a name of its own choosing), or an empty path.
+    fs::path newInventory() const {
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_home)) {
+            if (entry.path().filename().string().rfind("vrkinventory.json.new-", 0) == 0) {
+                return entry.path();
+            }
+        }
+        return {};
+    }
 
     static std::uint32_t getInfo(QomGetInfoResult& result) {
         QomGetInfoArgs args{};
@@ -131,6 +142,29 @@ TEST_F(InventoryFault, TruncatedInventoryIsRefusedAndKept) {
     EXPECT_EQ(readWhole(inventory()), truncated);
 }
 
+// An inventory nested far deeper than any real one (a crafted comment): refused as malformed, with the
+// reason in the log, and never a crash (parsing, copying or writing it would recurse once per level). A
+// comment nested a little, as a person might write one, is fine.
+TEST_F(InventoryFault, DeeplyNestedInventoryIsRefused) {
+    const std::string whole = inventoryText("OLD");
+    for (const size_t levels : {1000, 10000, 100000}) {
+        SCOPED_TRACE(levels);
+        const std::string nested =
+            "{\"comment\":" + std::string(levels, '[') + std::string(levels, ']') + "," + whole.substr(1);
+        writeWhole(inventory(), nested);
+        QomScanLocalResult* scan = new QomScanLocalResult;
+        EXPECT_EQ(qomApiScanLocalTurbo(nullptr, scan), QOM_RESULT_INVENTORY_MALFORMED);
+        delete scan;
+        EXPECT_EQ(serialNow(), "(result " + std::to_string(QOM_RESULT_INVENTORY_MALFORMED) + ")");
+        EXPECT_EQ(setSerial("NEW"), QOM_RESULT_INVENTORY_MALFORMED);
+        EXPECT_EQ(readWhole(inventory()), nested);
+    }
+    EXPECT_NE(readWhole(m_home / "vrklogfile.txt").find("nests deeper than 64 levels"), std::string::npos);
+
+    writeWhole(inventory(), "{\"comment\":[[[{\"a\":[\"[[[\"]}]]]," + whole.substr(1));
+    EXPECT_EQ(serialNow(), "OLD");
+}
+
 TEST_F(InventoryFault, FolderInPlaceOfTheInventory) {
     fs::create_directory(inventory());
     EXPECT_EQ(serialNow(), "(result " + std::to_string(QOM_RESULT_INVENTORY_MISSING) + ")");
@@ -150,16 +184,36 @@ TEST_F(InventoryFault, HalfWrittenNewInventoryBesideTheWholeOne) {
     EXPECT_EQ(serialNow(), "NEW");
 }
 
-// The file system refuses the new inventory (a folder holds its name): the change fails with the write
-// result and the stored inventory stays byte for byte.
+// The system refuses the change (Linux: the new inventory exceeds the process's file size limit; Windows:
+// another program holds the inventory open without delete sharing, so nothing can replace it): the change
+// fails with the write result, the stored inventory stays byte for byte and no new file is left beside it.
 TEST_F(InventoryFault, RefusedWriteKeepsTheInventory) {
     const std::string whole = inventoryText("OLD");
     writeWhole(inventory(), whole);
-    fs::create_directory(m_home / "vrkinventory.json.new");
-
+#ifdef _WIN32
+    HANDLE holder =
+        CreateFileA(inventory().string().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     EXPECT_EQ(setSerial("NEW"), QOM_RESULT_INVENTORY_WRITE_FAILED);
+    CloseHandle(holder);
+#else
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const struct rlimit limit = {16, 16};
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(int(setSerial("NEW")));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), QOM_RESULT_INVENTORY_WRITE_FAILED);
+#endif
     EXPECT_EQ(readWhole(inventory()), whole);
     EXPECT_EQ(serialNow(), "OLD");
+    EXPECT_EQ(newInventory(), fs::path());
 }
 
 #ifndef _WIN32
@@ -186,8 +240,7 @@ TEST_F(InventoryFault, RunKilledWhileReplacingTheInventory) {
         setSerial("KILLED");
         ::_exit(0);
     }
-    const fs::path next = m_home / "vrkinventory.json.new";
-    for (int i = 0; i < 400 && readWhole(next).find("KILLED") == std::string::npos; ++i) {
+    for (int i = 0; i < 400 && readWhole(newInventory()).find("KILLED") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     ::kill(child, SIGKILL);

@@ -75,6 +75,15 @@ public:
     nlohmann::json readInventory() const {
         return nlohmann::json::parse(readText(file("vrkinventory.json")));
     }
+    // Whether a new inventory (written under a name of the library's choosing) lies beside the inventory.
+    bool hasNewInventory() const {
+        for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
+            if (entry.path().filename().string().rfind("vrkinventory.json.new-", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
     void writePrivilege(unsigned level) const {
         writeText(file("vrkprivilege.json"), nlohmann::json{{"hostPrivilege", level}}.dump());
     }

@@ -51,7 +51,7 @@ TEST_F(ManyProcesses, EveryCompletedChangeSurvivesAKilledWriter) {
     auto victim = setSerial(0, "LOST");
     ASSERT_TRUE(victim->started());
     // Wait until the victim holds the lock and has written its new inventory (no time limit is asserted).
-    while (!std::filesystem::exists(home.file("vrkinventory.json.new"))) {
+    while (!home.hasNewInventory()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::vector<std::unique_ptr<vrktest::ChildProcess>> writers;

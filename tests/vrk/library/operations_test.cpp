@@ -83,7 +83,7 @@ TEST_F(Operations, SetSerialIsSeenByGetInfoAndStoredInTheInventory) {
     EXPECT_STREQ(getInfo("gen4sas:drive0")->serialNumber, "NEW-SERIAL");
     EXPECT_STREQ(getInfo("gen4sas:drive1")->serialNumber, "S-drive1");
     EXPECT_EQ(home.readInventory()["devices"][0]["info"]["serialNumber"], "NEW-SERIAL");
-    EXPECT_FALSE(std::filesystem::exists(home.file("vrkinventory.json.new")));
+    EXPECT_FALSE(home.hasNewInventory());
 }
 
 TEST_F(Operations, GetInfoFillsTheRecordFromTheInventory) {

@@ -2,6 +2,8 @@
 //   vrk_client SetSerial <target> <serial>
 //   vrk_client GetSerial <target>           prints the serial number
 //   vrk_client SetBeaconState <target> <0|1>
+//   vrk_client SetPrivPath <path>
+//   vrk_client GetHostPrivilege              prints the host privilege
 // Exit code: 0 when the operation succeeded, else its OperationResult (2 for a bad command line).
 
 #include "vrk/vrk.h"
@@ -49,6 +51,20 @@ int main(int argc, char** argv) {
         args.beaconState = uint32_t(std::atoi(argv[3]));
         return exitCode(qomApiSetBeaconState(&args, &result));
     }
-    std::fprintf(stderr, "usage: vrk_client SetSerial|GetSerial|SetBeaconState <target> [value]\n");
+    if (operation == "SetPrivPath" && argc == 3) {
+        QomSetPrivPathArgs args{};
+        QomSetPrivPathResult result{};
+        setField(args.path, argv[2]);
+        return exitCode(qomApiSetPrivPath(&args, &result));
+    }
+    if (operation == "GetHostPrivilege" && argc == 2) {
+        QomGetHostPrivilegeArgs args{};
+        QomGetHostPrivilegeResult result{};
+        uint32_t code = qomApiGetHostPrivilege(&args, &result);
+        std::printf("%u\n", result.hostPrivilege);
+        return exitCode(code);
+    }
+    std::fprintf(stderr, "usage: vrk_client SetSerial|GetSerial|SetBeaconState <target> [value]\n"
+                         "       vrk_client SetPrivPath <path> | GetHostPrivilege\n");
     return 2;
 }

@@ -1,0 +1,273 @@
+// The library's own files in its default path against whoever else can write there: a home, settings file or
+// privilege file that others can write is refused (with the reason in the log); links planted at the names
+// of the lock, the log, the settings and the inventory are never followed; a change keeps the inventory's
+// permissions; the lock holds while its file is removed. The cases of another user run as user nobody.
+
+#include "ChildProcess.h"
+#include "TestHome.h"
+#include "vrk/vrk.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if defined(_WIN32)
+#include <aclapi.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using vrktest::setField;
+
+const char* const kTarget = "gen4sas:drive0";
+
+uint32_t setSerial(const std::string& target, const std::string& serial) {
+    QomSetSerialArgs args{};
+    QomSetSerialResult result{};
+    setField(args.target, target);
+    setField(args.serialNumber, serial);
+    return qomApiSetSerial(&args, &result);
+}
+
+uint32_t getInfoResult() {
+    QomGetInfoArgs args{};
+    setField(args.target, kTarget);
+    auto info = std::make_unique<QomGetInfoResult>();
+    return qomApiGetInfo(&args, info.get());
+}
+
+uint32_t hostPrivilege() {
+    QomGetHostPrivilegeArgs args{};
+    QomGetHostPrivilegeResult result{};
+    qomApiGetHostPrivilege(&args, &result);
+    return result.hostPrivilege;
+}
+
+uint32_t setPrivPath(const std::string& path) {
+    QomSetPrivPathArgs args{};
+    QomSetPrivPathResult result{};
+    setField(args.path, path);
+    return qomApiSetPrivPath(&args, &result);
+}
+
+class StateFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        json device = vrktest::sasDevice("drive0");
+        device["drivePrivilege"] = 3;
+        home.writeInventory(vrktest::inventoryOf({device, vrktest::sasDevice("drive1")}));
+        home.writePrivilege(4);
+    }
+    std::string log() const { return vrktest::readText(home.file("vrklogfile.txt")); }
+
+    vrktest::TestHome home;
+};
+
+// ---- Who may write the home, the settings and the privilege file
+
+#if defined(_WIN32)
+// Adds an access entry that lets every user write the file or folder.
+void letEveryoneWrite(const fs::path& path) {
+    PACL current = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoA(path.string().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, &current, nullptr, &descriptor),
+              DWORD(ERROR_SUCCESS));
+    EXPLICIT_ACCESSA entry = {};
+    entry.grfAccessPermissions = GENERIC_WRITE;
+    entry.grfAccessMode = GRANT_ACCESS;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+    entry.Trustee.ptstrName = const_cast<char*>("Everyone");
+    PACL widened = nullptr;
+    ASSERT_EQ(SetEntriesInAclA(1, &entry, current, &widened), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(SetNamedSecurityInfoA(const_cast<char*>(path.string().c_str()), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION, nullptr, nullptr, widened, nullptr),
+              DWORD(ERROR_SUCCESS));
+    LocalFree(widened);
+    LocalFree(descriptor);
+}
+const std::vector<std::string> kOpenModes = {"everyone"};
+void openUp(const fs::path& path, const std::string&) {
+    letEveryoneWrite(path);
+}
+#else
+// The ways a folder or file is open to others: every user, every user with the sticky bit (as /tmp), its
+// group.
+const std::vector<std::string> kOpenModes = {"0777", "1777", "0775"};
+void openUp(const fs::path& path, const std::string& mode) {
+    ASSERT_EQ(::chmod(path.c_str(), mode_t(std::stoul(mode, nullptr, 8))), 0);
+}
+#endif
+
+TEST_F(StateFiles, AHomeOthersCanWriteIsRefused) {
+    for (const std::string& mode : kOpenModes) {
+        SCOPED_TRACE(mode);
+        openUp(home.path(), mode);
+        EXPECT_EQ(getInfoResult(), QOM_RESULT_FILE_ERROR);
+        EXPECT_EQ(setSerial(kTarget, "CHANGED"), QOM_RESULT_FILE_ERROR);
+        EXPECT_EQ(hostPrivilege(), uint32_t(QOM_PRIVILEGE_USER));
+        EXPECT_EQ(setPrivPath(home.file("vrkprivilege.json").string()), QOM_RESULT_FILE_ERROR);
+        EXPECT_FALSE(fs::exists(home.file("vrksettings.json")));
+        EXPECT_NE(log().find("vrk: the default path " + home.path().string()), std::string::npos);
+        EXPECT_NE(log().find("is refused: it can be written by"), std::string::npos);
+    }
+    EXPECT_EQ(home.readInventory()["devices"][0]["info"]["serialNumber"], "S-drive0");
+}
+
+TEST_F(StateFiles, SettingsOrPrivilegeFileOthersCanWriteIsRefused) {
+    const fs::path privilege = home.file("vrkprivilege.json");
+    ASSERT_EQ(setPrivPath(privilege.string()), QOM_RESULT_SUCCESS);
+    ASSERT_EQ(hostPrivilege(), 4u);
+    for (const fs::path& file : {privilege, home.file("vrksettings.json")}) {
+        SCOPED_TRACE(file.string());
+        openUp(file, kOpenModes.front());
+        EXPECT_EQ(hostPrivilege(), uint32_t(QOM_PRIVILEGE_USER));
+        EXPECT_NE(log().find(file.string() + " is refused: it can be written by"), std::string::npos);
+    }
+    // Naming a privilege file that others can write is refused at once.
+    EXPECT_EQ(setPrivPath(privilege.string()), QOM_RESULT_FILE_ERROR);
+}
+
+// ---- The lock
+
+// Two writers, and the lock file (where the system has one) removed while the first holds the lock: the
+// second still waits for the first, and both changes are stored.
+TEST_F(StateFiles, RemovingTheLockFileLetsNoSecondWriterIn) {
+    json inventory = home.readInventory();
+    inventory["devices"][0]["failures"] = {{"SetSerial", {{"delayMs", 1500}, {"delayBeforeRename", true}}}};
+    home.writeInventory(inventory);
+    auto writer = [](const std::string& device, const std::string& serial) {
+        return std::make_unique<vrktest::ChildProcess>(vrktest::programPath("vrk_client"),
+                                                       std::vector<std::string>{"SetSerial", device, serial});
+    };
+    auto first = writer("gen4sas:drive0", "FIRST");
+    while (!home.hasNewInventory()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::error_code error;
+    fs::remove(home.file("vrkinventory.json.lock"), error);
+#if defined(_WIN32)
+    EXPECT_TRUE(error) << "the lock file was removed while it was held";
+#endif
+    auto second = writer("gen4sas:drive1", "SECOND");
+    EXPECT_EQ(first->wait(), 0);
+    EXPECT_EQ(second->wait(), 0);
+    inventory = home.readInventory();
+    EXPECT_EQ(inventory["devices"][0]["info"]["serialNumber"], "FIRST");
+    EXPECT_EQ(inventory["devices"][1]["info"]["serialNumber"], "SECOND");
+}
+
+#if !defined(_WIN32)
+
+// ---- Links planted at the library's own names
+
+struct PlantedLink {
+    const char* name;
+    bool targetExists; // a link to a file elsewhere, or to a name where nothing is yet
+};
+
+TEST_F(StateFiles, LinksAtTheLibrarysNamesAreNeverFollowed) {
+    const PlantedLink cases[] = {
+        {"vrkinventory.json.lock", true}, {"vrkinventory.json.lock", false}, {"vrklogfile.txt", true},
+        {"vrklogfile.txt", false},        {"vrksettings.json", true},        {"vrksettings.json", false},
+    };
+    const fs::path elsewhere = home.path().string() + "-elsewhere";
+    fs::create_directory(elsewhere);
+    for (const PlantedLink& planted : cases) {
+        SCOPED_TRACE(std::string(planted.name) + (planted.targetExists ? " to a file" : " to nothing"));
+        const fs::path target = elsewhere / "target";
+        fs::remove(target);
+        if (planted.targetExists) {
+            vrktest::writeText(target, "kept");
+        }
+        fs::remove(home.file(planted.name));
+        fs::create_symlink(target, home.file(planted.name));
+
+        EXPECT_EQ(setSerial(kTarget, std::string("S-") + planted.name), QOM_RESULT_SUCCESS);
+        qomLog(0, "a line for the log");
+        EXPECT_EQ(setPrivPath(""), QOM_RESULT_SUCCESS);
+
+        EXPECT_EQ(fs::exists(target), planted.targetExists);
+        if (planted.targetExists) {
+            EXPECT_EQ(vrktest::readText(target), "kept");
+        }
+        EXPECT_EQ(home.readInventory()["devices"][0]["info"]["serialNumber"],
+                  std::string("S-") + planted.name);
+        fs::remove(home.file(planted.name));
+    }
+    fs::remove_all(elsewhere);
+}
+
+// A linked inventory is refused (the library does not follow links for its own files), and stays as it is.
+TEST_F(StateFiles, ALinkedInventoryIsRefused) {
+    const fs::path elsewhere = home.path().string() + "-inventory.json";
+    fs::rename(home.file("vrkinventory.json"), elsewhere);
+    fs::create_symlink(elsewhere, home.file("vrkinventory.json"));
+    const std::string stored = vrktest::readText(elsewhere);
+
+    EXPECT_EQ(getInfoResult(), QOM_RESULT_INVENTORY_MISSING);
+    EXPECT_EQ(setSerial(kTarget, "CHANGED"), QOM_RESULT_INVENTORY_MISSING);
+    EXPECT_TRUE(fs::is_symlink(home.file("vrkinventory.json")));
+    EXPECT_EQ(vrktest::readText(elsewhere), stored);
+    EXPECT_NE(log().find("cannot be read (a symbolic link is not followed)"), std::string::npos);
+    fs::remove(elsewhere);
+}
+
+TEST_F(StateFiles, AChangeKeepsTheInventorysPermissions) {
+    ASSERT_EQ(::chmod(home.file("vrkinventory.json").c_str(), 0600), 0);
+    ASSERT_EQ(setSerial(kTarget, "CHANGED"), QOM_RESULT_SUCCESS);
+    struct stat status;
+    ASSERT_EQ(::stat(home.file("vrkinventory.json").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+// ---- Another user of a shared home
+
+// Runs vrk_client as user nobody; its exit code.
+int asNobody(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                      vrktest::programPath("vrk_client").string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    vrktest::ChildProcess child("/usr/bin/setpriv", words);
+    return child.wait();
+}
+
+// The home is a sticky folder every user can write (as /tmp): user nobody plants a privilege file of the
+// highest level and names it with SetPrivPath, then writes the settings file by hand. Neither raises anyone's
+// privilege, not even once the home is closed again (the settings file is still nobody's).
+TEST_F(StateFiles, ANobodyInASharedHomeRaisesNoOnesPrivilege) {
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) {
+        GTEST_SKIP() << "needs root and setpriv to act as user nobody";
+    }
+    home.writePrivilege(1);
+    ASSERT_EQ(::chmod(home.path().c_str(), 01777), 0);
+    const fs::path planted = home.file("nobody-privilege.json");
+    vrktest::writeText(planted, json{{"hostPrivilege", 4}}.dump());
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+
+    EXPECT_EQ(asNobody({"SetPrivPath", planted.string()}), int(QOM_RESULT_FILE_ERROR));
+    EXPECT_FALSE(fs::exists(home.file("vrksettings.json")));
+    EXPECT_EQ(hostPrivilege(), uint32_t(QOM_PRIVILEGE_USER));
+
+    vrktest::writeText(home.file("vrksettings.json"), json{{"privilegePath", planted.string()}}.dump());
+    ASSERT_EQ(::chown(home.file("vrksettings.json").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(hostPrivilege(), uint32_t(QOM_PRIVILEGE_USER));
+    ASSERT_EQ(::chmod(home.path().c_str(), 0755), 0);
+    EXPECT_EQ(hostPrivilege(), uint32_t(QOM_PRIVILEGE_USER));
+    EXPECT_NE(log().find("vrksettings.json is refused: it belongs to user 65534"), std::string::npos);
+    // Named by root, nobody's file is refused too.
+    EXPECT_EQ(setPrivPath(planted.string()), QOM_RESULT_FILE_ERROR);
+}
+
+#endif
+
+} // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+// What both implementations of the operating-system layer use inside it.
+
+#include <string>
+
+namespace vrk::platform {
+
+// A name for a new file in the folder of path that no other process picks: path, ".new-", the process id and
+// a random number. The file is still created exclusively (another file may hold the name).
+std::string temporaryNameBeside(const std::string& path);
+
+// How often a file is created under a new name when the name is taken.
+constexpr int kTemporaryNameAttempts = 100;
+
+} // namespace vrk::platform

@@ -2,7 +2,8 @@
 # The privilege workflow end to end through the real programs, with a trusted key configured: the host writes a
 # request (GenerateClearPrivilegeFile), the grantor signs it with vrkgrant, the host points SetPrivPath at the
 # grant and qomcmd shows the privilege granted; the same grant changed in one byte gives the lowest privilege,
-# says why on standard error and in the log, and Format is no longer offered.
+# says why on standard error and in the log, and Format is no longer offered; so do trusted keys that every
+# user may change.
 #
 # usage: round-trip.sh QOMCMD VRKGRANT [EMULATOR]
 #   EMULATOR runs both programs (the build's wine-run for the Windows programs)
@@ -93,6 +94,7 @@ check "drive privilege granted" \
     "$(run "$qomcmd" GetDrivePrivilege target=gen4sas:drive0 2>&1)"
 
 # One byte changed: privilege 3 becomes 4.
+cp granted.json granted.orig
 sed -i 's/"hostPrivilege": 3/"hostPrivilege": 4/' granted.json
 check "changed grant" "$(host_privilege user)" "$(run "$qomcmd" GetHostPrivilege 2>"$scratch/changed.err")"
 contains "changed grant: why, on standard error" \
@@ -105,6 +107,14 @@ check "Format is not offered" "Format: subcommand not found" \
 run "$vrkgrant" verify granted.json >/dev/null 2>"$scratch/verify.err"
 check "verify refuses the changed grant" 1 $?
 contains "verify says why" "does not match its signature" "$(cat "$scratch/verify.err")"
+
+# Trusted keys that every user may change are refused (under Wine the access list follows the Unix mode).
+cp granted.orig granted.json
+chmod 666 trust/trusted-keys
+check "keys others can write" "$(host_privilege user)" "$(run "$qomcmd" GetHostPrivilege 2>"$scratch/open.err")"
+contains "keys others can write: why" "trusted-keys are refused: " "$(cat "$scratch/open.err")"
+chmod 644 trust/trusted-keys
+check "keys put right" "$(host_privilege fae)" "$(run "$qomcmd" GetHostPrivilege 2>&1)"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -119,9 +119,9 @@ constexpr const char* kFilterNo2071 = "NO_2071";
 // With trusted keys configured, a privilege file that grants nothing says why on standard error.
 int cmdGetHostPrivilege(int, char**, CommandContext* context) {
     int code = runHostCommand(kGetHostPrivilege, context);
-    char reason[1024];
-    if (qomGetHostPrivilegeReason(reason, sizeof reason)) {
-        std::fprintf(stderr, "qomcmd: host privilege 1: %s\n", reason);
+    char reason[1000];
+    if (!context->dryRun && qomGetHostPrivilegeReason(reason, sizeof reason)) {
+        printDiagnostic(context, "host privilege 1: %s", reason);
     }
     return code;
 }

@@ -43,7 +43,7 @@ function(movra_install_stripped target)
                         COMMAND_ERROR_IS_FATAL ANY)")
 endfunction()
 
-foreach(target MovraLauncher MovraConsole64 qomcmd vrk vrkimage)
+foreach(target MovraLauncher MovraConsole64 qomcmd vrk vrkimage vrkgrant)
     movra_install_stripped(${target})
 endforeach()
 if(TARGET MovraLauncher)

@@ -116,8 +116,14 @@ constexpr const char* kFilterNo2071 = "NO_2071";
 
 } // namespace
 
+// With trusted keys configured, a privilege file that grants nothing says why on standard error.
 int cmdGetHostPrivilege(int, char**, CommandContext* context) {
-    return runHostCommand(kGetHostPrivilege, context);
+    int code = runHostCommand(kGetHostPrivilege, context);
+    char reason[1000];
+    if (!context->dryRun && qomGetHostPrivilegeReason(reason, sizeof reason)) {
+        printDiagnostic(context, "host privilege 1: %s", reason);
+    }
+    return code;
 }
 int cmdLogMessage(int, char**, CommandContext* context) {
     return runHostCommand(kLogMessage, context);

@@ -9,6 +9,7 @@ packages=(
     openjdk-17-jdk-headless
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev
+    libsodium-dev libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev
     clang libclang-rt-14-dev
     osslsigncode libcommons-lang3-java
     python3 python3-jsonschema mandoc

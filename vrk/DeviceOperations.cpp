@@ -4,6 +4,7 @@
 #include "DeviceRecords.h"
 #include "FirmwareImage.h"
 #include "NamedValues.h"
+#include "grant/Grant.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -218,16 +219,6 @@ bool parseConfig(const std::string& text, std::vector<std::pair<std::string, std
         settings.emplace_back(key, value);
     }
     return !settings.empty();
-}
-
-std::string hex(const uint8_t* bytes, size_t size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (size_t i = 0; i < size; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
 }
 
 uint32_t installFirmware(Device& device, const uint8_t* image, size_t available) {
@@ -682,7 +673,7 @@ uint32_t qomApiWriteConfig(const QomWriteConfigArgs* args, QomWriteConfigResult*
         if (in.configImageCount == 0 || in.configImageCount > sizeof in.configImage) {
             return uint32_t(QOM_RESULT_INVALID_ARGUMENT);
         }
-        device.json["configImage"] = vrk::hex(in.configImage, in.configImageCount);
+        device.json["configImage"] = vrk::grant::toHex(in.configImage, in.configImageCount);
         std::string text(reinterpret_cast<const char*>(in.configImage),
                          strnlen(reinterpret_cast<const char*>(in.configImage), in.configImageCount));
         std::vector<std::pair<std::string, std::string>> settings;

@@ -2,14 +2,20 @@
 
 #include "Privilege.h"
 
+#include "DeviceOperation.h"
 #include "DeviceRecords.h"
 #include "Guard.h"
 #include "Home.h"
+#include "Log.h"
 #include "platform/Platform.h"
+#include "TrustedKeys.h"
 #include "vrk/vrk.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <set>
 
 namespace vrk {
 
@@ -53,13 +59,6 @@ const OperationRule g_rules[] = {
     {"SetPerformanceMode", 0, 2, true, true, true},
 };
 
-bool sameHostName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 uint32_t singleDeviceCapability(const OperationRule& rule, uint32_t privilege, const Json& device) {
     Family family = familyOf(device);
     bool supported = family == Family::Sata ? rule.sata : family == Family::Zuln ? rule.zuln : rule.sasStyle;
@@ -78,19 +77,9 @@ uint32_t singleDeviceCapability(const OperationRule& rule, uint32_t privilege, c
     return privilege >= rule.minimumPrivilege ? QOM_CAPABILITY_AVAILABLE : QOM_CAPABILITY_NOT_PRIVILEGED;
 }
 
-} // namespace
-
-uint32_t hostPrivilege() {
-    const std::optional<std::string> path = privilegePath();
-    std::string text;
+// The privilege file as the library has always read it: no signature asked for.
+uint32_t unsignedHostPrivilege(const std::string& text) {
     std::string reason;
-    if (path && platform::writableByOthers(*path, reason)) {
-        logRefusalOnce("vrk: the privilege file " + *path + " is refused: it " + reason);
-        return QOM_PRIVILEGE_USER;
-    }
-    if (!path || !platform::readFile(*path, text)) {
-        return QOM_PRIVILEGE_USER;
-    }
     Json file = parseDocument(text, reason);
     if (!file.is_object() || !file.contains("hostPrivilege") || !file["hostPrivilege"].is_number_integer()) {
         return QOM_PRIVILEGE_USER;
@@ -101,19 +90,97 @@ uint32_t hostPrivilege() {
     }
     if (file.contains("hostName") &&
         (!file["hostName"].is_string() ||
-         !sameHostName(file["hostName"].get<std::string>(), platform::hostName()))) {
+         !grant::sameHostName(file["hostName"].get<std::string>(), platform::hostName()))) {
         return QOM_PRIVILEGE_USER;
     }
     return uint32_t(level);
 }
 
+// Why a signed-only host has the lowest privilege, or "" when the grant holds.
+std::string checkSignedGrant(const Trust& trust, const std::string& path, Privileges& privileges) {
+    if (!trust.problem.empty()) {
+        return trust.problem;
+    }
+    std::string text;
+    if (!platform::readFile(path, text)) {
+        // No file claims nothing: the lowest privilege needs no reason.
+        std::error_code error;
+        return std::filesystem::exists(path, error) ? "the privilege file " + path + " cannot be read" : "";
+    }
+    std::string host = platform::hostName();
+    grant::Check check = grant::checkGrant(text, &trust.keys, &host, grant::todayUtc());
+    if (!check.granted) {
+        return "the privilege file " + path + " " + check.reason;
+    }
+    privileges.host = check.grant.hostPrivilege;
+    privileges.drives = check.grant.drives;
+    return "";
+}
+
+// Each reason once per process: the privilege is asked many times in one run.
+void logOnce(const std::string& message) {
+    static std::mutex mutex;
+    static std::set<std::string> written;
+    std::lock_guard<std::mutex> guard(mutex);
+    if (written.insert(message).second) {
+        writeLog(message);
+    }
+}
+
+} // namespace
+
+Privileges currentPrivileges() {
+    Privileges privileges;
+    Trust trust = trustedKeys();
+    privileges.signedOnly = trust.configured;
+    const std::optional<std::string> path = privilegePath();
+    std::string refusal;
+    if (path && platform::writableByOthers(*path, refusal)) {
+        logRefusalOnce("vrk: the privilege file " + *path + " is refused: it " + refusal);
+        return privileges;
+    }
+    if (!path) {
+        return privileges;
+    }
+    if (!trust.configured) {
+        std::string text;
+        privileges.host =
+            platform::readFile(*path, text) ? unsignedHostPrivilege(text) : uint32_t(QOM_PRIVILEGE_USER);
+        return privileges;
+    }
+    privileges.reason = checkSignedGrant(trust, *path, privileges);
+    if (!privileges.reason.empty()) {
+        logOnce("vrk: host privilege 1: " + privileges.reason);
+    }
+    return privileges;
+}
+
+uint32_t hostPrivilege() {
+    return currentPrivileges().host;
+}
+
+uint32_t drivePrivilegeOf(const Json& device, const Privileges& privileges) {
+    if (!privileges.signedOnly) {
+        return device.value("drivePrivilege", 0u);
+    }
+    std::string reference = referenceOf(device);
+    std::string serial = sectionText(device, "info", "serialNumber");
+    for (const grant::DrivePrivilege& drive : privileges.drives) {
+        if (drive.deviceReference == reference && drive.serialNumber == serial) {
+            return drive.privilege;
+        }
+    }
+    return 0;
+}
+
 uint32_t drivePrivilegeOf(const Json& device) {
-    return device.value("drivePrivilege", 0u);
+    return drivePrivilegeOf(device, currentPrivileges());
 }
 
 uint32_t effectivePrivilege(const Json& device) {
-    uint32_t own = drivePrivilegeOf(device);
-    return own ? own : hostPrivilege();
+    Privileges privileges = currentPrivileges();
+    uint32_t own = drivePrivilegeOf(device, privileges);
+    return own ? own : privileges.host;
 }
 
 const OperationRule* operationRule(const char* name) {
@@ -154,9 +221,10 @@ int findHighestDrivePrivilege(void) {
             if (inventory.open(false) != QOM_RESULT_SUCCESS) {
                 return 0;
             }
+            vrk::Privileges privileges = vrk::currentPrivileges();
             uint32_t highest = 0;
             for (const vrk::Json& device : inventory.devices()) {
-                highest = std::max(highest, vrk::drivePrivilegeOf(device));
+                highest = std::max(highest, vrk::drivePrivilegeOf(device, privileges));
             }
             return int(highest);
         },
@@ -196,9 +264,24 @@ uint32_t qomApiGetHostPrivilege(const QomGetHostPrivilegeArgs* args, QomGetHostP
     if (!result) {
         return QOM_RESULT_INVALID_ARGUMENT;
     }
-    result->hostPrivilege = vrk::hostPrivilege();
-    result->operationResult = QOM_RESULT_SUCCESS;
-    return QOM_RESULT_SUCCESS;
+    return vrk::guardedCode([&]() -> uint32_t {
+        result->hostPrivilege = vrk::hostPrivilege();
+        result->operationResult = QOM_RESULT_SUCCESS;
+        return QOM_RESULT_SUCCESS;
+    });
+}
+
+int qomGetHostPrivilegeReason(char* reason, uint32_t size) {
+    return vrk::guardedValue(
+        [&]() -> int {
+            std::string text = vrk::currentPrivileges().reason;
+            if (!reason || size == 0 || text.empty()) {
+                return 0;
+            }
+            vrk::copyText(reason, size, text);
+            return 1;
+        },
+        int(0));
 }
 
 } // extern "C"

@@ -288,6 +288,12 @@ QOM_API uint32_t qomApiExecOnTurbo(TurboRequest* request);
 // The highest drive privilege of the inventory's devices, 0 when none has one.
 QOM_API int findHighestDrivePrivilege(void);
 
+// Why the host privilege is the lowest although a privilege file is set: with trusted keys configured, a file
+// that is unsigned, changed, for another host, expired or signed by an untrusted key grants nothing. Writes
+// the reason into reason (at most size bytes, always terminated) and returns 1; returns 0 when there is
+// nothing to say (no trusted keys configured, or the grant holds).
+QOM_API int qomGetHostPrivilegeReason(char* reason, uint32_t size);
+
 // Fills capabilities for the privilege level and the target: each capa field 3 when the operation is
 // available, 2 when the privilege is too low, 1 when the device's family does not support it. An empty or
 // unknown target gives the privilege rule alone. Returns the record's OperationResult.

@@ -70,6 +70,21 @@ bool fileStamp(const std::string& path, FileStamp& stamp);
 // The time now, on the clock and in the unit of FileStamp::modified.
 uint64_t fileClockNow();
 
+// The system's trusted-keys file, beside the library's system folder: /etc/vrk/trusted-keys; on Windows
+// trusted-keys in the vrk folder of the system's ProgramData folder (asked of the system, not of the
+// environment, which the user controls).
+std::string systemTrustedKeysPath();
+// True when only administrators can change or replace the file at path: on Linux the file and every folder
+// above it (as given and as resolved) belong to root and no one else may write them (a sticky folder such as
+// /tmp is accepted: others cannot replace root's entries in it); on Windows the owner and every write, delete
+// or permission right of the file and its folder belong to SYSTEM, Administrators, TrustedInstaller or to the
+// running user when that user is an administrator. Otherwise false, with the reason ("/etc/vrk can be written
+// by user 1000").
+bool writableOnlyByAdministrators(const std::string& path, std::string& reason);
+// Creates a new file holding data that only its owner may read or write; false when the name exists or the
+// file cannot be written whole.
+bool createPrivateFile(const std::string& path, const std::string& data);
+
 void sleepMilliseconds(uint32_t milliseconds);
 std::string hostName();
 // The operating system's major and minor version and build number.

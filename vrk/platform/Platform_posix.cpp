@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -217,6 +218,72 @@ bool readFile(const std::string& path, std::string& data, bool followLink) {
         data.append(buffer, size_t(n));
     }
     ::close(fd);
+    return ok;
+}
+
+std::string systemTrustedKeysPath() {
+    return "/etc/vrk/trusted-keys";
+}
+
+namespace {
+
+// Why someone other than root could change or replace what path names, or "" when no one can.
+std::string writableByOthers(const std::string& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) {
+        return path + " cannot be examined (" + std::strerror(errno) + ")";
+    }
+    if (status.st_uid != 0) {
+        return path + " belongs to user " + std::to_string(status.st_uid) + ", not to root";
+    }
+    bool sticky = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX);
+    if ((status.st_mode & S_IWOTH) && !sticky) {
+        return path + " can be written by every user";
+    }
+    if ((status.st_mode & S_IWGRP) && !sticky) {
+        return path + " can be written by group " + std::to_string(status.st_gid);
+    }
+    return "";
+}
+
+// path itself and every folder above it, up to the root.
+std::string firstWritableOnTheWay(const std::filesystem::path& path) {
+    for (std::filesystem::path step = path;; step = step.parent_path()) {
+        std::string reason = writableByOthers(step.string());
+        if (!reason.empty() || step == step.parent_path() || step.empty()) {
+            return reason;
+        }
+    }
+}
+
+} // namespace
+
+bool writableOnlyByAdministrators(const std::string& path, std::string& reason) {
+    std::error_code error;
+    std::filesystem::path given = std::filesystem::absolute(path, error);
+    std::filesystem::path resolved = error ? given : std::filesystem::canonical(given, error);
+    if (error) {
+        reason = path + " cannot be examined (" + error.message() + ")";
+        return false;
+    }
+    reason = firstWritableOnTheWay(given.lexically_normal());
+    if (reason.empty()) {
+        reason = firstWritableOnTheWay(resolved);
+    }
+    return reason.empty();
+}
+
+bool createPrivateFile(const std::string& path, const std::string& data) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    // The mode given to open is narrowed by the umask, never widened; fchmod makes it exactly 0600.
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(path.c_str());
+    }
     return ok;
 }
 

@@ -6,8 +6,10 @@
 #include <accctrl.h>
 #include <aclapi.h>
 #include <cstdlib>
+#include <knownfolders.h>
 #include <process.h>
 #include <sddl.h>
+#include <shlobj.h>
 #include <vector>
 #include <windows.h>
 
@@ -319,6 +321,138 @@ bool readFile(const std::string& path, std::string& data, bool followLink) {
         data.append(buffer, n);
     }
     CloseHandle(file);
+    return ok;
+}
+
+std::string systemTrustedKeysPath() {
+    PWSTR folder = nullptr;
+    std::string base = "C:\\ProgramData";
+    if (SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &folder) == S_OK) {
+        int size = WideCharToMultiByte(CP_ACP, 0, folder, -1, nullptr, 0, nullptr, nullptr);
+        if (size > 1) {
+            base.assign(size_t(size), '\0');
+            WideCharToMultiByte(CP_ACP, 0, folder, -1, base.data(), size, nullptr, nullptr);
+            base.resize(size_t(size - 1));
+        }
+    }
+    CoTaskMemFree(folder);
+    return base + "\\vrk\\trusted-keys";
+}
+
+namespace {
+
+// The rights that let a holder change a file or folder, its entries, its permissions or its owner.
+const DWORD kChangeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_DELETE_CHILD | DELETE |
+                            WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+
+std::string sidText(PSID sid) {
+    LPSTR text = nullptr;
+    std::string result = ConvertSidToStringSidA(sid, &text) ? text : "an unknown account";
+    LocalFree(text);
+    return result;
+}
+
+bool isAdministrator(PSID sid) {
+    static const char* const kAdministrators[] = {
+        "S-1-5-18",                                                       // SYSTEM
+        "S-1-5-32-544",                                                   // Administrators
+        "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", // TrustedInstaller
+    };
+    std::string text = sidText(sid);
+    for (const char* administrator : kAdministrators) {
+        if (text == administrator) {
+            return true;
+        }
+    }
+    // The running user, when it is an administrator (an elevated one: a filtered token is no member).
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return false;
+    }
+    alignas(TOKEN_USER) char buffer[256];
+    DWORD size = 0;
+    bool isUser = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+                  EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, sid);
+    CloseHandle(token);
+    BYTE group[SECURITY_MAX_SID_SIZE];
+    DWORD groupSize = sizeof group;
+    BOOL member = FALSE;
+    return isUser && CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, group, &groupSize) &&
+           CheckTokenMembership(nullptr, group, &member) && member;
+}
+
+// Why someone other than an administrator could change what path names, or "" when no one can.
+std::string writableByOthers(const std::string& path) {
+    PSID owner = nullptr;
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                              &access, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return path + " cannot be examined";
+    }
+    std::string reason;
+    if (!owner || !isAdministrator(owner)) {
+        reason = path + " belongs to " + (owner ? sidText(owner) : "no one") + ", not to an administrator";
+    } else if (!access) {
+        reason = path + " has no access list: everyone may change it";
+    }
+    for (DWORD index = 0; reason.empty() && index < access->AceCount; ++index) {
+        ACE_HEADER* header = nullptr;
+        if (!GetAce(access, index, reinterpret_cast<void**>(&header)) ||
+            header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE)) {
+            continue;
+        }
+        auto* entry = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        PSID holder = &entry->SidStart;
+        if ((entry->Mask & kChangeRights) && !isAdministrator(holder)) {
+            reason = path + " can be changed by " + sidText(holder);
+        }
+    }
+    LocalFree(descriptor);
+    return reason;
+}
+
+} // namespace
+
+bool writableOnlyByAdministrators(const std::string& path, std::string& reason) {
+    char full[MAX_PATH];
+    char* name = nullptr;
+    DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, &name);
+    if (length == 0 || length >= sizeof full) {
+        reason = path + " cannot be examined";
+        return false;
+    }
+    std::string file = full;
+    std::string folder = file.substr(0, file.find_last_of("\\/"));
+    reason = writableByOthers(file);
+    if (reason.empty() && !folder.empty() && folder != file) {
+        reason = writableByOthers(folder);
+    }
+    return reason.empty();
+}
+
+bool createPrivateFile(const std::string& path, const std::string& data) {
+    // Protected from inheritance; full control for the owner alone.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;OW)", SDDL_REVISION_1, &descriptor,
+                                                              nullptr)) {
+        return false;
+    }
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    LocalFree(descriptor);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD done = 0;
+    bool ok = WriteFile(file, data.data(), DWORD(data.size()), &done, nullptr) && done == data.size() &&
+              FlushFileBuffers(file);
+    ok = CloseHandle(file) && ok;
+    if (!ok) {
+        DeleteFileA(path.c_str());
+    }
     return ok;
 }
 

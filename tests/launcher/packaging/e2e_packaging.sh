@@ -74,13 +74,13 @@ PackageContents)
     if [ -n "${wine_run:-}" ]; then
         top=movra-$version-windows-x64
         (cd "$work" && unzip -q "packages/$top.zip") || fail "no $top.zip"
-        programs="MovraLauncher.exe qomcmd.exe vrk.dll vrkimage.exe"
+        programs="MovraLauncher.exe qomcmd.exe vrk.dll vrkimage.exe vrkgrant.exe"
         [ -f "$launcher_dir/MovraConsole64.exe" ] && programs+=" MovraConsole64.exe"
         sample=sample/MovraSample.exe objdump=x86_64-w64-mingw32-objdump
     else
         top=movra-$version-linux-x64
         (cd "$work" && tar xzf "packages/$top.tar.gz") || fail "no $top.tar.gz"
-        programs="MovraLauncher qomcmd libvrk.so vrkimage" sample=sample/MovraSample objdump=objdump
+        programs="MovraLauncher qomcmd libvrk.so vrkimage vrkgrant" sample=sample/MovraSample objdump=objdump
     fi
     for file in $programs $sample README.md packer/movra-pack.mjs packer/node_modules/resedit/package.json \
         docs/packaging.md docs/qomcmd.md sample/MovraSample.lap sample/lib/movra-sample.jar \

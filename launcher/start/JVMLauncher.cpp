@@ -13,7 +13,9 @@
 #include "start/OptionAssembly.h"
 #include "start/StartClock.h"
 #include "start/StartMessages.h"
+#include "start/WorkingDirectoryPaths.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,7 @@ void writeDebugTrace(const Properties& properties, const JVM& jvm) {
     }
     writeDebugLine(file, startmsg::kTraceChosenJvm + jvm.toString());
     writeDebugLine(file, startmsg::kTraceProperties + properties.toString());
+    writeUnknownKeyLines(file, properties.getUnknownKeys());
 }
 
 // Loads the runtime's C library; the modules stay loaded and a failure is no failure.
@@ -154,8 +157,15 @@ void JVMLauncher::launch() {
 }
 
 void JVMLauncher::launchGuarded() {
+    std::optional<JVM> chosenWithAbsolutePaths;
+    if (entersAnotherDirectory(m_properties)) {
+        makeConfiguredPathsAbsolute(m_properties);
+        if (const JVM* chosen = m_properties.getChosenJvm()) {
+            chosenWithAbsolutePaths = withAbsolutePaths(*chosen);
+        }
+    }
     enterWorkingDirectory(m_properties.getWorkingDir());
-    const JVM* jvm = m_properties.getChosenJvm();
+    const JVM* jvm = chosenWithAbsolutePaths ? &*chosenWithAbsolutePaths : m_properties.getChosenJvm();
     if (jvm == nullptr) {
         fail(startmsg::kNoJvmChosen);
     }

@@ -83,6 +83,11 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
+// A folder with one separator after it ("/" stays "/").
+std::wstring withTrailingSeparator(const std::wstring& dir) {
+    return dir.ends_with(kPathSeparator) ? dir : dir + kPathSeparator;
+}
+
 bool isDotOrDotDot(const std::wstring& name) {
     return name == L"." || name == L"..";
 }
@@ -99,6 +104,24 @@ std::wstring getCurrentDirectory() {
 bool changeDirectory(const std::wstring& dir) {
     const auto path = systemPath(dir);
     return path && chdir(path->c_str()) == 0;
+}
+
+std::wstring absolutePath(const std::wstring& path) {
+    if (path.starts_with(kPathSeparator)) {
+        return path;
+    }
+    const std::wstring current = getCurrentDirectory();
+    return current.empty() ? path : withTrailingSeparator(current) + path;
+}
+
+bool isSameFolder(const std::wstring& a, const std::wstring& b) {
+    const auto first = systemPath(a);
+    const auto second = systemPath(b);
+    struct stat one {};
+    struct stat other {};
+    return first && second && stat(first->c_str(), &one) == 0 && stat(second->c_str(), &other) == 0 &&
+           S_ISDIR(one.st_mode) && S_ISDIR(other.st_mode) && one.st_dev == other.st_dev &&
+           one.st_ino == other.st_ino;
 }
 
 std::vector<FoundEntry> findEntries(const std::wstring& pattern) {
@@ -121,10 +144,11 @@ std::vector<FoundEntry> findEntries(const std::wstring& pattern) {
         if (!matchesPattern(entry.name, namePattern)) {
             continue;
         }
-        struct stat info {};
-        if (const auto full = systemPath(prefix + entry.name); full && lstat(full->c_str(), &info) == 0) {
-            entry.isDirectory = S_ISDIR(info.st_mode);
-            entry.isLink = S_ISLNK(info.st_mode);
+        // The kind of what the entry names (through a link), and whether the entry itself is a link.
+        if (const auto full = systemPath(prefix + entry.name)) {
+            struct stat info {};
+            entry.isDirectory = stat(full->c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+            entry.isLink = lstat(full->c_str(), &info) == 0 && S_ISLNK(info.st_mode);
         }
         entries.push_back(std::move(entry));
     }
@@ -140,34 +164,42 @@ bool findAny(const std::wstring& pattern) {
     return !findEntries(pattern).empty();
 }
 
-bool readFileBytes(const std::wstring& path, std::string& bytes) {
+FileRead readFileBytes(const std::wstring& path, std::string& bytes, std::uint64_t limit) {
+    bytes.clear();
     const auto name = systemPath(path);
     if (!name) {
-        return false;
+        return FileRead::unreadable;
     }
     // Opened without waiting, so that a FIFO without a writer cannot hold the launcher; only a regular file
     // (a link to one included) is read, a folder, FIFO or device is refused like a missing file.
     const int fd = open(name->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return FileRead::unreadable;
     }
     struct stat info {};
-    bool readable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (readable) {
-        bytes.clear();
-        char buffer[65536];
-        while (true) {
-            const ssize_t count = read(fd, buffer, sizeof buffer);
-            if (count > 0) {
-                bytes.append(buffer, static_cast<std::size_t>(count));
-            } else if (count == 0 || errno != EINTR) {
-                readable = count == 0;
-                break;
+    FileRead result = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? FileRead::read : FileRead::unreadable;
+    if (result == FileRead::read && static_cast<std::uint64_t>(info.st_size) > limit) {
+        result = FileRead::tooLarge;
+    }
+    char buffer[65536];
+    while (result == FileRead::read) {
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(count));
+            if (bytes.size() > limit) {
+                result = FileRead::tooLarge;
             }
+        } else if (count == 0) {
+            break;
+        } else if (errno != EINTR) {
+            result = FileRead::unreadable;
         }
     }
     close(fd);
-    return readable;
+    if (result != FileRead::read) {
+        bytes.clear();
+    }
+    return result;
 }
 
 bool appendLineToFile(const std::wstring& path, const std::wstring& text) {

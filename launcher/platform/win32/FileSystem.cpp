@@ -9,6 +9,7 @@
 #include "platform/Text.h"
 
 #include <cstdio>
+#include <cwctype>
 #include <direct.h>
 #include <io.h>
 #include <memory>
@@ -59,6 +60,48 @@ bool changeDirectory(const std::wstring& dir) {
     return !namesNothing(dir) && _wchdir(dir.c_str()) == 0;
 }
 
+std::wstring absolutePath(const std::wstring& path) {
+    const auto separator = [&](std::size_t i) { return path[i] == L'\\' || path[i] == L'/'; };
+    const bool drive = path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':' && separator(2);
+    const bool unc = path.size() >= 2 && separator(0) && separator(1);
+    if (drive || unc || namesNothing(path)) {
+        return path;
+    }
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) {
+        return path;
+    }
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) {
+        return path;
+    }
+    full.resize(length);
+    return full;
+}
+
+bool isSameFolder(const std::wstring& a, const std::wstring& b) {
+    const auto identify = [](const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+        if (namesNothing(path)) {
+            return false;
+        }
+        // Backup semantics open a folder; the handle asks for no access, so nothing is locked.
+        const HANDLE file =
+            CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        const bool read = GetFileInformationByHandle(file, &info) != 0;
+        CloseHandle(file);
+        return read && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    };
+    BY_HANDLE_FILE_INFORMATION one{};
+    BY_HANDLE_FILE_INFORMATION other{};
+    return identify(a, one) && identify(b, other) && one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
 std::vector<FoundEntry> findEntries(const std::wstring& pattern) {
     std::vector<FoundEntry> entries;
     if (namesNothing(pattern)) {
@@ -95,22 +138,33 @@ bool findAny(const std::wstring& pattern) {
     return true;
 }
 
-bool readFileBytes(const std::wstring& path, std::string& bytes) {
+FileRead readFileBytes(const std::wstring& path, std::string& bytes, std::uint64_t limit) {
+    bytes.clear();
     if (namesNothing(path)) {
-        return false;
+        return FileRead::unreadable;
     }
     File file(_wfsopen(path.c_str(), L"rb", _SH_DENYNO));
     struct _stat64 info {};
     if (!file || _fstat64(_fileno(file.get()), &info) != 0 || (info.st_mode & _S_IFDIR) != 0) {
-        return false;
+        return FileRead::unreadable;
     }
-    bytes.clear();
+    if (static_cast<std::uint64_t>(info.st_size) > limit) {
+        return FileRead::tooLarge;
+    }
     char buffer[65536];
     std::size_t count = 0;
     while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
         bytes.append(buffer, count);
+        if (bytes.size() > limit) {
+            bytes.clear();
+            return FileRead::tooLarge;
+        }
     }
-    return std::ferror(file.get()) == 0;
+    if (std::ferror(file.get()) != 0) {
+        bytes.clear();
+        return FileRead::unreadable;
+    }
+    return FileRead::read;
 }
 
 bool appendLineToFile(const std::wstring& path, const std::wstring& text) {

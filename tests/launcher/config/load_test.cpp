@@ -141,6 +141,30 @@ TEST_F(Load, ACustomLineNamesAKeyThroughAVariable) {
     EXPECT_EQ(m_properties.getMainClass(), L"from.Environment");
 }
 
+// Every "movra" line that names no key is noted with its line number, a name standing alone included; keys,
+// custom lines and option lines are not.
+TEST_F(Load, LinesThatNameNoKeyAreNoted) {
+    setEnvironment("MOVRA_CONFIG_TEST_KEY", "movra.from.environment");
+    writeLap("movra.main.clas=a.B\n"
+             "movra.unknown\n"
+             "other=1\n"
+             "movra.main.class=a.B\n"
+             "# movra.comment=1\n"
+             "-Dmovra.option=1\n"
+             "${env.MOVRA_CONFIG_TEST_KEY}=1\n"
+             "movra.main.class\n"
+             "movraX=1\n");
+    load();
+    std::wstring noted;
+    for (const UnknownKey& key : m_properties.getUnknownKeys()) {
+        noted += L"[" + std::to_wstring(key.lineNumber) + L" " + key.name + L"]";
+    }
+    EXPECT_EQ(noted, L"[1 movra.main.clas][2 movra.unknown][9 movraX][7 movra.from.environment]");
+    EXPECT_EQ(m_properties.getMainClass(), L"a.B");
+    // The settings' description stays as it was.
+    EXPECT_EQ(m_properties.toString().find(L"movra.unknown"), std::wstring::npos);
+}
+
 TEST_F(Load, TheSelectionRunsWhateverTheFileHolds) {
     for (const char* text : {"", "# only a comment\n\n   \n", "other=1\nmovra.unknown=2\n"}) {
         writeLap(text);
@@ -173,14 +197,15 @@ TEST_F(Load, CarriageReturnLineFeedReadsLikeLineFeed) {
     EXPECT_EQ(joined(other.getMainArguments()), L"[xy]");
 }
 
-TEST_F(Load, AByteOrderMarkHidesTheFirstKey) {
+TEST_F(Load, AByteOrderMarkIsSkipped) {
     writeLap("\xEF\xBB\xBFmovra.main.class=first.Main\nmovra.main.argument=second\n");
     load();
-    EXPECT_EQ(m_properties.getMainClass(), L"");
+    EXPECT_EQ(m_properties.getMainClass(), L"first.Main");
     EXPECT_EQ(joined(m_properties.getMainArguments()), L"[second]");
 }
 
-// Windows reads the file as ISO 8859-1 bytes; Linux as UTF-8, keeping a stray byte losslessly.
+// A file that is not all UTF-8: Windows reads it in the ANSI code page (1252 under the tests' Wine); Linux as
+// UTF-8, keeping a stray byte losslessly.
 TEST_F(Load, TextEncodingOfTheFile) {
     writeLap("movra.main.argument=caf\xE9\nmovra.main.argument=caf\xC3\xA9\n");
     load();
@@ -191,22 +216,16 @@ TEST_F(Load, TextEncodingOfTheFile) {
 #endif
 }
 
-// Line lengths count characters: 4999 two-byte UTF-8 characters are one line on Linux, 9998 on Windows.
+// Line lengths count characters: 4999 two-byte UTF-8 characters are one line of 4999.
 TEST_F(Load, LineLengthsCountCharacters) {
     std::string line = "-D";
     for (int i = 0; i < 4997; ++i) {
         line += "\xC3\xA9";
     }
     writeLap(line + "\n");
-#ifdef _WIN32
-    const Report report = loadExpectingReport();
-    EXPECT_EQ(report.text,
-              L"Error in Java launcher. Line 1 of " + lapPath() + L" is longer than 4999 characters.");
-#else
     load();
     ASSERT_EQ(m_properties.getJavaSystemProperties().size(), 1u);
     EXPECT_EQ(m_properties.getJavaSystemProperties()[0], L"-D" + std::wstring(4997, L'\u00E9'));
-#endif
 }
 
 TEST_F(Load, AMissingFileEndsWithItsFullName) {

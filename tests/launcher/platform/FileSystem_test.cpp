@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,35 @@ TEST_F(FileSystemTest, LinksAreNeverFoldersToDescendInto) {
     EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end());
 }
 
+// An entry's kind is what it names; whether it is a link is the entry's own.
+TEST_F(FileSystemTest, ALinkHasTheKindOfWhatItNames) {
+    fs::create_directory(m_root / "folder");
+    makeFile(m_root / "file");
+    std::error_code error;
+    fs::create_directory_symlink(m_root / "folder", m_root / "folder.jar", error);
+    fs::create_symlink(m_root / "file", m_root / "file.jar", error);
+    fs::create_symlink(m_root / "missing", m_root / "dangling.jar", error);
+    if (error || onWindows()) {
+        GTEST_SKIP() << "no symbolic links to files and folders here";
+    }
+    struct Kind {
+        bool isDirectory;
+        bool isLink;
+    };
+    const std::map<std::wstring, Kind> expected{{L"dangling.jar", {false, true}},
+                                                {L"file", {false, false}},
+                                                {L"file.jar", {false, true}},
+                                                {L"folder", {true, false}},
+                                                {L"folder.jar", {true, true}}};
+    for (const platform::FoundEntry& entry : platform::findEntries(in(L"*"))) {
+        const auto kind = expected.find(entry.name);
+        if (kind != expected.end()) {
+            EXPECT_EQ(entry.isDirectory, kind->second.isDirectory) << testing::PrintToString(entry.name);
+            EXPECT_EQ(entry.isLink, kind->second.isLink) << testing::PrintToString(entry.name);
+        }
+    }
+}
+
 TEST_F(FileSystemTest, NameThatIsNotUtf8ComesBackUnchanged) {
     if (onWindows()) {
         GTEST_SKIP() << "Windows names are UTF-16";
@@ -149,7 +179,7 @@ TEST_F(FileSystemTest, NameThatIsNotUtf8ComesBackUnchanged) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, platform::decodeUtf8("caf\xE9.jar"));
     std::string bytes;
-    EXPECT_TRUE(platform::readFileBytes(in(entries[0].name), bytes));
+    EXPECT_EQ(platform::readFileBytes(in(entries[0].name), bytes), platform::FileRead::read);
     EXPECT_EQ(bytes, "bytes");
     EXPECT_TRUE(platform::findAny(in(entries[0].name)));
 }
@@ -158,15 +188,28 @@ TEST_F(FileSystemTest, ReadFileBytesExactlyAsStored) {
     const std::string content("k=v\r\n\xE9\x1A tail\n\0end", 17);
     makeFile(m_root / "Tool.lap", content);
     std::string bytes = "left over";
-    ASSERT_TRUE(platform::readFileBytes(in(L"Tool.lap"), bytes));
+    ASSERT_EQ(platform::readFileBytes(in(L"Tool.lap"), bytes), platform::FileRead::read);
     EXPECT_EQ(bytes, content);
+}
+
+// A file above the limit is refused from its size; a large sparse one shows that nothing of it is read.
+TEST_F(FileSystemTest, ReadFileBytesRefusesAFileAboveTheLimit) {
+    makeFile(m_root / "Tool.lap", "12345");
+    std::string bytes = "left over";
+    EXPECT_EQ(platform::readFileBytes(in(L"Tool.lap"), bytes, 5), platform::FileRead::read);
+    EXPECT_EQ(bytes, "12345");
+    EXPECT_EQ(platform::readFileBytes(in(L"Tool.lap"), bytes, 4), platform::FileRead::tooLarge);
+    EXPECT_EQ(bytes, "");
+    fs::resize_file(m_root / "Tool.lap", 1ULL << 30);
+    EXPECT_EQ(platform::readFileBytes(in(L"Tool.lap"), bytes, 16u << 20), platform::FileRead::tooLarge);
+    EXPECT_EQ(bytes, "");
 }
 
 TEST_F(FileSystemTest, ReadFileBytesRefusesFolderAndMissingFile) {
     fs::create_directory(m_root / "Tool.lap");
     std::string bytes;
-    EXPECT_FALSE(platform::readFileBytes(in(L"Tool.lap"), bytes));
-    EXPECT_FALSE(platform::readFileBytes(in(L"Missing.lap"), bytes));
+    EXPECT_EQ(platform::readFileBytes(in(L"Tool.lap"), bytes), platform::FileRead::unreadable);
+    EXPECT_EQ(platform::readFileBytes(in(L"Missing.lap"), bytes), platform::FileRead::unreadable);
 }
 
 #ifndef _WIN32
@@ -174,7 +217,7 @@ TEST_F(FileSystemTest, ReadFileBytesRefusesFolderAndMissingFile) {
 TEST_F(FileSystemTest, FifoIsRefusedWithoutWaiting) {
     ASSERT_EQ(mkfifo((m_root / "Tool.lap").c_str(), 0600), 0);
     std::string bytes;
-    EXPECT_FALSE(platform::readFileBytes(in(L"Tool.lap"), bytes));
+    EXPECT_EQ(platform::readFileBytes(in(L"Tool.lap"), bytes), platform::FileRead::unreadable);
     EXPECT_FALSE(platform::appendLineToFile(in(L"Tool.lap"), L"line"));
 }
 
@@ -221,6 +264,47 @@ TEST_F(FileSystemTest, CurrentDirectoryChangesAndReads) {
     EXPECT_TRUE(fs::equivalent(fs::path(platform::getCurrentDirectory()), m_root / "home"));
 }
 
+// A relative path gets the current directory before it; a fully qualified one stays exactly as written.
+TEST_F(FileSystemTest, AbsolutePathAgainstTheCurrentDirectory) {
+    fs::create_directory(m_root / "home");
+    ASSERT_TRUE(platform::changeDirectory(in(L"home")));
+    const std::wstring home = platform::getCurrentDirectory();
+    const std::wstring sep(1, platform::kPathSeparator);
+    EXPECT_EQ(platform::absolutePath(L"lib"), home + sep + L"lib");
+    EXPECT_EQ(platform::absolutePath(L"lib" + sep + L"a.jar"), home + sep + L"lib" + sep + L"a.jar");
+    EXPECT_EQ(platform::absolutePath(in(L"x")), in(L"x"));
+    if (onWindows()) {
+        for (const wchar_t* written : {L"C:/x/../y", L"c:\\x", L"\\\\server\\share\\a"}) {
+            EXPECT_EQ(platform::absolutePath(written), written);
+        }
+        // Drive-relative forms are completed as the system reads them.
+        EXPECT_EQ(platform::absolutePath(L"\\top"), home.substr(0, 2) + L"\\top");
+        EXPECT_EQ(platform::absolutePath(L"lib/../x"), home + L"\\x");
+    } else {
+        EXPECT_EQ(platform::absolutePath(L"/"), L"/");
+        EXPECT_EQ(platform::absolutePath(L"./lib"), home + L"/./lib");
+    }
+}
+
+TEST_F(FileSystemTest, SameFolderHoweverWritten) {
+    fs::create_directories(m_root / "home" / "sub");
+    fs::create_directory(m_root / "other");
+    makeFile(m_root / "file");
+    const std::wstring sep(1, platform::kPathSeparator);
+    EXPECT_TRUE(platform::isSameFolder(in(L"home"), in(L"home")));
+    EXPECT_TRUE(platform::isSameFolder(in(L"home"), in(L"home") + sep + L"sub" + sep + L".."));
+    EXPECT_TRUE(platform::isSameFolder(in(L"home"), in(L"home") + sep));
+    EXPECT_FALSE(platform::isSameFolder(in(L"home"), in(L"other")));
+    EXPECT_FALSE(platform::isSameFolder(in(L"missing"), in(L"missing")));
+    EXPECT_FALSE(platform::isSameFolder(in(L"file"), in(L"file")));
+    EXPECT_EQ(platform::isSameFolder(in(L"home"), in(L"HOME")), onWindows());
+    std::error_code error;
+    fs::create_directory_symlink(m_root / "home", m_root / "link", error);
+    if (!error) {
+        EXPECT_TRUE(platform::isSameFolder(in(L"home"), in(L"link")));
+    }
+}
+
 // A NUL would cut the path short and name the folder before it; such a path names nothing.
 TEST_F(FileSystemTest, PathWithNulNamesNothing) {
     makeFile(m_root / "a.lap");
@@ -229,7 +313,8 @@ TEST_F(FileSystemTest, PathWithNulNamesNothing) {
     EXPECT_TRUE(platform::findEntries(withNul).empty());
     EXPECT_FALSE(platform::findAny(root() + std::wstring(1, L'\0')));
     std::string bytes;
-    EXPECT_FALSE(platform::readFileBytes(in(L"a.lap") + std::wstring(1, L'\0') + L"b", bytes));
+    EXPECT_EQ(platform::readFileBytes(in(L"a.lap") + std::wstring(1, L'\0') + L"b", bytes),
+              platform::FileRead::unreadable);
     EXPECT_FALSE(platform::appendLineToFile(in(L"a.lap") + std::wstring(1, L'\0') + L"b", L"line"));
     EXPECT_EQ(readAll(m_root / "a.lap"), "x");
     EXPECT_FALSE(platform::changeDirectory(root() + std::wstring(1, L'\0') + L"x"));

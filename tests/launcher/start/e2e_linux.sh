@@ -86,6 +86,17 @@ WorkingDirNotOnClassPath)
     expect_no_out "loaded=movra.test.Helper"
     expect_err "ClassNotFoundException: movra.test.Helper"
     ;;
+MisspeltKey)
+    # The report stays as it is; the trace names the line after its own two lines, with a hint.
+    write_lap "-Djava.class.path=$classes" "movra.main.clas=movra.test.PrintArgs" "movra.debug.file=$work/trace.txt"
+    run
+    expect_rc 1
+    expect_report "Error occurred while attempting to find Java class "
+    [ "$(wc -l <"$work/trace.txt")" -eq 3 ] || fail "the trace does not hold three lines"
+    sed -n 3p "$work/trace.txt" |
+        grep -qxF "Unknown key on line 3, ignored: movra.main.clas (did you mean movra.main.class?)" ||
+        fail "line 3 of the trace does not name the misspelt key"
+    ;;
 MissingClass)
     write_lap "movra.main.class=movra.test.Missing" "-Djava.class.path=$classes"
     run
@@ -140,6 +151,33 @@ WorkingDir)
     expect_rc 0
     expect_out "prop:user.dir=$work/wd"
     [ "$(wc -l <"$work/wd/trace.txt")" -eq 2 ] || fail "the relative trace file is not in the working directory"
+    ;;
+RelativePathsWithWorkingDir)
+    # Started from another folder that becomes the working directory: the jar folder, the library folder and the
+    # Java home, written relative to the home folder, reach the VM as absolute paths below it.
+    mkdir -p "$work/app/lib" "$work/app/native" "$work/caller"
+    cp "$jar_dir/movratest.jar" "$work/app/lib/"
+    ln -s "$jdk" "$work/app/jdk"
+    printf '%s\n' "movra.java.home.path=jdk" "movra.main.class=movra.test.PrintArgs" "movra.classpath.jars.dir=lib" \
+        "movra.library.path.dir=native" 'movra.working.dir=${CALLER_DIR}' "movra.debug.file=trace.txt" >"$lap"
+    cd "$work/caller" && run
+    expect_rc 0
+    expect_out "prop:user.dir=$work/caller"
+    expect_out "prop:java.class.path=$work/app/lib/movratest.jar"
+    expect_out "prop:java.library.path=$work/app/native"
+    grep -qF "The chosen JVM: m_jvmPath=$work/app/jdk/lib/server/libjvm.so," "$work/caller/trace.txt" ||
+        fail "the traced VM library is not absolute"
+    ;;
+WorkingDirIsHome)
+    # The home folder as the working directory, however written: the paths stay as written.
+    mkdir -p "$work/app/lib"
+    cp "$jar_dir/movratest.jar" "$work/app/lib/"
+    write_lap "movra.main.class=movra.test.PrintArgs" "movra.classpath.jars.dir=lib" "movra.library.path.dir=native" \
+        "movra.working.dir=$work/app/lib/.."
+    run
+    expect_rc 0
+    expect_out "prop:java.class.path=lib/movratest.jar"
+    expect_out "prop:java.library.path=native"
     ;;
 DebugTrace)
     write_lap "-Xss1m" "movra.main.class=movra.test.PrintArgs" "-Djava.class.path=$classes" \

@@ -70,6 +70,7 @@ public:
     void setSplashFile(const std::wstring& v) { m_splashFile = v; }
     void setClassData(const std::wstring& v) { m_classData = v; }
     void setClassDataDir(const std::wstring& v) { m_classDataDir = v; }
+    void setJavaDownloadUrl(const std::wstring& v) { m_javaDownloadUrl = v; }
 
     // Plain readers: each returns its field.
     const std::wstring& getFullPathAndNameOfExe() const { return m_fullPathAndNameOfExe; }
@@ -108,6 +109,8 @@ public:
     const std::wstring& getSplashFile() const { return m_splashFile; }
     const std::wstring& getClassData() const { return m_classData; }
     const std::wstring& getClassDataDir() const { return m_classDataDir; }
+    // Where Java can be downloaded, offered when no acceptable JVM is found; empty when not set.
+    const std::wstring& getJavaDownloadUrl() const { return m_javaDownloadUrl; }
 
     // Replaces every "." of the main class by "/", keeps that form and returns it.
     const std::wstring& getMainClassSlashed();
@@ -167,4 +170,5 @@ private:
     std::wstring m_splashFile;
     std::wstring m_classData;
     std::wstring m_classDataDir;
+    std::wstring m_javaDownloadUrl;
 };

@@ -2,6 +2,8 @@
 
 // The messages of the launcher core, declared together so that they are reviewed in one place and never
 // drift.
+#include <string_view>
+
 namespace coremsg {
 
 // The default error text in force when the process starts.
@@ -24,5 +26,14 @@ inline constexpr const wchar_t* kServiceRemoveRefused = L"Cannot remove the serv
 
 // The debug trace line of a failure in service mode, followed by the text the event log got.
 inline constexpr const wchar_t* kTraceServiceFailure = L"The service failed: ";
+
+// The web page offered with a failure (the download key): the question that ends the box's text, or the line
+// that shows the address where the output cannot ask.
+inline constexpr const wchar_t* kOfferPageStart = L"\n\nOpen ";
+inline constexpr const wchar_t* kOfferPageEnd = L" to download Java?";
+inline constexpr const wchar_t* kPageAddressLine = L"\nDownload Java: ";
+// The addresses that may be opened with the system's handler.
+inline constexpr std::wstring_view kHttpScheme = L"http://";
+inline constexpr std::wstring_view kHttpsScheme = L"https://";
 
 } // namespace coremsg

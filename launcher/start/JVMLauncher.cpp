@@ -58,6 +58,9 @@ void writeDebugTrace(const Properties& properties, const JVM& jvm) {
     }
     writeDebugLine(file, startmsg::kTraceChosenJvm + jvm.toString());
     writeDebugLine(file, startmsg::kTraceProperties + properties.toString());
+    for (const std::wstring& line : jvm.getSelectionTrace()) {
+        writeDebugLine(file, line);
+    }
 }
 
 // Loads the runtime's C library; the modules stay loaded and a failure is no failure.

@@ -70,8 +70,8 @@ add_release() { # HOME VERSION
 
 # Registers an installation as the MSI installers of Adoptium and Microsoft do, its Path with a final "\".
 register_msi() { # ROOT_AND_KEY VERSION HOME
-    "$wine_run" reg add "$1\\$2\\hotspot\\MSI" /v Path /t REG_SZ /d "$(win "$3")\\" /f >/dev/null 2>&1 ||
-        fail "reg add $1 failed"
+    "$wine_run" reg add "$1\\$2\\hotspot\\MSI" /v Path /t REG_SZ /d "$(win "$3")\\" /f >"$work/reg.txt" 2>&1 ||
+        fail "reg add $1 failed: $(cat "$work/reg.txt")"
 }
 
 register_vendors() {

@@ -1,9 +1,9 @@
 #!/bin/bash
 # One end-to-end case of the JVM selection under Wine: registry entries written to the test prefix's real
 # registry, Java homes with jvm.dll files in a real folder, and the selection of the Windows build run against
-# them. Usage: e2e_wine.sh CASE WINE_RUN PRINT_JVM_CHOICE_EXE LAUNCHER_EXE
+# them. Usage: e2e_wine.sh CASE WINE_RUN PRINT_JVM_CHOICE_EXE LAUNCHER_EXE CONSOLE_LAUNCHER_EXE
 set -u -o pipefail
-case_name=$1 wine_run=$2 printer=$3 launcher=$4
+case_name=$1 wine_run=$2 printer=$3 launcher=$4 console=$5
 messagebox=$(dirname "$0")/../config/messagebox.sh
 work=$(mktemp -d)
 javasoft='HKLM\SOFTWARE\JavaSoft'
@@ -242,6 +242,11 @@ END
     expected_text+=$'\n\nOpen https://example.invalid/java to download Java?'
     [ "$(head -n 3 "$work/box")" = "$expected_text" ] || fail "box: $(cat "$work/box")"
     [ "$(sed -n 5p "$work/box")" = "style=52" ] || fail "not a Yes/No box: $(cat "$work/box")"
+    # The console program cannot ask: it writes the failure, then the address.
+    cp "$console" "$work/Tool.exe"
+    "$wine_run" "$work/Tool.exe" >/dev/null 2>"$work/err"
+    expected_err=$'Error in Java launcher. No acceptable JVMs were found.\nDownload Java: https://example.invalid/java\r'
+    [ "$(tr -d '\r' <"$work/err")" = "$(tr -d '\r' <<<"$expected_err")" ] || fail "console: $(cat "$work/err")"
     ;;
 *) fail "unknown case" ;;
 esac

@@ -134,8 +134,8 @@ void folderCandidates(const std::vector<std::wstring>& folders, std::vector<JVM>
     }
 }
 
-// Whether two VM library paths name one file: compared ignoring case where the file system does, with runs
-// of separators counting as one.
+// A VM library path in the form in which two paths of one file compare equal: lower-cased where the file
+// system ignores case, each run of separators one separator.
 std::wstring vmIdentity(const std::wstring& jvmPath) {
     std::wstring identity;
     for (const wchar_t c : jvmPath) {

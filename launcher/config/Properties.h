@@ -80,6 +80,7 @@ public:
     void setSplashFile(const std::wstring& v) { m_splashFile = v; }
     void setClassData(const std::wstring& v) { m_classData = v; }
     void setClassDataDir(const std::wstring& v) { m_classDataDir = v; }
+    void setJavaDownloadUrl(const std::wstring& v) { m_javaDownloadUrl = v; }
 
     // Plain readers: each returns its field.
     const std::wstring& getFullPathAndNameOfExe() const { return m_fullPathAndNameOfExe; }
@@ -120,6 +121,8 @@ public:
     const std::wstring& getClassDataDir() const { return m_classDataDir; }
     // In the order the entries were applied.
     const std::vector<UnknownKey>& getUnknownKeys() const { return m_unknownKeys; }
+    // Where Java can be downloaded, offered when no acceptable JVM is found; empty when not set.
+    const std::wstring& getJavaDownloadUrl() const { return m_javaDownloadUrl; }
 
     // Replaces every "." of the main class by "/", keeps that form and returns it.
     const std::wstring& getMainClassSlashed();
@@ -181,4 +184,5 @@ private:
     std::wstring m_classDataDir;
     // Not part of the settings' description (toString).
     std::vector<UnknownKey> m_unknownKeys;
+    std::wstring m_javaDownloadUrl;
 };

@@ -68,7 +68,7 @@ using Target = KeyTarget&;
 using Value = const KeyValue&;
 
 // clang-format off
-const std::array<PropertyKey, 35> kPropertyKeys{{
+const std::array<PropertyKey, 36> kPropertyKeys{{
     {vocab::kKeyMainClass, ValueKind::text,
      [](Target t, Value v) { t.properties.setMainClass(v.text); }},
     {vocab::kKeyMainArgument, ValueKind::text,
@@ -88,6 +88,8 @@ const std::array<PropertyKey, 35> kPropertyKeys{{
      [](Target t, Value v) { t.properties.setMinJavaVersion(v.text); }},
     {vocab::kKeyMaxJavaVersion, ValueKind::text,
      [](Target t, Value v) { t.properties.setMaxJavaVersion(v.text); }},
+    {vocab::kKeyJavaDownloadUrl, ValueKind::text,
+     [](Target t, Value v) { t.properties.setJavaDownloadUrl(v.text); }},
     {vocab::kKeyClasspathJarsDir, ValueKind::directory,
      [](Target t, Value v) { addJarsToClasspath(t.properties, v.text, false); }},
     {vocab::kKeyClasspathJarsDirRecursive, ValueKind::directory,

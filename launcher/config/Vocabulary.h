@@ -18,6 +18,7 @@ inline constexpr std::wstring_view kKeyJvmPath = L"movra.jvm.path";
 inline constexpr std::wstring_view kKeyJavaHomePath = L"movra.java.home.path";
 inline constexpr std::wstring_view kKeyMinJavaVersion = L"movra.min.java.version";
 inline constexpr std::wstring_view kKeyMaxJavaVersion = L"movra.max.java.version";
+inline constexpr std::wstring_view kKeyJavaDownloadUrl = L"movra.java.download.url";
 inline constexpr std::wstring_view kKeyClasspathJarsDir = L"movra.classpath.jars.dir";
 inline constexpr std::wstring_view kKeyClasspathJarsDirRecursive = L"movra.classpath.jars.dir.recursive";
 inline constexpr std::wstring_view kKeyLibraryPathDir = L"movra.library.path.dir";

@@ -19,6 +19,10 @@ void setErrorShowDetail(bool flag);
 // Shows the default text, a blank and message (the default text alone when detail is off) and ends the
 // process.
 [[noreturn]] void showErrorAndExit(const std::wstring& message);
+// Shows the report of showErrorAndExit and offers the web page url where what was missing can be had: the
+// output asks whether to open it (a box with Yes and No) or, where it cannot ask, shows the address on a line
+// after the text. An address that is not http:// or https:// is only shown, never opened. Ends the process.
+[[noreturn]] void showErrorOfferingPageAndExit(const std::wstring& message, const std::wstring& url);
 // Shows the default text alone, whatever the detail setting, and ends the process.
 [[noreturn]] void showDefaultErrorAndExit();
 // Shows the default text alone and returns.
@@ -29,9 +33,18 @@ void showDefaultError();
     throw message;
 }
 
+// A failure whose report offers the web page url (see showErrorOfferingPageAndExit).
+struct FailureWithPage {
+    std::wstring message;
+    std::wstring url;
+};
+[[noreturn]] inline void failOfferingPage(const std::wstring& message, const std::wstring& url) {
+    throw FailureWithPage{message, url};
+}
+
 // How a guarded operation reports what fails inside it.
 enum class HandlerForm {
-    passing,   // a failure's own message is shown; one without a message shows the context message
+    passing,   // a failure's own message (and page) is shown; one without a message shows the context message
     replacing, // every failure shows the context message; a message raised inside is dropped
 };
 
@@ -44,6 +57,9 @@ enum class HandlerForm {
 struct ReportOutput {
     void (*showMessage)(const std::wstring& text, const std::wstring& title, unsigned style);
     void (*exitProcess)(int code);
+    // Shows text (which ends in the question) asking Yes or No, and opens url on Yes; null where the output
+    // cannot ask, which then shows the address after the text.
+    void (*offerPage)(const std::wstring& text, const std::wstring& title, const std::wstring& url) = nullptr;
 };
 // Installs output and returns the one in force before.
 ReportOutput setReportOutput(ReportOutput output);

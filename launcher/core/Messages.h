@@ -2,6 +2,8 @@
 
 // The messages of the launcher core, declared together so that they are reviewed in one place and never
 // drift.
+#include <string_view>
+
 namespace coremsg {
 
 // The default error text in force when the process starts.
@@ -31,5 +33,14 @@ inline constexpr const wchar_t* kTraceUnknownKeyStart = L"Unknown key on line ";
 inline constexpr const wchar_t* kTraceUnknownKeyMiddle = L", ignored: ";
 inline constexpr const wchar_t* kTraceUnknownKeyHintStart = L" (did you mean ";
 inline constexpr const wchar_t* kTraceUnknownKeyHintEnd = L"?)";
+
+// The web page offered with a failure (the download key): the question that ends the box's text, or the line
+// that shows the address where the output cannot ask.
+inline constexpr const wchar_t* kOfferPageStart = L"\n\nOpen ";
+inline constexpr const wchar_t* kOfferPageEnd = L" to download Java?";
+inline constexpr const wchar_t* kPageAddressLine = L"\nDownload Java: ";
+// The addresses that may be opened with the system's handler.
+inline constexpr std::wstring_view kHttpScheme = L"http://";
+inline constexpr std::wstring_view kHttpsScheme = L"https://";
 
 } // namespace coremsg

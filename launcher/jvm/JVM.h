@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // How a candidate's Java home lays out its VM folders.
 enum class HomeLayout {
@@ -27,6 +29,11 @@ public:
     const std::wstring& getJavaHomePath() const { return m_javaHomePath; }
     bool isAcceptable() const { return m_acceptable; }
     HomeLayout getHomeLayout() const { return m_homeLayout; }
+    // Where an installed candidate was found (a registry key, a folder), as the debug trace names it.
+    const std::wstring& getSource() const { return m_source; }
+    // For the chosen record: the debug trace lines that tell how it was chosen, written after the launch's
+    // own lines.
+    const std::vector<std::wstring>& getSelectionTrace() const { return m_selectionTrace; }
 
     void setJavaBundle(const std::wstring& v) { m_javaBundle = v; }
     void setBinJvmDir(const std::wstring& v) { m_binJvmDir = v; }
@@ -37,6 +44,8 @@ public:
     void setJrePath(const std::wstring& v) { m_jrePath = v; }
     void setAcceptable(bool v) { m_acceptable = v; }
     void setHomeLayout(HomeLayout v) { m_homeLayout = v; }
+    void setSource(const std::wstring& v) { m_source = v; }
+    void setSelectionTrace(std::vector<std::wstring> v) { m_selectionTrace = std::move(v); }
 
     // The folder that holds the VM folders, ending in a separator: "<home>\bin\" for a runtime,
     // "<home>\jre\bin\" for a development kit ("<home>\bin\" for both in the modular layout). Computed on
@@ -80,4 +89,6 @@ private:
     std::wstring m_jrePath;
     bool m_acceptable = true;
     HomeLayout m_homeLayout = HomeLayout::classic;
+    std::wstring m_source;
+    std::vector<std::wstring> m_selectionTrace;
 };

@@ -3,10 +3,14 @@
 #include "jvm/JVMSelector.h"
 
 #include "config/Properties.h"
+#include "config/PropertyKeys.h"
 #include "config/Vocabulary.h"
+#include "core/DebugTrace.h"
 #include "core/ErrorReporting.h"
 #include "core/StringHelpers.h"
+#include "jvm/InstalledJavaFolders.h"
 #include "jvm/JvmMessages.h"
+#include "jvm/SelectionTrace.h"
 #include "platform/FileSystem.h"
 #include "platform/JavaLayout.h"
 
@@ -16,19 +20,135 @@
 
 namespace {
 
-// The registry keys read, in order; the two of Java 9 and later come after the older two, so every order
-// among the older keys' candidates stays as it was.
-struct RegistryLocation {
+// The JavaSoft keys that Oracle's installers write, in the order they are read; the two of Java 9 and later
+// come after the older two, so every order among the older keys' candidates stays as it was.
+struct JavaSoftLocation {
     std::wstring_view keyPath;
     std::wstring_view javaBundle;
     HomeLayout layout;
 };
-constexpr RegistryLocation kRegistryLocations[] = {
+constexpr JavaSoftLocation kJavaSoftLocations[] = {
     {L"SOFTWARE\\JavaSoft\\Java Development Kit", vocab::kBundleSdk, HomeLayout::classic},
     {L"SOFTWARE\\JavaSoft\\Java Runtime Environment", vocab::kBundleJre, HomeLayout::classic},
     {L"SOFTWARE\\JavaSoft\\JDK", vocab::kBundleSdk, HomeLayout::modular},
     {L"SOFTWARE\\JavaSoft\\JRE", vocab::kBundleJre, HomeLayout::modular},
 };
+
+// The keys other vendors' installers write. Each subkey is one installation; its home is the value homeValue
+// of the key homeSubkey below it. Where the subkey names a version, the row gives the bundle; where it names
+// a product (Zulu), the home's release file gives version and bundle.
+struct VendorLocation {
+    std::wstring_view keyPath;
+    std::wstring_view javaBundle; // empty: the subkey names a product, not a version
+    std::wstring_view homeSubkey;
+    std::wstring_view homeValue;
+};
+constexpr std::wstring_view kMsiHotspot = L"\\hotspot\\MSI";
+constexpr VendorLocation kVendorLocations[] = {
+    {L"SOFTWARE\\Eclipse Adoptium\\JDK", vocab::kBundleSdk, kMsiHotspot, L"Path"},
+    {L"SOFTWARE\\Eclipse Adoptium\\JRE", vocab::kBundleJre, kMsiHotspot, L"Path"},
+    {L"SOFTWARE\\Eclipse Foundation\\JDK", vocab::kBundleSdk, kMsiHotspot, L"Path"},
+    {L"SOFTWARE\\Eclipse Foundation\\JRE", vocab::kBundleJre, kMsiHotspot, L"Path"},
+    {L"SOFTWARE\\AdoptOpenJDK\\JDK", vocab::kBundleSdk, kMsiHotspot, L"Path"},
+    {L"SOFTWARE\\AdoptOpenJDK\\JRE", vocab::kBundleJre, kMsiHotspot, L"Path"},
+    {L"SOFTWARE\\Microsoft\\JDK", vocab::kBundleSdk, kMsiHotspot, L"Path"},
+    {L"SOFTWARE\\Microsoft\\JRE", vocab::kBundleJre, kMsiHotspot, L"Path"},
+    {L"SOFTWARE\\Azul Systems\\Zulu", L"", L"", L"InstallationPath"},
+    {L"SOFTWARE\\Semeru\\JDK", vocab::kBundleSdk, L"\\openj9\\MSI", L"Path"},
+    {L"SOFTWARE\\Semeru\\JRE", vocab::kBundleJre, L"\\openj9\\MSI", L"Path"},
+};
+
+std::wstring sourceName(RegistryRoot root, std::wstring_view keyPath) {
+    return (root == RegistryRoot::currentUser ? jvmmsg::kSourceCurrentUser : jvmmsg::kSourceLocalMachine) +
+           std::wstring(keyPath);
+}
+
+bool isSeparator(wchar_t c) {
+    return std::wstring_view(platform::kPathSeparators).find(c) != std::wstring_view::npos;
+}
+
+// A home as an added source names it: installers write it with a final separator, which is dropped so that
+// its VM library path matches the one a folder scan gives.
+std::wstring withoutFinalSeparators(std::wstring home) {
+    while (home.size() > 1 && isSeparator(home.back())) {
+        home.pop_back();
+    }
+    return home;
+}
+
+// The layout of a home found by an added source: the Java 9+ layout, except a development kit that still
+// holds a "jre" folder (Java 8 and older).
+HomeLayout layoutOfHome(const std::wstring& home, std::wstring_view javaBundle) {
+    const bool embeddedJre =
+        fileExists(home + platform::kPathSeparator + std::wstring(platform::kEmbeddedJreFolder));
+    return javaBundle == vocab::kBundleSdk && embeddedJre ? HomeLayout::classic : HomeLayout::modular;
+}
+
+JVM addedCandidate(const std::wstring& source, const std::wstring& home, const std::wstring& version,
+                   std::wstring_view javaBundle) {
+    JVM jvm;
+    jvm.setSource(source);
+    jvm.setJavaHomePath(home);
+    jvm.setVersion(version);
+    jvm.setJavaBundle(std::wstring(javaBundle));
+    jvm.setHomeLayout(layoutOfHome(home, javaBundle));
+    return jvm;
+}
+
+std::wstring_view bundleOf(const InstalledJavaHome& home) {
+    return home.developmentKit ? vocab::kBundleSdk : vocab::kBundleJre;
+}
+
+// The added sources, each a small step that appends what it finds.
+void javaSoftCandidates(const WindowsRegistry& registry, RegistryRoot root, std::vector<JVM>& jvms) {
+    for (const JavaSoftLocation& location : kJavaSoftLocations) {
+        const std::size_t first = jvms.size();
+        registry.getJvmPaths(std::wstring(location.keyPath), std::wstring(location.javaBundle), jvms,
+                             location.layout, root);
+        for (std::size_t i = first; i < jvms.size(); ++i) {
+            jvms[i].setSource(sourceName(root, location.keyPath));
+        }
+    }
+}
+
+void vendorCandidates(const WindowsRegistry& registry, RegistryRoot root, std::vector<JVM>& jvms) {
+    for (const VendorLocation& location : kVendorLocations) {
+        const std::wstring source = sourceName(root, location.keyPath);
+        for (const RegisteredHome& registered : registry.getRegisteredHomes(
+                 root, std::wstring(location.keyPath), location.homeSubkey, location.homeValue)) {
+            const std::wstring home = withoutFinalSeparators(registered.javaHome);
+            if (!location.javaBundle.empty()) {
+                jvms.push_back(addedCandidate(source, home, registered.subkeyName, location.javaBundle));
+            } else if (const std::optional<InstalledJavaHome> described = describeJavaHome(home)) {
+                jvms.push_back(addedCandidate(source, home, described->version, bundleOf(*described)));
+            }
+        }
+    }
+}
+
+void folderCandidates(const std::vector<std::wstring>& folders, std::vector<JVM>& jvms) {
+    for (const std::wstring& folder : folders) {
+        for (const InstalledJavaHome& home : listInstalledJavaHomes(folder)) {
+            jvms.push_back(addedCandidate(folder, home.path, home.version, bundleOf(home)));
+        }
+    }
+}
+
+// A VM library path in the form in which two paths of one file compare equal: lower-cased where the file
+// system ignores case, each run of separators one separator.
+std::wstring vmIdentity(const std::wstring& jvmPath) {
+    std::wstring identity;
+    for (const wchar_t c : jvmPath) {
+        if (isSeparator(c)) {
+            if (identity.empty() || identity.back() != platform::kPathSeparator) {
+                identity.push_back(platform::kPathSeparator);
+            }
+        } else {
+            identity.push_back(c);
+        }
+    }
+    return platform::kFileNamesIgnoreCase ? lowerCaseAsciiLetters(identity) : identity;
+}
 
 // The VM types a configured Java home is searched for, by VM-type setting, and the message when none is
 // there. A setting not in the table searches as kDefaultHomeSearch.
@@ -77,6 +197,7 @@ JVM makeServerTwin(const JVM& jvm) {
     twin.setJavaBundle(jvm.getJavaBundle());
     twin.setVersion(jvm.getVersion());
     twin.setHomeLayout(jvm.getHomeLayout());
+    twin.setSource(jvm.getSource());
     assignVmType(twin, std::wstring(vocab::kVmTypeServer));
     return twin;
 }
@@ -89,10 +210,38 @@ const JVM* keepForProcess(JVM jvm) {
     return &chosen->back();
 }
 
+// Appends to jvms each added candidate whose VM library no candidate of another source holds yet; returns
+// the trace lines of those left out.
+std::vector<std::wstring> appendNewVms(std::vector<JVM>& jvms, std::vector<JVM> added) {
+    std::vector<std::wstring> duplicates;
+    for (JVM& jvm : added) {
+        const auto earlier = std::find_if(jvms.begin(), jvms.end(), [&](const JVM& other) {
+            return other.getSource() != jvm.getSource() &&
+                   vmIdentity(other.getJvmPath()) == vmIdentity(jvm.getJvmPath());
+        });
+        if (earlier == jvms.end()) {
+            jvms.push_back(std::move(jvm));
+        } else {
+            duplicates.push_back(
+                selectiontrace::candidateLine(jvm, selectiontrace::duplicateVerdict(*earlier)));
+        }
+    }
+    return duplicates;
+}
+
+// No installed VM fits: the failure, offering the download page when one is configured.
+[[noreturn]] void failNoAcceptableJvm(const std::wstring& downloadUrl) {
+    if (!downloadUrl.empty()) {
+        failOfferingPage(jvmmsg::kNoAcceptableJvm, downloadUrl);
+    }
+    fail(jvmmsg::kNoAcceptableJvm);
+}
+
 } // namespace
 
 const JVM* JVMSelector::getMostAppropriateJvm() {
     return guarded(HandlerForm::passing, jvmmsg::kMostAppropriateContext, [&] {
+        // A VM that a setting names needs no explanation: the trace's first line names it.
         if (std::optional<JVM> jvm = getJvmFromCustomJvmPath()) {
             return keepForProcess(std::move(*jvm));
         }
@@ -138,13 +287,31 @@ std::optional<JVM> JVMSelector::getJvmFromCustomJavaPath() const {
 }
 
 JVM JVMSelector::getBestRegisteredJvm() const {
+    std::vector<JVM> missingVm;
     std::vector<JVM> jvms;
     locateJvms(jvms);
-    separateClientServerJvms(jvms);
+    separateClientServerJvms(jvms, &missingVm);
+    // The added sources are separated on their own, so the JavaSoft keys' list stays exactly theirs and
+    // leads.
+    std::vector<JVM> added;
+    locateAddedJvms(added);
+    separateClientServerJvms(added, &missingVm);
+    const std::vector<std::wstring> duplicates = appendNewVms(jvms, std::move(added));
     determineVersions(jvms);
+    std::vector<std::wstring> trace;
+    for (const JVM& jvm : jvms) {
+        trace.push_back(
+            selectiontrace::candidateLine(jvm, selectiontrace::rankingVerdict(jvm, m_properties)));
+    }
+    trace.insert(trace.end(), duplicates.begin(), duplicates.end());
+    for (const JVM& jvm : missingVm) {
+        trace.push_back(selectiontrace::candidateLine(jvm, selectiontrace::missingVmVerdict(jvm)));
+    }
     removeUnacceptableVersions(jvms);
     if (jvms.empty()) {
-        fail(jvmmsg::kNoAcceptableJvm);
+        trace.push_back(selectiontrace::noChoiceLine());
+        traceFailedChoice(std::move(trace));
+        failNoAcceptableJvm(m_properties.getJavaDownloadUrl());
     }
     // The first of the greatest comparable versions: an exact tie keeps the earlier candidate.
     const JVM* best = &jvms.front();
@@ -153,7 +320,25 @@ JVM JVMSelector::getBestRegisteredJvm() const {
             best = &jvm;
         }
     }
-    return *best;
+    JVM chosen = *best;
+    trace.push_back(selectiontrace::choiceLine(chosen));
+    chosen.setSelectionTrace(std::move(trace));
+    return chosen;
+}
+
+void JVMSelector::traceFailedChoice(std::vector<std::wstring> lines) const {
+    std::wstring file = m_properties.getDebugFile();
+    if (file.empty()) {
+        return;
+    }
+    // A relative name is taken where the launch would write it: in the working folder when one is set.
+    const std::wstring& workingDir = m_properties.getWorkingDir();
+    if (!workingDir.empty() && platform::isRelativePath(file)) {
+        file = workingDir + platform::kPathSeparator + file;
+    }
+    for (const std::wstring& line : lines) {
+        writeDebugLine(file, line);
+    }
 }
 
 std::optional<JVM> JVMSelector::getJvmFromJavaHomePath(const std::wstring& javaHomePath,
@@ -177,20 +362,41 @@ std::optional<JVM> JVMSelector::getJvmFromJavaHomePath(const std::wstring& javaH
 }
 
 void JVMSelector::locateJvms(std::vector<JVM>& jvms) const {
+    guarded(HandlerForm::passing, jvmmsg::kLocateContext,
+            [&] { javaSoftCandidates(WindowsRegistry(m_registry), RegistryRoot::localMachine, jvms); });
+}
+
+void JVMSelector::locateAddedJvms(std::vector<JVM>& jvms) const {
     guarded(HandlerForm::passing, jvmmsg::kLocateContext, [&] {
         const WindowsRegistry registry(m_registry);
-        for (const RegistryLocation& location : kRegistryLocations) {
-            registry.getJvmPaths(std::wstring(location.keyPath), std::wstring(location.javaBundle), jvms,
-                                 location.layout);
+        using AddedSource =
+            void (*)(const WindowsRegistry&, const std::vector<std::wstring>&, std::vector<JVM>&);
+        constexpr AddedSource kAddedSources[] = {
+            [](const WindowsRegistry& r, const std::vector<std::wstring>&, std::vector<JVM>& found) {
+                vendorCandidates(r, RegistryRoot::localMachine, found);
+            },
+            [](const WindowsRegistry& r, const std::vector<std::wstring>&, std::vector<JVM>& found) {
+                javaSoftCandidates(r, RegistryRoot::currentUser, found);
+            },
+            [](const WindowsRegistry& r, const std::vector<std::wstring>&, std::vector<JVM>& found) {
+                vendorCandidates(r, RegistryRoot::currentUser, found);
+            },
+            [](const WindowsRegistry&, const std::vector<std::wstring>& folders, std::vector<JVM>& found) {
+                folderCandidates(folders, found);
+            },
+        };
+        for (const AddedSource source : kAddedSources) {
+            source(registry, m_javaFolders, jvms);
         }
     });
 }
 
-void JVMSelector::separateClientServerJvms(std::vector<JVM>& jvms) const {
+void JVMSelector::separateClientServerJvms(std::vector<JVM>& jvms, std::vector<JVM>* dropped) const {
     guarded(HandlerForm::passing, jvmmsg::kSeparateContext, [&] {
         const std::wstring client(vocab::kVmTypeClient);
         const std::wstring server(vocab::kVmTypeServer);
         std::vector<JVM> serverTwins;
+        std::vector<JVM> withoutVm; // last first
         for (std::size_t index = jvms.size(); index-- > 0;) {
             JVM& jvm = jvms[index];
             const bool hasClient = jvm.jvmDllExists(client);
@@ -204,10 +410,14 @@ void JVMSelector::separateClientServerJvms(std::vector<JVM>& jvms) const {
             } else if (hasServer) {
                 assignVmType(jvm, server);
             } else {
+                withoutVm.push_back(std::move(jvm));
                 jvms.erase(jvms.begin() + static_cast<std::ptrdiff_t>(index));
             }
         }
         jvms.insert(jvms.end(), serverTwins.begin(), serverTwins.end());
+        if (dropped != nullptr) {
+            dropped->insert(dropped->end(), withoutVm.rbegin(), withoutVm.rend());
+        }
     });
 }
 

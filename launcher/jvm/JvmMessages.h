@@ -51,4 +51,24 @@ inline constexpr const wchar_t* kDetermineVersionsContext = L"Error while determ
 inline constexpr const wchar_t* kRemoveUnacceptableContext =
     L"Error while removing unacceptable versions of the JVM.";
 
+// Debug trace lines that tell how the VM was chosen (after the launch's own lines).
+inline constexpr const wchar_t* kTraceCandidate = L"JVM candidate: source=";
+inline constexpr const wchar_t* kTraceHome = L", home=";
+inline constexpr const wchar_t* kTraceVersion = L", version=";
+inline constexpr const wchar_t* kTraceBundle = L", bundle=";
+inline constexpr const wchar_t* kTraceVmType = L", type=";
+inline constexpr const wchar_t* kTraceAccepted = L": accepted";
+inline constexpr const wchar_t* kTraceRefused = L": refused, ";
+inline constexpr const wchar_t* kTraceBelowMin = L"below movra.min.java.version=";
+inline constexpr const wchar_t* kTraceAboveMax = L"above movra.max.java.version=";
+inline constexpr const wchar_t* kTraceWrongBundle = L"wrong bundle for movra.java.bundle=";
+inline constexpr const wchar_t* kTraceWrongVmType = L"wrong VM type for movra.bin.jvm.dir=";
+inline constexpr const wchar_t* kTraceVmMissing = L"VM library missing: no client or server VM in ";
+inline constexpr const wchar_t* kTraceDuplicate = L"the same VM library as the candidate from ";
+inline constexpr const wchar_t* kTraceChoice = L"JVM choice: ";
+inline constexpr const wchar_t* kTraceChoiceNone = L"JVM choice: none";
+// The sources as the trace names them.
+inline constexpr const wchar_t* kSourceLocalMachine = L"HKEY_LOCAL_MACHINE\\";
+inline constexpr const wchar_t* kSourceCurrentUser = L"HKEY_CURRENT_USER\\";
+
 } // namespace jvmmsg

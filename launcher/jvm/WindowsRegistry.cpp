@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const wchar_t* kJavaHomeValue = L"JavaHome";
+constexpr std::wstring_view kJavaHomeValue = L"JavaHome";
 
 class PlatformKeyReader : public RegistryKeyReader {
 public:
@@ -25,8 +25,8 @@ private:
 
 class PlatformRegistry : public RegistryAccess {
 public:
-    std::unique_ptr<RegistryKeyReader> open(const std::wstring& path) const override {
-        platform::RegistryKey key = platform::openLocalMachineKey(path);
+    std::unique_ptr<RegistryKeyReader> open(RegistryRoot root, const std::wstring& path) const override {
+        platform::RegistryKey key = platform::openKey(root, path);
         if (!key) {
             return nullptr;
         }
@@ -42,34 +42,48 @@ const RegistryAccess& platformRegistry() {
 }
 
 void WindowsRegistry::getJvmPaths(const std::wstring& keyPath, const std::wstring& javaBundle,
-                                  std::vector<JVM>& jvms, HomeLayout layout) const {
+                                  std::vector<JVM>& jvms, HomeLayout layout, RegistryRoot root) const {
     guarded(HandlerForm::passing, jvmmsg::kRegistryContext, [&] {
-        const std::unique_ptr<RegistryKeyReader> key = m_access.open(keyPath);
-        if (!key) {
-            return;
-        }
-        std::wstring name;
-        for (std::uint32_t index = 0; key->subkeyName(index, kNameCapacity, name); ++index) {
-            if (name.empty()) {
-                continue;
-            }
-            const std::wstring javaHome = getValue(keyPath + L"\\" + name, kJavaHomeValue);
-            if (javaHome.empty()) {
-                continue;
-            }
+        for (const RegisteredHome& home : getRegisteredHomes(root, keyPath, L"", kJavaHomeValue)) {
             JVM jvm;
             jvm.setJavaBundle(javaBundle);
-            jvm.setJavaHomePath(javaHome);
-            jvm.setVersion(name);
+            jvm.setJavaHomePath(home.javaHome);
+            jvm.setVersion(home.subkeyName);
             jvm.setHomeLayout(layout);
             jvms.push_back(std::move(jvm));
         }
     });
 }
 
-std::wstring WindowsRegistry::getValue(const std::wstring& keyPath, const std::wstring& valueName) const {
+std::vector<RegisteredHome> WindowsRegistry::getRegisteredHomes(RegistryRoot root,
+                                                                const std::wstring& keyPath,
+                                                                std::wstring_view homeSubkey,
+                                                                std::wstring_view homeValue) const {
     return guarded(HandlerForm::passing, jvmmsg::kRegistryContext, [&] {
-        const std::unique_ptr<RegistryKeyReader> key = m_access.open(keyPath);
+        std::vector<RegisteredHome> homes;
+        const std::unique_ptr<RegistryKeyReader> key = m_access.open(root, keyPath);
+        if (!key) {
+            return homes;
+        }
+        std::wstring name;
+        for (std::uint32_t index = 0; key->subkeyName(index, kNameCapacity, name); ++index) {
+            if (name.empty()) {
+                continue;
+            }
+            std::wstring javaHome =
+                getValue(keyPath + L"\\" + name + std::wstring(homeSubkey), std::wstring(homeValue), root);
+            if (!javaHome.empty()) {
+                homes.push_back({name, std::move(javaHome)});
+            }
+        }
+        return homes;
+    });
+}
+
+std::wstring WindowsRegistry::getValue(const std::wstring& keyPath, const std::wstring& valueName,
+                                       RegistryRoot root) const {
+    return guarded(HandlerForm::passing, jvmmsg::kRegistryContext, [&] {
+        const std::unique_ptr<RegistryKeyReader> key = m_access.open(root, keyPath);
         std::wstring value;
         if (!key || !key->value(valueName, kValueCapacity, value)) {
             return std::wstring();

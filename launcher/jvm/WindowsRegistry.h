@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jvm/JVM.h"
+#include "platform/Registry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,13 +21,21 @@ public:
     virtual bool value(const std::wstring& name, std::size_t capacity, std::wstring& value) = 0;
 };
 
-// Where keys under HKEY_LOCAL_MACHINE are opened: the system's registry (platformRegistry), or in tests a
-// double that holds keys and values in memory.
+using platform::RegistryRoot;
+
+// Where keys are opened: the system's registry (platformRegistry), or in tests a double that holds keys and
+// values in memory.
 class RegistryAccess {
 public:
     virtual ~RegistryAccess() = default;
-    // The key at path, or null when it cannot be opened.
-    virtual std::unique_ptr<RegistryKeyReader> open(const std::wstring& path) const = 0;
+    // The key at path under root, or null when it cannot be opened.
+    virtual std::unique_ptr<RegistryKeyReader> open(RegistryRoot root, const std::wstring& path) const = 0;
+};
+
+// One installation a registry key lists: the name of its subkey and the Java home it names.
+struct RegisteredHome {
+    std::wstring subkeyName;
+    std::wstring javaHome;
 };
 
 // The system's registry (platform/Registry.h).
@@ -42,14 +51,24 @@ public:
     static constexpr std::size_t kNameCapacity = 260;
     static constexpr std::size_t kValueCapacity = 260;
 
-    // Appends one candidate per subkey of keyPath (its name the version, its "JavaHome" value the Java home)
-    // with the bundle word and the home layout given, in enumeration order. A key that cannot be opened and a
-    // subkey without a readable "JavaHome" add nothing.
+    // Appends one candidate per subkey of keyPath under root (its name the version, its "JavaHome" value the
+    // Java home) with the bundle word and the home layout given, in enumeration order. A key that cannot be
+    // opened and a subkey without a readable "JavaHome" add nothing.
     void getJvmPaths(const std::wstring& keyPath, const std::wstring& javaBundle, std::vector<JVM>& jvms,
-                     HomeLayout layout = HomeLayout::classic) const;
+                     HomeLayout layout = HomeLayout::classic,
+                     RegistryRoot root = RegistryRoot::localMachine) const;
 
-    // The value valueName of the key at keyPath, empty when the key or the value cannot be read.
-    std::wstring getValue(const std::wstring& keyPath, const std::wstring& valueName) const;
+    // The installations below keyPath under root, in enumeration order: for each subkey, the value homeValue
+    // of the key at the subkey's path followed by homeSubkey (empty: the subkey itself). A key that cannot be
+    // opened, and a subkey whose value is empty or unreadable, add nothing.
+    std::vector<RegisteredHome> getRegisteredHomes(RegistryRoot root, const std::wstring& keyPath,
+                                                   std::wstring_view homeSubkey,
+                                                   std::wstring_view homeValue) const;
+
+    // The value valueName of the key at keyPath (under HKEY_LOCAL_MACHINE unless root says otherwise), empty
+    // when the key or the value cannot be read.
+    std::wstring getValue(const std::wstring& keyPath, const std::wstring& valueName,
+                          RegistryRoot root = RegistryRoot::localMachine) const;
 
 private:
     const RegistryAccess& m_access;

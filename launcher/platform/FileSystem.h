@@ -56,6 +56,14 @@ std::vector<FoundEntry> findEntries(const std::wstring& pattern);
 // True when a find-first search for pattern finds anything, file or folder.
 bool findAny(const std::wstring& pattern);
 
+// The path of the folder or file that path leads to, every link followed. Windows: GetFinalPathNameByHandleW
+// on the opened entry. Linux: realpath. Empty when it leads nowhere.
+std::wstring canonicalPath(const std::wstring& path);
+
+// Whether path is relative to the current directory. Windows: it begins neither with a separator nor with a
+// drive ("C:"). Linux: it does not begin with "/".
+bool isRelativePath(const std::wstring& path);
+
 // What reading a whole file came to.
 enum class FileRead {
     read,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Where the VM library lies in a Java home; the names differ per system, the folder structure does not.
 //
@@ -15,6 +17,16 @@ extern const std::wstring_view kJvmLibraryName;
 // The folder of a Java home (or of its "jre" folder) that holds the VM folders.
 // Windows: "bin" (<home>\bin\server\jvm.dll). Linux: "lib" (<home>/lib/server/libjvm.so).
 extern const std::wstring_view kVmFolderParent;
+
+// The Java compiler in a home's "bin" folder; its presence marks a development kit.
+// Windows: "javac.exe". Linux: "javac".
+extern const std::wstring_view kJavaCompilerName;
+
+// The folders whose subfolders may be Java homes installed without a registry entry (zip installs, installers
+// that write no key, every Java home on Linux).
+// Windows: "Java", "Eclipse Adoptium", "Microsoft", "Zulu", "BellSoft", "Amazon Corretto" and "Semeru" below
+// %ProgramFiles% (none when that variable is not set). Linux: "/usr/lib/jvm".
+std::vector<std::wstring> installedJavaFolders();
 
 // The folder inside a development kit of the older layout that holds its runtime. "jre" on every system.
 inline constexpr std::wstring_view kEmbeddedJreFolder = L"jre";

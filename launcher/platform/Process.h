@@ -40,6 +40,12 @@ inline constexpr unsigned kMessageBoxWarning = 48;
 // Linux: one line on standard error, title, ": ", then text.
 void showMessageBox(const std::wstring& text, const std::wstring& title, unsigned style);
 
+// Shows text in a modal warning box with Yes and No, and opens url with the system's handler when Yes is
+// chosen. Windows: MessageBoxW with MB_YESNO | MB_ICONWARNING (52), then ShellExecuteW with "open" on IDYES.
+// Linux: null; there is no box to ask in.
+using PageOffer = void (*)(const std::wstring& text, const std::wstring& title, const std::wstring& url);
+extern const PageOffer kOfferPageInBox;
+
 // Ends the process through the C runtime's exit (exit-time clean-up runs).
 [[noreturn]] void exitProcess(int code);
 

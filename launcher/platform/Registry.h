@@ -5,16 +5,19 @@
 #include <string>
 
 // Reading the registry of installed Java runtimes and development kits, read only, under
-// HKEY_LOCAL_MACHINE.
+// HKEY_LOCAL_MACHINE (machine-wide installs) or HKEY_CURRENT_USER (per-user installs).
 //
-// Windows: RegOpenKeyExW(KEY_READ, no view flag), RegEnumKeyExW, RegQueryValueExW, RegCloseKey.
-// Linux: there is no registry. The Java homes in /usr/lib/jvm that hold a "release" file are presented as
-// subkeys of "SOFTWARE\JavaSoft\JDK" (a home with bin/javac) and "SOFTWARE\JavaSoft\JRE" (the others), in
-// name order; a subkey's name is the home's JAVA_VERSION without its quotes and its value "JavaHome" is the
-// home's path. A symbolic link that leads to a home already listed under its own name is an alias and is not
-// listed again; when two homes give the same version under one key, the first in name order stands (a key
-// cannot hold two subkeys of one name). Every other key cannot be opened.
+// Windows: RegOpenKeyExW(KEY_READ | KEY_WOW64_64KEY: the 64-bit view, where the 64-bit VMs that this program
+// can load are registered), RegEnumKeyExW, RegQueryValueExW, RegCloseKey.
+// Linux: there is no registry; no key can be opened (the Java homes are found by the folder scan of
+// jvm/InstalledJavaFolders.h).
 namespace platform {
+
+// The two roots that installers register Java under.
+enum class RegistryRoot {
+    localMachine, // HKEY_LOCAL_MACHINE
+    currentUser,  // HKEY_CURRENT_USER
+};
 
 // The system's state of one open key.
 struct OpenRegistryKey;
@@ -27,8 +30,8 @@ struct RegistryKeyCloser {
 // An open key, closed when it goes.
 using RegistryKey = std::unique_ptr<OpenRegistryKey, RegistryKeyCloser>;
 
-// Opens path (backslash-separated, under HKEY_LOCAL_MACHINE) for reading; null when it cannot be opened.
-RegistryKey openLocalMachineKey(const std::wstring& path);
+// Opens path (backslash-separated, under root) for reading; null when it cannot be opened.
+RegistryKey openKey(RegistryRoot root, const std::wstring& path);
 
 // The name of the subkey at index, given room for capacity characters (the terminating NUL included);
 // false when there is no such subkey, the name does not fit, or the call fails for any other reason.

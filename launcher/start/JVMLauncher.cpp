@@ -60,6 +60,9 @@ void writeDebugTrace(const Properties& properties, const JVM& jvm) {
     }
     writeDebugLine(file, startmsg::kTraceChosenJvm + jvm.toString());
     writeDebugLine(file, startmsg::kTraceProperties + properties.toString());
+    for (const std::wstring& line : jvm.getSelectionTrace()) {
+        writeDebugLine(file, line);
+    }
     writeUnknownKeyLines(file, properties.getUnknownKeys());
 }
 

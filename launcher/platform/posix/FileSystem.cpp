@@ -164,6 +164,19 @@ bool findAny(const std::wstring& pattern) {
     return !findEntries(pattern).empty();
 }
 
+std::wstring canonicalPath(const std::wstring& path) {
+    const auto bytes = systemPath(path);
+    if (!bytes) {
+        return {};
+    }
+    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(bytes->c_str(), nullptr), &std::free);
+    return resolved ? decodeUtf8(resolved.get()) : std::wstring();
+}
+
+bool isRelativePath(const std::wstring& path) {
+    return !path.starts_with(L'/');
+}
+
 FileRead readFileBytes(const std::wstring& path, std::string& bytes, std::uint64_t limit) {
     bytes.clear();
     const auto name = systemPath(path);

@@ -119,6 +119,8 @@ void showMessageBox(const std::wstring& text, const std::wstring& title, unsigne
     std::fflush(stderr);
 }
 
+const PageOffer kOfferPageInBox = nullptr;
+
 void exitProcess(int code) {
     std::exit(code);
 }

@@ -138,6 +138,33 @@ bool findAny(const std::wstring& pattern) {
     return true;
 }
 
+std::wstring canonicalPath(const std::wstring& path) {
+    if (namesNothing(path)) {
+        return {};
+    }
+    // FILE_FLAG_BACKUP_SEMANTICS opens a folder as well as a file; no access right is asked for.
+    const HANDLE entry = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (entry == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    std::wstring resolved(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(entry, resolved.data(), static_cast<DWORD>(resolved.size()), 0);
+    if (length >= resolved.size()) {
+        resolved.resize(length);
+        length = GetFinalPathNameByHandleW(entry, resolved.data(), static_cast<DWORD>(resolved.size()), 0);
+    }
+    CloseHandle(entry);
+    resolved.resize(length < resolved.size() ? length : 0);
+    return resolved;
+}
+
+bool isRelativePath(const std::wstring& path) {
+    const bool rooted = !path.empty() && (path[0] == L'\\' || path[0] == L'/');
+    const bool drive = path.size() >= 2 && path[1] == L':';
+    return !rooted && !drive;
+}
+
 FileRead readFileBytes(const std::wstring& path, std::string& bytes, std::uint64_t limit) {
     bytes.clear();
     if (namesNothing(path)) {

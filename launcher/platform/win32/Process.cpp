@@ -55,6 +55,18 @@ void showMessageBox(const std::wstring& text, const std::wstring& title, unsigne
     MessageBoxW(nullptr, text.c_str(), title.c_str(), style);
 }
 
+namespace {
+
+void offerPageInBox(const std::wstring& text, const std::wstring& title, const std::wstring& url) {
+    if (MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_YESNO | MB_ICONWARNING) == IDYES) {
+        ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
+}
+
+} // namespace
+
+const PageOffer kOfferPageInBox = &offerPageInBox;
+
 void exitProcess(int code) {
     std::exit(code);
 }

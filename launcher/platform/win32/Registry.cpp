@@ -1,4 +1,4 @@
-// The Windows registry, read only: the 64-bit launcher reads the 64-bit view (no view flag is given).
+// The Windows registry, read only, in its 64-bit view.
 #include "platform/Registry.h"
 
 #include <algorithm>
@@ -16,9 +16,10 @@ void RegistryKeyCloser::operator()(OpenRegistryKey* key) const {
     delete key;
 }
 
-RegistryKey openLocalMachineKey(const std::wstring& path) {
+RegistryKey openKey(RegistryRoot root, const std::wstring& path) {
     HKEY handle = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
+    const HKEY rootHandle = root == RegistryRoot::currentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    if (RegOpenKeyExW(rootHandle, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &handle) != ERROR_SUCCESS) {
         return nullptr;
     }
     return RegistryKey(new OpenRegistryKey{handle});

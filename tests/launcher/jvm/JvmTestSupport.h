@@ -39,30 +39,33 @@ inline std::wstring native(const std::wstring& windowsPath) {
 
 // The registry as a faithful double: keys hold subkeys in the order they were added and values by name; a
 // name or value that does not fit the room the reader gives is refused, as the system's calls refuse it.
+// Keys are under HKEY_LOCAL_MACHINE unless a root is given.
 class InMemoryRegistry : public RegistryAccess {
 public:
     // Adds the key at path and its parents (each parent lists its child once, in order of addition).
-    void addKey(const std::wstring& path) {
-        std::size_t cut = path.rfind(L'\\');
-        if (m_keys.count(path) == 0 && cut != std::wstring::npos) {
+    void addKey(const std::wstring& path, RegistryRoot root = RegistryRoot::localMachine) {
+        const std::size_t cut = path.rfind(L'\\');
+        if (m_keys.count({root, path}) == 0 && cut != std::wstring::npos) {
             const std::wstring parent = path.substr(0, cut);
-            addKey(parent);
-            m_keys[parent].subkeys.push_back(path.substr(cut + 1));
+            addKey(parent, root);
+            m_keys[{root, parent}].subkeys.push_back(path.substr(cut + 1));
         }
-        m_keys[path];
+        m_keys[{root, path}];
     }
-    void setValue(const std::wstring& path, const std::wstring& name, const std::wstring& value) {
-        addKey(path);
-        m_keys[path].values[name] = value;
+    void setValue(const std::wstring& path, const std::wstring& name, const std::wstring& value,
+                  RegistryRoot root = RegistryRoot::localMachine) {
+        addKey(path, root);
+        m_keys[{root, path}].values[name] = value;
     }
     // Registers a version under one of the Java keys with its "JavaHome".
-    void addJava(const std::wstring& key, const std::wstring& version, const std::wstring& javaHome) {
-        setValue(key + L"\\" + version, L"JavaHome", javaHome);
+    void addJava(const std::wstring& key, const std::wstring& version, const std::wstring& javaHome,
+                 RegistryRoot root = RegistryRoot::localMachine) {
+        setValue(key + L"\\" + version, L"JavaHome", javaHome, root);
     }
 
-    std::unique_ptr<RegistryKeyReader> open(const std::wstring& path) const override {
+    std::unique_ptr<RegistryKeyReader> open(RegistryRoot root, const std::wstring& path) const override {
         ++m_opens;
-        const auto key = m_keys.find(path);
+        const auto key = m_keys.find({root, path});
         if (key == m_keys.end()) {
             return nullptr;
         }
@@ -98,7 +101,7 @@ private:
         const Key& m_key;
     };
 
-    std::map<std::wstring, Key> m_keys;
+    std::map<std::pair<RegistryRoot, std::wstring>, Key> m_keys;
     mutable int m_opens = 0;
 };
 
@@ -125,8 +128,21 @@ public:
     JavaHomes(const JavaHomes&) = delete;
     JavaHomes& operator=(const JavaHomes&) = delete;
 
+    // The folder that holds the homes.
+    std::wstring root() const { return m_root.wstring(); }
     // The path of home name (not created).
     std::wstring home(const std::wstring& name) const { return (m_root / name).wstring(); }
+    // Writes the release file of home name with its JAVA_VERSION, and the Java compiler of a development kit.
+    void addRelease(const std::wstring& name, const std::string& version, bool developmentKit) const {
+        std::filesystem::create_directories(std::filesystem::path(home(name)) / "bin");
+        std::ofstream(std::filesystem::path(home(name)) / "release")
+            << "JAVA_VERSION=\"" << version << "\"\n";
+        if (developmentKit) {
+            std::ofstream(std::filesystem::path(home(name)) / "bin" /
+                          std::wstring(platform::kJavaCompilerName))
+                .put('x');
+        }
+    }
     // Creates the VM library of home name in the folder given the Windows way ("jre\bin\server").
     std::wstring addVm(const std::wstring& name, const std::wstring& vmFolder) const {
         const std::filesystem::path folder = std::filesystem::path(home(name)) / native(vmFolder);
@@ -160,6 +176,9 @@ protected:
         EXPECT_EQ(m_capture.boxes().size(), 1u);
         return m_capture.boxes().empty() ? std::wstring() : m_capture.boxes().front().text;
     }
+    // The style of the last box shown, and the pages offered, since the last reportOf.
+    unsigned lastStyle() const { return m_capture.boxes().empty() ? 0 : m_capture.boxes().back().style; }
+    const std::vector<std::wstring>& offeredPages() const { return m_capture.offeredPages(); }
     // The text shown for a failure with message under the default settings.
     static std::wstring detail(const std::wstring& message) {
         return coremsg::kErrorDefaultText + (L" " + message);

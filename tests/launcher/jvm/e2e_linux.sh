@@ -71,6 +71,33 @@ LauncherNoConfiguration)
     expected="The chosen JVM: m_jvmPath=$home/lib/server/libjvm.so,m_javaBundle=sdk,m_binJvmDir=server,"
     [ "$(head -c ${#expected} "$work/trace.txt")" = "$expected" ] || fail "trace: $(head -n 1 "$work/trace.txt")"
     ;;
+LauncherFailedChoice)
+    # Nothing fits: the trace tells each home of /usr/lib/jvm and why it was refused; the failure is the usual
+    # line, followed by the download address when the key is set.
+    work=$(mktemp -d /tmp/movra-jvm-e2e-XXXXXX)
+    trap 'rm -rf "$work"' EXIT
+    cp "$launcher" "$work/Tool"
+    lap=("movra.main.class=movra.jvmtest.ShowJavaHome" "movra.debug.file=$work/trace.txt"
+        "movra.min.java.version=999")
+    printf '%s\n' "${lap[@]}" >"$work/Tool.lap"
+    "$work/Tool" >/dev/null 2>"$work/err" && fail "the launcher did not fail"
+    [ "$(cat "$work/err")" = "$work/Tool: Error in Java launcher. No acceptable JVMs were found." ] ||
+        fail "reported: $(cat "$work/err")"
+    homes | while IFS=$'\t' read -r version home; do
+        bundle=jre
+        [ -f "$home/bin/javac" ] && bundle=sdk
+        printf 'JVM candidate: source=%s, home=%s, version=%s, bundle=%s, type=server: refused, %s\n' \
+            "$root" "$home" "$version" "$bundle" "below movra.min.java.version=999"
+    done | sort >"$work/expected"
+    echo "JVM choice: none" >>"$work/expected"
+    { grep '^JVM candidate' "$work/trace.txt" | sort; grep -v '^JVM candidate' "$work/trace.txt"; } >"$work/lines"
+    diff "$work/expected" "$work/lines" >&2 || fail "the trace differs"
+    printf '%s\n' "${lap[@]}" "movra.java.download.url=https://example.invalid/java" >"$work/Tool.lap"
+    "$work/Tool" >/dev/null 2>"$work/err" && fail "the launcher did not fail"
+    expected="$work/Tool: Error in Java launcher. No acceptable JVMs were found."$'\n'
+    expected+="Download Java: https://example.invalid/java"
+    [ "$(cat "$work/err")" = "$expected" ] || fail "reported: $(cat "$work/err")"
+    ;;
 *) fail "unknown case" ;;
 esac
 echo "PASS ($case_name)"

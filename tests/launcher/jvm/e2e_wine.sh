@@ -1,14 +1,23 @@
 #!/bin/bash
 # One end-to-end case of the JVM selection under Wine: registry entries written to the test prefix's real
 # registry, Java homes with jvm.dll files in a real folder, and the selection of the Windows build run against
-# them. Usage: e2e_wine.sh CASE WINE_RUN PRINT_JVM_CHOICE_EXE LAUNCHER_EXE
+# them. Usage: e2e_wine.sh CASE WINE_RUN PRINT_JVM_CHOICE_EXE LAUNCHER_EXE CONSOLE_LAUNCHER_EXE
 set -u -o pipefail
-case_name=$1 wine_run=$2 printer=$3 launcher=$4
+case_name=$1 wine_run=$2 printer=$3 launcher=$4 console=$5
+messagebox=$(dirname "$0")/../config/messagebox.sh
 work=$(mktemp -d)
 javasoft='HKLM\SOFTWARE\JavaSoft'
+# The other vendors' keys the cases write (never a whole key of Wine's own, such as SOFTWARE\Microsoft).
+vendor_keys=('HKLM\SOFTWARE\Eclipse Adoptium' 'HKLM\SOFTWARE\Azul Systems' 'HKLM\SOFTWARE\Microsoft\JDK'
+    'HKCU\SOFTWARE\Eclipse Adoptium')
+# A folder install in the prefix's real Program Files, removed at the end.
+folder_install=
 
 clean_up() {
-    "$wine_run" reg delete "$javasoft" /f >/dev/null 2>&1
+    for key in "$javasoft" "${vendor_keys[@]}"; do
+        "$wine_run" reg delete "$key" /f >/dev/null 2>&1
+    done
+    [ -n "$folder_install" ] && rm -rf "$folder_install"
     rm -rf "$work"
 }
 trap clean_up EXIT
@@ -52,6 +61,34 @@ expect_record() {
     expected+=",m_comparableVersion=$comparable,m_javaHomePath=$(win "$home"),m_version=$version"
     expected+=",m_jrePath=$(win "$home/$jre")\\,m_acceptable=true"
     [ "$out" = "$expected" ] || fail "with $*: chose $out; expected $expected"
+}
+
+# Writes a release file with JAVA_VERSION into the home below $work.
+add_release() { # HOME VERSION
+    printf 'IMPLEMENTOR="x"\r\nJAVA_VERSION="%s"\r\n' "$2" >"$work/$1/release"
+}
+
+# Registers an installation as the MSI installers of Adoptium and Microsoft do, its Path with a final "\".
+register_msi() { # ROOT_AND_KEY VERSION HOME
+    "$wine_run" reg add "$1\\$2\\hotspot\\MSI" /v Path /t REG_SZ /d "$(win "$3")\\" /f >"$work/reg.txt" 2>&1 ||
+        fail "reg add $1 failed: $(cat "$work/reg.txt")"
+}
+
+register_vendors() {
+    add_vms temurin-17/bin/server zulu-11/bin/server ms-21/bin/server
+    add_release zulu-11 11.0.21
+    echo x >"$work/zulu-11/bin/javac.exe"
+    register_msi 'HKLM\SOFTWARE\Eclipse Adoptium\JDK' 17.0.9.9 temurin-17
+    "$wine_run" reg add 'HKLM\SOFTWARE\Azul Systems\Zulu\zulu-11' /v InstallationPath /t REG_SZ \
+        /d "$(win zulu-11)" /f >/dev/null 2>&1 || fail "reg add Zulu failed"
+    register_msi 'HKLM\SOFTWARE\Microsoft\JDK' 21.0.1.12 ms-21
+}
+
+# Runs the real launcher as Tool.exe with the .lap lines given, through the message box trace into $work/box.
+run_tool() {
+    cp "$launcher" "$work/Tool.exe"
+    printf '%s\r\n' "$@" >"$work/Tool.lap"
+    bash "$messagebox" "$wine_run" "$work/Tool.exe" >"$work/box" 2>/dev/null
 }
 
 expect_report() { # TEXT, then the printer's settings
@@ -145,6 +182,71 @@ END
         expected="The chosen JVM: m_jvmPath=$jvm,"
         [ "${line:0:${#expected}}" = "$expected" ] || fail "trace line: $line; expected it to begin: $expected"
     done
+    ;;
+Vendors)
+    # Current vendors' kits, none of them under JavaSoft: ranked by the usual rules.
+    register_vendors
+    expect_record ms-21 sdk server 021.000.001.012.B1.D1. 21.0.1.12 bin
+    expect_record temurin-17 sdk server 017.000.009.009.B1.D1. 17.0.9.9 bin max.java.version=17.9
+    expect_record zulu-11 sdk server 011.000.021.000.B1.D1. 11.0.21 bin max.java.version=16
+    expect_report "Error in Java launcher. No acceptable JVMs were found." java.bundle=require_jre
+    ;;
+UserAndFolder)
+    # A per-user install, then a zip install with a release file and no key in Program Files\Java.
+    add_vms jre-11/bin/server
+    register_msi 'HKCU\SOFTWARE\Eclipse Adoptium\JRE' 11.0.21.9 jre-11
+    expect_record jre-11 jre server 011.000.021.009.B2.D1. 11.0.21.9 bin
+    java_folder=$("$wine_run" winepath -u 'C:\Program Files\Java' 2>/dev/null | tr -d '\r')
+    [ -n "$java_folder" ] || fail "no Program Files folder in the prefix"
+    name=movra-test-$$-$RANDOM
+    folder_install="$java_folder/$name"
+    mkdir -p "$folder_install/bin/server"
+    echo x >"$folder_install/bin/server/jvm.dll"
+    echo x >"$folder_install/bin/javac.exe"
+    printf 'JAVA_VERSION="22.0.1"\n' >"$folder_install/release"
+    home="C:\\Program Files\\Java\\$name"
+    out=$("$wine_run" "$printer" | tr -d '\r')
+    expected="m_jvmPath=$home\bin\server\jvm.dll,m_javaBundle=sdk,m_binJvmDir=server"
+    expected+=",m_comparableVersion=022.000.001.000.B1.D1.,m_javaHomePath=$home,m_version=22.0.1"
+    expected+=",m_jrePath=$home\bin\,m_acceptable=true"
+    [ "$out" = "$expected" ] || fail "the folder install: chose $out; expected $expected"
+    ;;
+FailedTrace)
+    # Limits that exclude everything: the trace tells each candidate and why; the box is the failure's text,
+    # or that text and the question whether to open the download page.
+    register_vendors
+    register <<'END'
+JDK|17.0.9|temurin-17
+END
+    lap=("movra.main.class=a.B" "movra.debug.file=$(win trace.txt)" "movra.min.java.version=99")
+    run_tool "${lap[@]}"
+    [ "$(sed -n 1p "$work/box")" = "text=Error in Java launcher. No acceptable JVMs were found." ] ||
+        fail "box: $(cat "$work/box")"
+    [ "$(sed -n 3p "$work/box")" = "style=48" ] || fail "box: $(cat "$work/box")"
+    tr -d '\r' <"$work/trace.txt" >"$work/lines"
+    candidate() { # SOURCE HOME VERSION VERDICT
+        printf 'JVM candidate: source=%s, home=%s, version=%s, bundle=sdk, type=server: refused, %s\n' \
+            "$1" "$(win "$2")" "$3" "$4"
+    }
+    {
+        candidate 'HKEY_LOCAL_MACHINE\SOFTWARE\JavaSoft\JDK' temurin-17 17.0.9 'below movra.min.java.version=99'
+        candidate 'HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\JDK' ms-21 21.0.1.12 'below movra.min.java.version=99'
+        candidate 'HKEY_LOCAL_MACHINE\SOFTWARE\Azul Systems\Zulu' zulu-11 11.0.21 'below movra.min.java.version=99'
+        candidate 'HKEY_LOCAL_MACHINE\SOFTWARE\Eclipse Adoptium\JDK' temurin-17 17.0.9.9 \
+            'the same VM library as the candidate from HKEY_LOCAL_MACHINE\SOFTWARE\JavaSoft\JDK'
+        echo 'JVM choice: none'
+    } >"$work/expected"
+    diff "$work/expected" "$work/lines" >&2 || fail "the trace differs"
+    run_tool "${lap[@]}" "movra.java.download.url=https://example.invalid/java"
+    expected_text='text=Error in Java launcher. No acceptable JVMs were found.'
+    expected_text+=$'\n\nOpen https://example.invalid/java to download Java?'
+    [ "$(head -n 3 "$work/box")" = "$expected_text" ] || fail "box: $(cat "$work/box")"
+    [ "$(sed -n 5p "$work/box")" = "style=52" ] || fail "not a Yes/No box: $(cat "$work/box")"
+    # The console program cannot ask: it writes the failure, then the address.
+    cp "$console" "$work/Tool.exe"
+    "$wine_run" "$work/Tool.exe" >/dev/null 2>"$work/err"
+    expected_err=$'Error in Java launcher. No acceptable JVMs were found.\nDownload Java: https://example.invalid/java\r'
+    [ "$(tr -d '\r' <"$work/err")" = "$(tr -d '\r' <<<"$expected_err")" ] || fail "console: $(cat "$work/err")"
     ;;
 *) fail "unknown case" ;;
 esac

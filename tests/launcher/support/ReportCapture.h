@@ -29,7 +29,7 @@ struct Report {
 
 class ReportCapture {
 public:
-    ReportCapture() : m_previous(setReportOutput({&record, &exitByThrowing})) { clear(); }
+    ReportCapture() : m_previous(setReportOutput({&record, &exitByThrowing, &recordOffer})) { clear(); }
     ~ReportCapture() {
         setReportOutput(m_previous);
         setErrorDefaultText(coremsg::kErrorDefaultText);
@@ -60,14 +60,21 @@ public:
     // Every box shown and every exit asked for since the capture began or was last cleared, in order.
     const std::vector<ShownBox>& boxes() const { return s_boxes; }
     const std::vector<int>& exitCodes() const { return s_exitCodes; }
+    // The pages offered (the box asking Yes or No is among boxes(), with style 52), in order.
+    const std::vector<std::wstring>& offeredPages() const { return s_offeredPages; }
     void clear() {
         s_boxes.clear();
         s_exitCodes.clear();
+        s_offeredPages.clear();
     }
 
 private:
     static void record(const std::wstring& text, const std::wstring& title, unsigned style) {
         s_boxes.push_back({text, title, style});
+    }
+    static void recordOffer(const std::wstring& text, const std::wstring& title, const std::wstring& url) {
+        s_boxes.push_back({text, title, kYesNoWarning});
+        s_offeredPages.push_back(url);
     }
     [[noreturn]] static void exitByThrowing(int code) {
         s_exitCodes.push_back(code);
@@ -76,5 +83,7 @@ private:
 
     static inline std::vector<ShownBox> s_boxes;
     static inline std::vector<int> s_exitCodes;
+    static inline std::vector<std::wstring> s_offeredPages;
+    static constexpr unsigned kYesNoWarning = 52; // MB_YESNO | MB_ICONWARNING, as the box asks
     ReportOutput m_previous;
 };

@@ -1,7 +1,10 @@
-// Linux: the Java homes of a folder presented as registry keys, on folders made here and on /usr/lib/jvm.
+// Linux: the Java homes of a folder found by their release files, on folders made here (with links) and on
+// /usr/lib/jvm.
+#include "config/Properties.h"
+#include "jvm/InstalledJavaFolders.h"
+#include "jvm/JVMSelector.h"
 #include "jvm/WindowsRegistry.h"
-#include "platform/posix/InstalledJavaHomes.h"
-#include "platform/Registry.h"
+#include "platform/JavaLayout.h"
 
 #include <filesystem>
 #include <fstream>
@@ -36,7 +39,7 @@ protected:
     fs::path m_root;
 };
 
-using Homes = std::vector<platform::InstalledJavaHome>;
+using Homes = std::vector<InstalledJavaHome>;
 
 void expectHomes(const Homes& actual, const Homes& expected) {
     ASSERT_EQ(actual.size(), expected.size());
@@ -53,7 +56,7 @@ TEST_F(JavaRoot, HomesWithAVersionAreListedInNameOrder) {
     addHome("no-release", "", true);
     addHome("no-version", "IMPLEMENTOR=\"x\"\n", true);
     std::ofstream(m_root / "a-file") << "JAVA_VERSION=\"1\"";
-    expectHomes(platform::listInstalledJavaHomes(m_root.wstring()),
+    expectHomes(listInstalledJavaHomes(m_root.wstring()),
                 {{L"17.0.15", path("Java-17"), true}, {L"11.0.2", path("zulu-11"), false}});
 }
 
@@ -68,54 +71,41 @@ TEST_F(JavaRoot, AliasLinksAreNotListedAgain) {
     fs::create_directory_symlink(elsewhere / "jdk-21", m_root / "jdk-21-a");
     fs::create_directory_symlink(elsewhere / "jdk-21", m_root / "jdk-21-b");
     fs::create_directory_symlink(m_root / "missing", m_root / "broken");
-    expectHomes(platform::listInstalledJavaHomes(m_root.wstring()),
+    expectHomes(listInstalledJavaHomes(m_root.wstring()),
                 {{L"17.0.15", path("java-17-openjdk-amd64"), true}, {L"21", path("jdk-21-a"), false}});
 }
 
-TEST_F(JavaRoot, EachKeyListsItsKindAndEachVersionOnce) {
-    addHome("a-jdk", "JAVA_VERSION=\"17.0.15\"\n", true);
-    addHome("b-jdk", "JAVA_VERSION=\"17.0.15\"\n", true);
-    addHome("c-jre", "JAVA_VERSION=\"17.0.15\"\n", false);
-    addHome("d-jdk", "JAVA_VERSION=\"21\"\n", true);
-    expectHomes(platform::listRegisteredJavaHomes(m_root.wstring(), true),
-                {{L"17.0.15", path("a-jdk"), true}, {L"21", path("d-jdk"), true}});
-    expectHomes(platform::listRegisteredJavaHomes(m_root.wstring(), false),
-                {{L"17.0.15", path("c-jre"), false}});
-}
-
 TEST_F(JavaRoot, AMissingRootListsNothing) {
-    EXPECT_TRUE(platform::listInstalledJavaHomes((m_root / "missing").wstring()).empty());
+    EXPECT_TRUE(listInstalledJavaHomes((m_root / "missing").wstring()).empty());
 }
 
-// The real /usr/lib/jvm through the registry reader: every real home with a release file is a subkey of the
-// key its bin/javac decides, and its "JavaHome" is its path.
-TEST(InstalledJavaRegistry, PresentsTheHomesOfUsrLibJvm) {
-    const WindowsRegistry registry;
-    std::vector<JVM> kits;
-    std::vector<JVM> runtimes;
-    registry.getJvmPaths(L"SOFTWARE\\JavaSoft\\JDK", L"sdk", kits, HomeLayout::modular);
-    registry.getJvmPaths(L"SOFTWARE\\JavaSoft\\JRE", L"jre", runtimes, HomeLayout::modular);
+// The real /usr/lib/jvm through the selector's folder source: every real home with a release file is a
+// candidate of the bundle its bin/javac decides; the registry has no keys here.
+TEST(InstalledJavaFolders, FindTheHomesOfUsrLibJvm) {
+    ASSERT_EQ(platform::installedJavaFolders(), std::vector<std::wstring>{L"/usr/lib/jvm"});
+    const Properties properties;
+    std::vector<JVM> added;
+    JVMSelector(properties).locateAddedJvms(added);
     std::size_t expected = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(platform::kInstalledJavaRoot)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator("/usr/lib/jvm")) {
         if (entry.is_symlink() || !entry.is_directory() || !fs::exists(entry.path() / "release")) {
             continue;
         }
         ++expected;
-        const bool kit = fs::exists(entry.path() / "bin" / "javac");
-        const std::vector<JVM>& list = kit ? kits : runtimes;
-        const auto found = std::find_if(list.begin(), list.end(), [&](const JVM& jvm) {
+        const auto found = std::find_if(added.begin(), added.end(), [&](const JVM& jvm) {
             return jvm.getJavaHomePath() == entry.path().wstring();
         });
-        ASSERT_NE(found, list.end()) << entry.path();
-        EXPECT_EQ(registry.getValue((kit ? L"SOFTWARE\\JavaSoft\\JDK\\" : L"SOFTWARE\\JavaSoft\\JRE\\") +
-                                        found->getVersion(),
-                                    L"JavaHome"),
-                  entry.path().wstring());
+        ASSERT_NE(found, added.end()) << entry.path();
+        EXPECT_EQ(found->getJavaBundle(), fs::exists(entry.path() / "bin" / "javac") ? L"sdk" : L"jre");
+        EXPECT_EQ(found->getSource(), L"/usr/lib/jvm");
+        EXPECT_EQ(found->getHomeLayout(), HomeLayout::modular);
     }
     EXPECT_GT(expected, 0u);
-    EXPECT_EQ(kits.size() + runtimes.size(), expected);
-    EXPECT_EQ(registry.getValue(L"SOFTWARE\\JavaSoft\\Java Development Kit", L"JavaHome"), L"");
-    EXPECT_EQ(registry.getValue(L"SOFTWARE\\JavaSoft\\JDK\\0.0", L"JavaHome"), L"");
+    EXPECT_EQ(added.size(), expected);
+    std::vector<JVM> registered;
+    JVMSelector(properties).locateJvms(registered);
+    EXPECT_TRUE(registered.empty());
+    EXPECT_EQ(WindowsRegistry().getValue(L"SOFTWARE\\JavaSoft\\JDK", L"JavaHome"), L"");
 }
 
 } // namespace

@@ -237,6 +237,9 @@ void JVMLauncher::launchGuarded() {
     env->CallStaticVoidMethod(mainClass, mainMethod, arguments);
     failOnPendingException(env, startmsg::kExceptionCallingMain + name);
 
+    // The exit request that made main return may still be detaching; a detach that meets the VM's teardown
+    // blocks for ever, so it is let finish first.
+    { const std::lock_guard finishedRequest(m_exitRequestMutex); }
     // The handler stays while DestroyJavaVM waits for the program's other threads, and goes before the VM
     // library does, so that no console event can reach unloaded code.
     m_javaVM->DestroyJavaVM();
@@ -263,6 +266,7 @@ bool JVMLauncher::consoleCtrlHandler(unsigned long ctrlType) {
 }
 
 void JVMLauncher::requestJavaExit() {
+    const std::lock_guard running(m_exitRequestMutex);
     JNIEnv* env = nullptr;
     if (m_javaVM == nullptr || m_javaVM->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) < 0) {
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <jni.h>
+#include <mutex>
 #include <string>
 
 class Properties;
@@ -40,4 +41,6 @@ private:
     JavaVM* m_javaVM = nullptr;
     // The main class as FindClass takes it; fixed before the console control handler is installed.
     std::string m_mainClassForVm;
+    // Held while an exit request runs, so that the VM is not destroyed while that request is still attached.
+    std::mutex m_exitRequestMutex;
 };

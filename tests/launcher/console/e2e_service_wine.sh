@@ -87,7 +87,8 @@ registered() { "$wine" reg query "$1" >/dev/null 2>&1 </dev/null; }
 # The values of a registry key, one "name type data" a line.
 registry_values() { "$wine" reg query "$1" 2>/dev/null </dev/null | tr -d '\r' | sed 's/^ *//; s/    */ /g'; }
 
-write_lap "-Dtestvm.mode=main-waits-for-exit"
+# The stop's request detaches slowly: the VM must not be destroyed before it has.
+write_lap "-Dtestvm.mode=main-waits-for-exit" "-Dtestvm.mode=slow-detach"
 
 # Install: one line on standard output; the registry holds what the configuration names.
 run "$exe" -install one "two words"
@@ -122,7 +123,10 @@ run net stop "$name"
 expect_rc 0
 wait_for_state 1
 wait_for "$record" "DestroyJavaVM"
+wait_for "$record" "DetachCurrentThread"
 [ "$(count "$record" "CallStaticVoidMethod com/acme/Main initiateExit 0")" -eq 1 ] || fail "initiateExit not called once"
+line_of() { grep -nxF -- "$1" "$record" | cut -d: -f1; }
+[ "$(line_of DetachCurrentThread)" -lt "$(line_of DestroyJavaVM)" ] || fail "the VM was destroyed under the request"
 [ "$(tail -n 1 "$record")" = DestroyJavaVM ] || fail "the VM was not destroyed last"
 [ "$(status_field WIN32_EXIT_CODE)" = 0 ] || fail "exit code $(status_field WIN32_EXIT_CODE) after the stop"
 

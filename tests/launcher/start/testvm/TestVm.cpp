@@ -18,6 +18,8 @@
 //   main-waits-for-exit  main waits until initiateExit has been called
 //   main-prints          main writes a line to the process's standard output, as a Java program's
 //                        System.out does
+//   slow-detach          DetachCurrentThread takes half a second, so a VM destroyed meanwhile shows in
+//                        the record
 #define _JNI_IMPLEMENTATION_
 #include <cstdarg>
 #include <cstdio>
@@ -332,6 +334,9 @@ jint JNICALL attachCurrentThread(JavaVM*, void** env, void* arguments) {
 }
 
 jint JNICALL detachCurrentThread(JavaVM*) {
+    if (mode("slow-detach")) {
+        Sleep(500);
+    }
     record("DetachCurrentThread");
     return JNI_OK;
 }

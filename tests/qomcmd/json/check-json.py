@@ -206,7 +206,8 @@ def run_table(table):
                     source = os.path.join(SHARED_INVENTORIES, inventory)
                 text_run, json_run = (os.path.join(scratch, name, form) for form in ("text", "json"))
                 for run_dir in (text_run, json_run):
-                    shutil.copytree(source, os.path.join(run_dir, "home"))
+                    # Links stay links, as the case runner copies them (the large images are links).
+                    shutil.copytree(source, os.path.join(run_dir, "home"), symlinks=True)
                     os.makedirs(os.path.join(run_dir, "work"))
             # The hidden --complete answers the completion script; it has no JSON form.
             if "--complete" in words:

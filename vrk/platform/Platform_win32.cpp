@@ -345,13 +345,6 @@ namespace {
 const DWORD kChangeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_DELETE_CHILD | DELETE |
                             WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
 
-std::string sidText(PSID sid) {
-    LPSTR text = nullptr;
-    std::string result = ConvertSidToStringSidA(sid, &text) ? text : "an unknown account";
-    LocalFree(text);
-    return result;
-}
-
 bool isAdministrator(PSID sid) {
     static const char* const kAdministrators[] = {
         "S-1-5-18",                                                       // SYSTEM

@@ -19,6 +19,14 @@ const Properties* g_settingsInUse = nullptr;
 
 } // namespace
 
+std::vector<std::wstring> buildArgumentVector() {
+    std::vector<std::wstring> arguments{platform::getModuleFileName()};
+    for (std::wstring& item : platform::getProgramArguments()) {
+        arguments.push_back(std::move(item));
+    }
+    return arguments;
+}
+
 std::unique_ptr<Properties> initProperties(const std::vector<std::wstring>& arguments) {
     return guarded(HandlerForm::passing, nullptr, [&] {
         auto properties = std::make_unique<Properties>();

@@ -13,6 +13,10 @@ using ServiceHandler = bool (*)(Properties& properties);
 // The GUI program's handler: fails with the refusal that names the console programs.
 bool refuseService(Properties& properties);
 
+// The argument vector of every entry point: the executable's path, then the program's arguments
+// (platform::getProgramArguments).
+std::vector<std::wstring> buildArgumentVector();
+
 // The launcher's run: arguments holds the executable's path, then the command-line items. Returns 0 after a
 // complete run; every failure ends the process inside the call.
 int runLauncher(const std::vector<std::wstring>& arguments, ServiceHandler handleService = &refuseService);

@@ -22,8 +22,16 @@ void* getModuleHandle();
 std::uint32_t getCurrentProcessId();
 
 // Splits a command line into items by the Windows rules (quotes removed, backslashes before quotes halved).
+// The first item is read as a program path (a quote ends it, a backslash is never special).
 // Windows: CommandLineToArgvW. Linux: the same rules, written out. An empty or all-blank text gives no items.
 std::vector<std::wstring> splitCommandLine(const std::wstring& commandLine);
+
+// The arguments the program was started with, its own name left out; every argument, the first included,
+// follows the ordinary splitting rules. Windows: the whole command line (GetCommandLineW) split by
+// splitCommandLine, the program item dropped (the text a GUI entry point is given would have its first
+// argument read as a program path). Linux: the items of /proc/self/cmdline after the first, decoded as UTF-8
+// with surrogateescape. Every entry point builds its argument vector from this.
+std::vector<std::wstring> getProgramArguments();
 
 // Message box style value of a warning with one OK button (MB_ICONWARNING).
 inline constexpr unsigned kMessageBoxWarning = 48;

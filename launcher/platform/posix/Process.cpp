@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <unistd.h>
 
 namespace platform {
@@ -95,6 +96,19 @@ std::vector<std::wstring> splitCommandLine(const std::wstring& commandLine) {
         }
         items.push_back(std::move(item));
         skipBlanks(i);
+    }
+    return items;
+}
+
+std::vector<std::wstring> getProgramArguments() {
+    std::vector<std::wstring> items;
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    std::string item;
+    // Every item ends with a NUL; the first is the program.
+    for (bool program = true; std::getline(file, item, '\0'); program = false) {
+        if (!program) {
+            items.push_back(decodeUtf8(item));
+        }
     }
     return items;
 }

@@ -1,19 +1,9 @@
-// The Windows program: a GUI program with the Unicode entry point. The argument vector is the executable's
-// path, then the items of the command line as CommandLineToArgvW splits them.
+// The Windows program: a GUI program with the Unicode entry point. Its arguments come from the whole command
+// line, not from the text the entry point is given.
 #include "core/RunSequence.h"
-#include "platform/Process.h"
 
-#include <string>
-#include <vector>
 #include <windows.h>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
-    std::vector<std::wstring> arguments{platform::getModuleFileName()};
-    // An empty text is not split: CommandLineToArgvW would return the program's path for it.
-    if (commandLine != nullptr && commandLine[0] != L'\0') {
-        for (std::wstring& item : platform::splitCommandLine(commandLine)) {
-            arguments.push_back(std::move(item));
-        }
-    }
-    return runLauncher(arguments);
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    return runLauncher(buildArgumentVector());
 }

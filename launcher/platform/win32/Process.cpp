@@ -43,6 +43,14 @@ std::vector<std::wstring> splitCommandLine(const std::wstring& commandLine) {
     return items;
 }
 
+std::vector<std::wstring> getProgramArguments() {
+    std::vector<std::wstring> items = splitCommandLine(GetCommandLineW());
+    if (!items.empty()) {
+        items.erase(items.begin());
+    }
+    return items;
+}
+
 void showMessageBox(const std::wstring& text, const std::wstring& title, unsigned style) {
     MessageBoxW(nullptr, text.c_str(), title.c_str(), style);
 }

@@ -269,6 +269,31 @@ OptionInCodePage)
     expect_rc 0
     expect_record 'option -Dname=\x80\xE9'
     ;;
+LiteralCommandLine)
+    # A caller that passes the command line as written: every argument, the first as well, follows the
+    # ordinary splitting rules. Each row: the argument as written, then as the program receives it.
+    write_lap
+    while IFS=$'\t' read -r written received; do
+        rm -f "$record"
+        MOVRA_COMMAND_LINE="Tool.exe $written $written" "$wine_run" "$testvm/StartWithCommandLine.exe" "$(win "$exe")" \
+            >"$out" 2>"$err"
+        rc=$?
+        expect_rc 0
+        expect_record "CallStaticVoidMethod com/acme/Main main length=2"
+        expect_record "arg[0]=$received"
+        expect_record "arg[1]=$received"
+    done <<'ROWS'
+plain	plain
+"a b"	a b
+--name="a b"	--name=a b
+c\"d	c"d
+a\b	a\b
+a\\\"b	a\"b
+a""b	ab
+"a\"b c"	a"b c
+"Ж€"	Ж€
+ROWS
+    ;;
 WorkingDirMissing)
     cp "$testvm/splashscreen.dll" "$home/bin/splashscreen.dll"
     write_lap "movra.working.dir=$(win "$work/nowhere")" "movra.splash=s.png"

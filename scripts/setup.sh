@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ make git
-    mingw-w64 wine wine64
+    mingw-w64 wine wine64 locales
     openjdk-17-jdk-headless
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev

@@ -1,5 +1,6 @@
-// The conversions that are the same on every system: UTF-8 with surrogateescape, modified UTF-8, UTF-16 and
-// ISO 8859-1. Wide text is UTF-16 where wchar_t has 16 bits (Windows) and UTF-32 where it has 32 (Linux).
+// The conversions that are the same on every system: UTF-8 with surrogateescape, modified UTF-8, UTF-16, and
+// the choice of encoding for the configuration file. Wide text is UTF-16 where wchar_t has 16 bits (Windows)
+// and UTF-32 where it has 32 (Linux).
 #include "platform/Text.h"
 
 #include <cstdint>
@@ -103,6 +104,20 @@ std::size_t decodeSequence(std::string_view bytes, char32_t& c) {
     return length;
 }
 
+bool isValidUtf8(std::string_view bytes) {
+    while (!bytes.empty()) {
+        char32_t c = 0;
+        const std::size_t length = decodeSequence(bytes, c);
+        if (length == 0) {
+            return false;
+        }
+        bytes.remove_prefix(length);
+    }
+    return true;
+}
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 } // namespace
 
 std::wstring decodeUtf8(std::string_view bytes) {
@@ -179,13 +194,11 @@ std::u16string toUtf16(std::wstring_view text) {
     return out;
 }
 
-std::wstring decodeLatin1(std::string_view bytes) {
-    std::wstring out;
-    out.reserve(bytes.size());
-    for (char b : bytes) {
-        out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(b)));
+std::wstring decodeConfigurationText(std::string_view bytes) {
+    if (bytes.starts_with(kUtf8ByteOrderMark)) {
+        return decodeUtf8(bytes.substr(kUtf8ByteOrderMark.size()));
     }
-    return out;
+    return isValidUtf8(bytes) ? decodeUtf8(bytes) : decodeSystemText(bytes);
 }
 
 } // namespace platform

@@ -26,8 +26,9 @@ std::string toModifiedUtf8(std::wstring_view text);
 // above U+FFFF as surrogate pairs).
 std::u16string toUtf16(std::wstring_view text);
 
-// ISO 8859-1: each byte becomes the character of the same value.
-std::wstring decodeLatin1(std::string_view bytes);
+// The text of the configuration file: after a leading UTF-8 byte-order mark (skipped), UTF-8; without the
+// mark, UTF-8 when all of it is valid UTF-8, otherwise the system's own encoding (decodeSystemText).
+std::wstring decodeConfigurationText(std::string_view bytes);
 
 // Differs by system.
 
@@ -36,8 +37,10 @@ std::wstring decodeLatin1(std::string_view bytes);
 // Linux: UTF-8 (surrogateescape kept); nullopt for a lone surrogate.
 std::optional<std::string> toJvmBytes(std::wstring_view text);
 
-// The text of the configuration file. Windows: ISO 8859-1. Linux: UTF-8 with surrogateescape.
-std::wstring decodeConfigurationText(std::string_view bytes);
+// Text saved in the system's own encoding. Windows: the ANSI code page through MultiByteToWideChar(CP_ACP); a
+// byte the code page leaves undefined becomes the character the system gives it. Linux: UTF-8 with
+// surrogateescape.
+std::wstring decodeSystemText(std::string_view bytes);
 
 // A debug trace line. Windows: each character up to U+00FF as the byte of its value. Linux: UTF-8. A
 // character that cannot be written becomes "?" and the line goes on.

@@ -7,7 +7,7 @@ std::optional<std::string> toJvmBytes(std::wstring_view text) {
     return encodeUtf8(text);
 }
 
-std::wstring decodeConfigurationText(std::string_view bytes) {
+std::wstring decodeSystemText(std::string_view bytes) {
     return decodeUtf8(bytes);
 }
 

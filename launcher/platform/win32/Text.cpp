@@ -1,5 +1,5 @@
-// Windows: the Java VM reads its options in the ANSI code page; the configuration file is ISO 8859-1 and the
-// debug trace holds one byte per character up to U+00FF.
+// Windows: the Java VM reads its options in the ANSI code page, and text saved without UTF-8 is in that code
+// page too; the debug trace holds one byte per character up to U+00FF.
 #include "platform/Text.h"
 
 // windows.h comes before the other system headers, which need its types.
@@ -35,8 +35,17 @@ std::optional<std::string> toJvmBytes(std::wstring_view text) {
     return out;
 }
 
-std::wstring decodeConfigurationText(std::string_view bytes) {
-    return decodeLatin1(bytes);
+std::wstring decodeSystemText(std::string_view bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    const int length = static_cast<int>(bytes.size());
+    const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    if (size > 0 && MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, out.data(), size) != size) {
+        out.clear();
+    }
+    return out;
 }
 
 std::string toTraceBytes(std::wstring_view text) {

@@ -173,14 +173,15 @@ TEST_F(Load, CarriageReturnLineFeedReadsLikeLineFeed) {
     EXPECT_EQ(joined(other.getMainArguments()), L"[xy]");
 }
 
-TEST_F(Load, AByteOrderMarkHidesTheFirstKey) {
+TEST_F(Load, AByteOrderMarkIsSkipped) {
     writeLap("\xEF\xBB\xBFmovra.main.class=first.Main\nmovra.main.argument=second\n");
     load();
-    EXPECT_EQ(m_properties.getMainClass(), L"");
+    EXPECT_EQ(m_properties.getMainClass(), L"first.Main");
     EXPECT_EQ(joined(m_properties.getMainArguments()), L"[second]");
 }
 
-// Windows reads the file as ISO 8859-1 bytes; Linux as UTF-8, keeping a stray byte losslessly.
+// A file that is not all UTF-8: Windows reads it in the ANSI code page (1252 under the tests' Wine); Linux as
+// UTF-8, keeping a stray byte losslessly.
 TEST_F(Load, TextEncodingOfTheFile) {
     writeLap("movra.main.argument=caf\xE9\nmovra.main.argument=caf\xC3\xA9\n");
     load();
@@ -191,22 +192,16 @@ TEST_F(Load, TextEncodingOfTheFile) {
 #endif
 }
 
-// Line lengths count characters: 4999 two-byte UTF-8 characters are one line on Linux, 9998 on Windows.
+// Line lengths count characters: 4999 two-byte UTF-8 characters are one line of 4999.
 TEST_F(Load, LineLengthsCountCharacters) {
     std::string line = "-D";
     for (int i = 0; i < 4997; ++i) {
         line += "\xC3\xA9";
     }
     writeLap(line + "\n");
-#ifdef _WIN32
-    const Report report = loadExpectingReport();
-    EXPECT_EQ(report.text,
-              L"Error in Java launcher. Line 1 of " + lapPath() + L" is longer than 4999 characters.");
-#else
     load();
     ASSERT_EQ(m_properties.getJavaSystemProperties().size(), 1u);
     EXPECT_EQ(m_properties.getJavaSystemProperties()[0], L"-D" + std::wstring(4997, L'\u00E9'));
-#endif
 }
 
 TEST_F(Load, AMissingFileEndsWithItsFullName) {

@@ -93,10 +93,6 @@ TEST(Utf16, SupplementaryCharactersBecomePairs) {
     EXPECT_EQ(platform::toUtf16(L""), u"");
 }
 
-TEST(Latin1, EachByteIsOneCharacter) {
-    EXPECT_EQ(platform::decodeLatin1("a\xE9\xFF\x80"), codePoints({'a', 0xE9, 0xFF, 0x80}));
-}
-
 TEST(JvmBytes, WholeStringInTheSystemsEncodingOrRefused) {
     struct Case {
         std::wstring text;
@@ -126,9 +122,32 @@ TEST(TraceBytes, UnwritableCharacterBecomesQuestionMarkAndTheLineGoesOn) {
     EXPECT_EQ(platform::toTraceBytes(codePoints({'x', 0xD800, 'y'})), "x?y");
 }
 
-TEST(ConfigurationText, Latin1OnWindowsUtf8OnLinux) {
-    EXPECT_EQ(platform::decodeConfigurationText("k=\xC3\xA9"),
-              onWindows() ? codePoints({'k', '=', 0xC3, 0xA9}) : codePoints({'k', '=', 0xE9}));
+// UTF-8 after a byte-order mark or when the whole text is valid UTF-8; otherwise the system's encoding (the
+// tests run Wine with the Western code page 1252).
+TEST(ConfigurationText, Utf8WhenMarkedOrValidElseTheSystemsEncoding) {
+    struct Case {
+        std::string bytes;
+        std::wstring windows;
+        std::wstring linux;
+    };
+    const std::wstring euro = codePoints({'k', '=', 0x20AC, 'u', 'r', 'o'});
+    const Case cases[] = {
+        {"k=\xE2\x82\xACuro", euro, euro},
+        {"\xEF\xBB\xBFk=\xE2\x82\xACuro", euro, euro},
+        {"\xEF\xBB\xBF", L"", L""},
+        {"k=\x80uro", euro, codePoints({'k', '=', 0xDC80, 'u', 'r', 'o'})},
+        // One byte that is not UTF-8 makes the whole text the system's, where UTF-8 elsewhere reads as two.
+        {"a=\xC3\xA9\nb=\xE9", codePoints({'a', '=', 0xC3, 0xA9, '\n', 'b', '=', 0xE9}),
+         codePoints({'a', '=', 0xE9, '\n', 'b', '=', 0xDCE9})},
+        // After the mark the text is UTF-8 whatever it holds; a stray byte stays losslessly.
+        {"\xEF\xBB\xBFk=\x80", codePoints({'k', '=', 0xDC80}), codePoints({'k', '=', 0xDC80})},
+        // A mark later in the text is an ordinary character.
+        {"k=\xEF\xBB\xBF", codePoints({'k', '=', 0xFEFF}), codePoints({'k', '=', 0xFEFF})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::decodeConfigurationText(c.bytes), onWindows() ? c.windows : c.linux)
+            << testing::PrintToString(c.bytes);
+    }
 }
 
 } // namespace

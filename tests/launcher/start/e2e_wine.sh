@@ -269,6 +269,40 @@ OptionInCodePage)
     expect_rc 0
     expect_record 'option -Dname=\x80\xE9'
     ;;
+LapText)
+    # Each row: whether a UTF-8 byte-order mark stands before the file, the locale Wine runs in (C.UTF-8 has
+    # the ANSI code page 1252, ru_RU.UTF-8 has 1251), the option line as saved (bytes as \xNN), and what the VM
+    # gets (the record's bytes) or the refusal names (as the relay trace writes it). Text saved in the code page
+    # or in UTF-8, with the mark or without, reaches the VM in the code page; what the code page lacks is
+    # refused. The mark stands before the first key, which still applies (the Java home).
+    while IFS=$'\t' read -r mark locale saved outcome; do
+        rm -f "$record"
+        write_lap "$(printf '%b' "$saved")"
+        if [ "$mark" = bom ]; then
+            printf '\xEF\xBB\xBF' | cat - "$lap" >"$lap.marked" && mv "$lap.marked" "$lap"
+        fi
+        LOCPATH=$MOVRA_TEST_LOCALES MOVRA_WINE_LOCALE=$locale run
+        case $outcome in
+        option*)
+            expect_rc 0
+            expect_record "$outcome"
+            ;;
+        *)
+            expect_box "This JVM option holds characters that the Java VM cannot read in this system's code page: ${outcome#refused }" \
+                traced
+            ;;
+        esac
+    done <<'ROWS'
+-	C.UTF-8	-Da.euro=\x80uro	option -Da.euro=\x80uro
+-	C.UTF-8	-Da.euro=\xE2\x82\xACuro	option -Da.euro=\x80uro
+bom	C.UTF-8	-Da.euro=\xE2\x82\xACuro	option -Da.euro=\x80uro
+-	C.UTF-8	-Dname=\xD0\x96uk	refused -Dname=\0416uk
+-	ru_RU.UTF-8	-Dname=\xC6\xF3\xEA	option -Dname=\xC6\xF3\xEA
+-	ru_RU.UTF-8	-Dname=\xD0\x96\xD1\x83\xD0\xBA	option -Dname=\xC6\xF3\xEA
+bom	ru_RU.UTF-8	-Dname=\xD0\x96\xD1\x83\xD0\xBA	option -Dname=\xC6\xF3\xEA
+-	ru_RU.UTF-8	-Dname=caf\xC3\xA9	refused -Dname=caf\00e9
+ROWS
+    ;;
 LiteralCommandLine)
     # A caller that passes the command line as written: every argument, the first as well, follows the
     # ordinary splitting rules. Each row: the argument as written, then as the program receives it.

@@ -25,6 +25,16 @@ std::wstring getCurrentDirectory();
 // Makes dir the current directory. Windows: _wchdir. Linux: chdir. False when it fails.
 bool changeDirectory(const std::wstring& dir);
 
+// path made absolute against the current directory, without looking at the file system; a fully qualified
+// path comes back as it is. Windows: fully qualified is a drive letter, ":" and a separator, or two
+// separators (a UNC name); any other path (a drive-relative one included) through GetFullPathNameW. Linux: a
+// path that begins with "/" is; any other gets the current directory and "/" before it.
+std::wstring absolutePath(const std::wstring& path);
+
+// True when both name the same existing folder, however written (links, case, "." and ".."). Windows: the
+// volume serial number and file index of GetFileInformationByHandle. Linux: stat's device and inode.
+bool isSameFolder(const std::wstring& a, const std::wstring& b);
+
 // One entry that a search found.
 struct FoundEntry {
     std::wstring name; // the name alone, as the file system holds it

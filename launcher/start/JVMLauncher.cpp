@@ -13,7 +13,9 @@
 #include "start/OptionAssembly.h"
 #include "start/StartClock.h"
 #include "start/StartMessages.h"
+#include "start/WorkingDirectoryPaths.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -154,8 +156,15 @@ void JVMLauncher::launch() {
 }
 
 void JVMLauncher::launchGuarded() {
+    std::optional<JVM> chosenWithAbsolutePaths;
+    if (entersAnotherDirectory(m_properties)) {
+        makeConfiguredPathsAbsolute(m_properties);
+        if (const JVM* chosen = m_properties.getChosenJvm()) {
+            chosenWithAbsolutePaths = withAbsolutePaths(*chosen);
+        }
+    }
     enterWorkingDirectory(m_properties.getWorkingDir());
-    const JVM* jvm = m_properties.getChosenJvm();
+    const JVM* jvm = chosenWithAbsolutePaths ? &*chosenWithAbsolutePaths : m_properties.getChosenJvm();
     if (jvm == nullptr) {
         fail(startmsg::kNoJvmChosen);
     }

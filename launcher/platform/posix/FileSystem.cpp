@@ -83,6 +83,11 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
+// A folder with one separator after it ("/" stays "/").
+std::wstring withTrailingSeparator(const std::wstring& dir) {
+    return dir.ends_with(kPathSeparator) ? dir : dir + kPathSeparator;
+}
+
 bool isDotOrDotDot(const std::wstring& name) {
     return name == L"." || name == L"..";
 }
@@ -99,6 +104,24 @@ std::wstring getCurrentDirectory() {
 bool changeDirectory(const std::wstring& dir) {
     const auto path = systemPath(dir);
     return path && chdir(path->c_str()) == 0;
+}
+
+std::wstring absolutePath(const std::wstring& path) {
+    if (path.starts_with(kPathSeparator)) {
+        return path;
+    }
+    const std::wstring current = getCurrentDirectory();
+    return current.empty() ? path : withTrailingSeparator(current) + path;
+}
+
+bool isSameFolder(const std::wstring& a, const std::wstring& b) {
+    const auto first = systemPath(a);
+    const auto second = systemPath(b);
+    struct stat one {};
+    struct stat other {};
+    return first && second && stat(first->c_str(), &one) == 0 && stat(second->c_str(), &other) == 0 &&
+           S_ISDIR(one.st_mode) && S_ISDIR(other.st_mode) && one.st_dev == other.st_dev &&
+           one.st_ino == other.st_ino;
 }
 
 std::vector<FoundEntry> findEntries(const std::wstring& pattern) {

@@ -9,6 +9,7 @@
 #include "platform/Text.h"
 
 #include <cstdio>
+#include <cwctype>
 #include <direct.h>
 #include <io.h>
 #include <memory>
@@ -57,6 +58,48 @@ std::wstring getCurrentDirectory() {
 
 bool changeDirectory(const std::wstring& dir) {
     return !namesNothing(dir) && _wchdir(dir.c_str()) == 0;
+}
+
+std::wstring absolutePath(const std::wstring& path) {
+    const auto separator = [&](std::size_t i) { return path[i] == L'\\' || path[i] == L'/'; };
+    const bool drive = path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':' && separator(2);
+    const bool unc = path.size() >= 2 && separator(0) && separator(1);
+    if (drive || unc || namesNothing(path)) {
+        return path;
+    }
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) {
+        return path;
+    }
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) {
+        return path;
+    }
+    full.resize(length);
+    return full;
+}
+
+bool isSameFolder(const std::wstring& a, const std::wstring& b) {
+    const auto identify = [](const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+        if (namesNothing(path)) {
+            return false;
+        }
+        // Backup semantics open a folder; the handle asks for no access, so nothing is locked.
+        const HANDLE file =
+            CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        const bool read = GetFileInformationByHandle(file, &info) != 0;
+        CloseHandle(file);
+        return read && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    };
+    BY_HANDLE_FILE_INFORMATION one{};
+    BY_HANDLE_FILE_INFORMATION other{};
+    return identify(a, one) && identify(b, other) && one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
 }
 
 std::vector<FoundEntry> findEntries(const std::wstring& pattern) {

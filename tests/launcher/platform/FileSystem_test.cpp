@@ -210,6 +210,47 @@ TEST_F(FileSystemTest, CurrentDirectoryChangesAndReads) {
     EXPECT_TRUE(fs::equivalent(fs::path(platform::getCurrentDirectory()), m_root / "home"));
 }
 
+// A relative path gets the current directory before it; a fully qualified one stays exactly as written.
+TEST_F(FileSystemTest, AbsolutePathAgainstTheCurrentDirectory) {
+    fs::create_directory(m_root / "home");
+    ASSERT_TRUE(platform::changeDirectory(in(L"home")));
+    const std::wstring home = platform::getCurrentDirectory();
+    const std::wstring sep(1, platform::kPathSeparator);
+    EXPECT_EQ(platform::absolutePath(L"lib"), home + sep + L"lib");
+    EXPECT_EQ(platform::absolutePath(L"lib" + sep + L"a.jar"), home + sep + L"lib" + sep + L"a.jar");
+    EXPECT_EQ(platform::absolutePath(in(L"x")), in(L"x"));
+    if (onWindows()) {
+        for (const wchar_t* written : {L"C:/x/../y", L"c:\\x", L"\\\\server\\share\\a"}) {
+            EXPECT_EQ(platform::absolutePath(written), written);
+        }
+        // Drive-relative forms are completed as the system reads them.
+        EXPECT_EQ(platform::absolutePath(L"\\top"), home.substr(0, 2) + L"\\top");
+        EXPECT_EQ(platform::absolutePath(L"lib/../x"), home + L"\\x");
+    } else {
+        EXPECT_EQ(platform::absolutePath(L"/"), L"/");
+        EXPECT_EQ(platform::absolutePath(L"./lib"), home + L"/./lib");
+    }
+}
+
+TEST_F(FileSystemTest, SameFolderHoweverWritten) {
+    fs::create_directories(m_root / "home" / "sub");
+    fs::create_directory(m_root / "other");
+    makeFile(m_root / "file");
+    const std::wstring sep(1, platform::kPathSeparator);
+    EXPECT_TRUE(platform::isSameFolder(in(L"home"), in(L"home")));
+    EXPECT_TRUE(platform::isSameFolder(in(L"home"), in(L"home") + sep + L"sub" + sep + L".."));
+    EXPECT_TRUE(platform::isSameFolder(in(L"home"), in(L"home") + sep));
+    EXPECT_FALSE(platform::isSameFolder(in(L"home"), in(L"other")));
+    EXPECT_FALSE(platform::isSameFolder(in(L"missing"), in(L"missing")));
+    EXPECT_FALSE(platform::isSameFolder(in(L"file"), in(L"file")));
+    EXPECT_EQ(platform::isSameFolder(in(L"home"), in(L"HOME")), onWindows());
+    std::error_code error;
+    fs::create_directory_symlink(m_root / "home", m_root / "link", error);
+    if (!error) {
+        EXPECT_TRUE(platform::isSameFolder(in(L"home"), in(L"link")));
+    }
+}
+
 // A NUL would cut the path short and name the folder before it; such a path names nothing.
 TEST_F(FileSystemTest, PathWithNulNamesNothing) {
     makeFile(m_root / "a.lap");

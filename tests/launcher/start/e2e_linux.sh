@@ -141,6 +141,33 @@ WorkingDir)
     expect_out "prop:user.dir=$work/wd"
     [ "$(wc -l <"$work/wd/trace.txt")" -eq 2 ] || fail "the relative trace file is not in the working directory"
     ;;
+RelativePathsWithWorkingDir)
+    # Started from another folder that becomes the working directory: the jar folder, the library folder and the
+    # Java home, written relative to the home folder, reach the VM as absolute paths below it.
+    mkdir -p "$work/app/lib" "$work/app/native" "$work/caller"
+    cp "$jar_dir/movratest.jar" "$work/app/lib/"
+    ln -s "$jdk" "$work/app/jdk"
+    printf '%s\n' "movra.java.home.path=jdk" "movra.main.class=movra.test.PrintArgs" "movra.classpath.jars.dir=lib" \
+        "movra.library.path.dir=native" 'movra.working.dir=${CALLER_DIR}' "movra.debug.file=trace.txt" >"$lap"
+    cd "$work/caller" && run
+    expect_rc 0
+    expect_out "prop:user.dir=$work/caller"
+    expect_out "prop:java.class.path=$work/app/lib/movratest.jar"
+    expect_out "prop:java.library.path=$work/app/native"
+    grep -qF "The chosen JVM: m_jvmPath=$work/app/jdk/lib/server/libjvm.so," "$work/caller/trace.txt" ||
+        fail "the traced VM library is not absolute"
+    ;;
+WorkingDirIsHome)
+    # The home folder as the working directory, however written: the paths stay as written.
+    mkdir -p "$work/app/lib"
+    cp "$jar_dir/movratest.jar" "$work/app/lib/"
+    write_lap "movra.main.class=movra.test.PrintArgs" "movra.classpath.jars.dir=lib" "movra.library.path.dir=native" \
+        "movra.working.dir=$work/app/lib/.."
+    run
+    expect_rc 0
+    expect_out "prop:java.class.path=lib/movratest.jar"
+    expect_out "prop:java.library.path=native"
+    ;;
 DebugTrace)
     write_lap "-Xss1m" "movra.main.class=movra.test.PrintArgs" "-Djava.class.path=$classes" \
         "movra.debug.file=$work/trace.txt" "movra.memory.max.total.percent=10"

@@ -1,12 +1,15 @@
 // The launcher's configuration work on large inputs: loading a .lap file whose lines use variables, and
-// scanning a folder of jars, each at 1,000, 10,000 and 100,000 items. The fitted complexity line shows
-// whether the growth is linear.
+// scanning a folder of jars, each at 1,000, 10,000 and 100,000 items; resolving one continued line of
+// 100,000 and 300,000 variable references; refusing a .lap of 1 GiB. The fitted complexity line shows whether
+// the growth is linear.
 
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
+#include "core/ErrorReporting.h"
 #include "platform/Text.h"
 #include "start/ClasspathScan.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
@@ -96,6 +99,85 @@ bool fixedMemory(platform::MemoryStatus& status) {
     return true;
 }
 
+// Tool.lap holding one option line continued over many lines, with the given number of references in all.
+fs::path referencesFixture(long references) {
+    const fs::path folder = fixtureRoot() / ("references-" + std::to_string(references));
+    if (!fs::exists(folder / "Tool.lap")) {
+        fs::create_directories(folder);
+        std::ofstream out(folder / "Tool.lap", std::ios::binary);
+        out << "-Dbench.references=^\n";
+        constexpr long kPerLine = 100;
+        for (long i = 0; i < references; i += kPerLine) {
+            for (long j = i; j < std::min(references, i + kPerLine); ++j) {
+                out << "${SELF_HOME}";
+            }
+            out << "^\n";
+        }
+        out << "end\n";
+    }
+    return folder / "Tool";
+}
+
+// Tool.lap of 1 GiB, sparse so that making it costs nothing.
+fs::path hugeLapFixture() {
+    const fs::path folder = fixtureRoot() / "huge";
+    if (!fs::exists(folder / "Tool.lap")) {
+        fs::create_directories(folder);
+        std::ofstream(folder / "Tool.lap", std::ios::binary) << "movra.main.class=bench.Main\n";
+        fs::resize_file(folder / "Tool.lap", std::uintmax_t{1} << 30);
+    }
+    return folder / "Tool";
+}
+
+// A failure report that is recorded instead of shown and ends the load instead of the process.
+bool g_reported = false;
+void recordReport(const std::wstring&, const std::wstring&, unsigned) {
+    g_reported = true;
+}
+void endLoad(int code) {
+    throw ReportedExit{code};
+}
+
+// Loads the .lap beside executable; true when the load ended in a failure report.
+bool loadReportingFailure(const std::wstring& executable, const std::wstring& callerDir) {
+    Properties properties;
+    properties.setFullPathAndNameOfExe(executable);
+    properties.setCallerDir(callerDir);
+    PropertiesFile file(properties, {[](Properties&) -> const JVM* { return nullptr; }, fixedMemory});
+    const ReportOutput previous = setReportOutput({recordReport, endLoad});
+    g_reported = false;
+    try {
+        file.load();
+    } catch (const ReportedExit&) {
+    }
+    setReportOutput(previous);
+    benchmark::DoNotOptimize(properties.getJavaSystemProperties().size());
+    return g_reported;
+}
+
+void variableResolution(benchmark::State& state) {
+    const long references = state.range(0);
+    const std::wstring executable = wide(referencesFixture(references));
+    for (auto _ : state) {
+        if (loadReportingFailure(executable, wide(fixtureRoot()))) {
+            state.SkipWithError("the load was refused");
+            break;
+        }
+    }
+    state.SetComplexityN(references);
+    state.counters["references"] = benchmark::Counter(static_cast<double>(references));
+}
+
+void hugeLapRefusal(benchmark::State& state) {
+    const std::wstring executable = wide(hugeLapFixture());
+    for (auto _ : state) {
+        if (!loadReportingFailure(executable, wide(fixtureRoot()))) {
+            state.SkipWithError("the 1 GiB .lap was not refused");
+            break;
+        }
+    }
+}
+
 void lapReader(benchmark::State& state) {
     const long lines = state.range(0);
     const std::wstring executable = wide(lapFixture(lines));
@@ -144,6 +226,14 @@ BENCHMARK(jarScan)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+BENCHMARK(variableResolution)
+    ->Name("variable_resolution")
+    ->Arg(100000)
+    ->Arg(300000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(hugeLapRefusal)->Name("lap_refusal_1GiB")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -22,6 +22,10 @@ inline constexpr const wchar_t* kAddLibraryDirsContext = L"Error adding director
 // Followed directly by the full name of the configuration file.
 inline constexpr const wchar_t* kCannotOpenFile = L"Could not open file ";
 
+// Our own wording for a file above the size limit: "The configuration file " file " is larger than 16 MiB."
+inline constexpr const wchar_t* kFileTooLargeStart = L"The configuration file ";
+inline constexpr const wchar_t* kFileTooLargeEnd = L" is larger than 16 MiB.";
+
 // Our own wording for a physical line above the length limit: "Line " number " of " file " is longer than
 // 4999 characters."
 inline constexpr const wchar_t* kLineTooLongStart = L"Line ";

@@ -86,8 +86,13 @@ void PropertiesFile::load() {
     guarded(HandlerForm::passing, configmsg::kLoadContext, [&] {
         const std::wstring fileName = getFileName();
         std::string bytes;
-        if (!platform::readFileBytes(fileName, bytes)) {
+        switch (platform::readFileBytes(fileName, bytes, kMaxFileSize)) {
+        case platform::FileRead::read:
+            break;
+        case platform::FileRead::unreadable:
             fail(configmsg::kCannotOpenFile + fileName);
+        case platform::FileRead::tooLarge:
+            fail(configmsg::kFileTooLargeStart + fileName + configmsg::kFileTooLargeEnd);
         }
         std::vector<PropertyFileEntry> entries;
         readEntries(platform::decodeConfigurationText(bytes), entries);

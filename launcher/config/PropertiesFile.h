@@ -3,6 +3,7 @@
 #include "config/PropertyFileEntry.h"
 #include "config/PropertyKeys.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -42,7 +43,7 @@ public:
     std::wstring getFileName();
 
     // Reads and applies the file; a file that cannot be opened fails with "Could not open file " and its
-    // name.
+    // name, one larger than kMaxFileSize with a message naming it and the limit, before it is read.
     void load();
 
     // Splits the file's text into entries: lines trimmed, empty and "#" lines skipped, "^" continuation
@@ -62,6 +63,9 @@ public:
 
     // Longest physical line, line break not counted.
     static constexpr std::size_t kMaxLineLength = 4999;
+    // Largest file, in bytes (16 MiB): far above any real configuration, and a bound on the memory and time
+    // that reading one can take.
+    static constexpr std::uint64_t kMaxFileSize = 16u << 20;
 
 private:
     std::wstring m_fileName;

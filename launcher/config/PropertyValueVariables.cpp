@@ -85,11 +85,19 @@ std::wstring PropertyValueVariables::getVariableValue(const std::wstring& name) 
 
 std::wstring& PropertyValueVariables::resolveVariables(std::wstring& text) const {
     guarded(HandlerForm::replacing, configmsg::kResolveVariablesContext, [&] {
+        // Built anew rather than replaced in place, so that many references cost time in proportion to the
+        // text, not to its square.
+        std::wstring resolved;
         Reference reference;
-        for (std::size_t from = 0; findReference(text, from, reference);) {
-            const std::wstring value = getVariableValue(reference.name);
-            text.replace(reference.open, reference.close + 1 - reference.open, value);
-            from = reference.open + value.size();
+        std::size_t from = 0;
+        while (findReference(text, from, reference)) {
+            resolved.append(text, from, reference.open - from);
+            resolved += getVariableValue(reference.name);
+            from = reference.close + vocab::kVariableClose.size();
+        }
+        if (from > 0) {
+            resolved.append(text, from);
+            text = std::move(resolved);
         }
     });
     return text;

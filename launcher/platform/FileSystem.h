@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,10 +55,20 @@ std::vector<FoundEntry> findEntries(const std::wstring& pattern);
 // True when a find-first search for pattern finds anything, file or folder.
 bool findAny(const std::wstring& pattern);
 
+// What reading a whole file came to.
+enum class FileRead {
+    read,
+    unreadable, // cannot be opened or read, or is not a regular file
+    tooLarge,   // holds more bytes than the limit
+};
+
 // Reads a whole file, opened for reading shared with other readers and writers, as bytes (no line-end
-// translation). Windows: _wfsopen(rb, _SH_DENYNO). Linux: open without waiting (O_NONBLOCK). False when the
-// file cannot be opened or read, or is not a regular file (a folder; on Linux also a FIFO or device).
-bool readFileBytes(const std::wstring& path, std::string& bytes);
+// translation). Windows: _wfsopen(rb, _SH_DENYNO). Linux: open without waiting (O_NONBLOCK). Unreadable when
+// the file cannot be opened or read, or is not a regular file (a folder; on Linux also a FIFO or device). A
+// file whose size exceeds limit is refused as too large before any byte is read, and so is one that grows
+// past the limit while it is read; bytes then holds nothing of it.
+FileRead readFileBytes(const std::wstring& path, std::string& bytes,
+                       std::uint64_t limit = std::numeric_limits<std::uint64_t>::max());
 
 // Appends text and one line end to the file, creating it when missing; opened shared deny-none for this one
 // line. The text is written with toTraceBytes (Text.h). Windows: line end CR LF. Linux: LF. False when the

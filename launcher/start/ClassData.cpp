@@ -180,7 +180,8 @@ std::wstring releaseFileVersion(std::string_view text) {
 std::wstring javaVersionOf(const JVM& jvm) {
     for (const std::wstring& home : {jvm.getJavaHomePath(), folderAbove(jvm.getJvmPath(), 3)}) {
         std::string text;
-        if (!home.empty() && platform::readFileBytes(inFolder(home, L"release"), text)) {
+        if (!home.empty() &&
+            platform::readFileBytes(inFolder(home, L"release"), text) == platform::FileRead::read) {
             if (std::wstring version = releaseFileVersion(text); !version.empty()) {
                 return version;
             }

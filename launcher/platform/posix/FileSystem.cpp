@@ -163,34 +163,42 @@ bool findAny(const std::wstring& pattern) {
     return !findEntries(pattern).empty();
 }
 
-bool readFileBytes(const std::wstring& path, std::string& bytes) {
+FileRead readFileBytes(const std::wstring& path, std::string& bytes, std::uint64_t limit) {
+    bytes.clear();
     const auto name = systemPath(path);
     if (!name) {
-        return false;
+        return FileRead::unreadable;
     }
     // Opened without waiting, so that a FIFO without a writer cannot hold the launcher; only a regular file
     // (a link to one included) is read, a folder, FIFO or device is refused like a missing file.
     const int fd = open(name->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return FileRead::unreadable;
     }
     struct stat info {};
-    bool readable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (readable) {
-        bytes.clear();
-        char buffer[65536];
-        while (true) {
-            const ssize_t count = read(fd, buffer, sizeof buffer);
-            if (count > 0) {
-                bytes.append(buffer, static_cast<std::size_t>(count));
-            } else if (count == 0 || errno != EINTR) {
-                readable = count == 0;
-                break;
+    FileRead result = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? FileRead::read : FileRead::unreadable;
+    if (result == FileRead::read && static_cast<std::uint64_t>(info.st_size) > limit) {
+        result = FileRead::tooLarge;
+    }
+    char buffer[65536];
+    while (result == FileRead::read) {
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(count));
+            if (bytes.size() > limit) {
+                result = FileRead::tooLarge;
             }
+        } else if (count == 0) {
+            break;
+        } else if (errno != EINTR) {
+            result = FileRead::unreadable;
         }
     }
     close(fd);
-    return readable;
+    if (result != FileRead::read) {
+        bytes.clear();
+    }
+    return result;
 }
 
 bool appendLineToFile(const std::wstring& path, const std::wstring& text) {

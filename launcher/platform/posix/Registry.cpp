@@ -48,7 +48,7 @@ bool isRegularFile(const std::wstring& path) {
 // JAVA_VERSION of a release file, its quotes removed; empty when it has none.
 std::wstring releaseVersion(const std::wstring& releaseFile) {
     std::string text;
-    if (!readFileBytes(releaseFile, text)) {
+    if (readFileBytes(releaseFile, text) != FileRead::read) {
         return {};
     }
     std::size_t lineStart = 0;

@@ -138,22 +138,33 @@ bool findAny(const std::wstring& pattern) {
     return true;
 }
 
-bool readFileBytes(const std::wstring& path, std::string& bytes) {
+FileRead readFileBytes(const std::wstring& path, std::string& bytes, std::uint64_t limit) {
+    bytes.clear();
     if (namesNothing(path)) {
-        return false;
+        return FileRead::unreadable;
     }
     File file(_wfsopen(path.c_str(), L"rb", _SH_DENYNO));
     struct _stat64 info {};
     if (!file || _fstat64(_fileno(file.get()), &info) != 0 || (info.st_mode & _S_IFDIR) != 0) {
-        return false;
+        return FileRead::unreadable;
     }
-    bytes.clear();
+    if (static_cast<std::uint64_t>(info.st_size) > limit) {
+        return FileRead::tooLarge;
+    }
     char buffer[65536];
     std::size_t count = 0;
     while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
         bytes.append(buffer, count);
+        if (bytes.size() > limit) {
+            bytes.clear();
+            return FileRead::tooLarge;
+        }
     }
-    return std::ferror(file.get()) == 0;
+    if (std::ferror(file.get()) != 0) {
+        bytes.clear();
+        return FileRead::unreadable;
+    }
+    return FileRead::read;
 }
 
 bool appendLineToFile(const std::wstring& path, const std::wstring& text) {

@@ -1,6 +1,7 @@
 // A .lap file that cannot be read as a file (a folder, a broken link, a link loop, a FIFO without a writer, a
 // file locked by another program) ends the launcher with "Could not open file " and the file's name and exit
-// code 1; a 50 MB file loads without trouble, and a 50 MB single line is refused with a message.
+// code 1; a file just below the 16 MiB limit loads without trouble, a single line of that size is refused
+// with a message, and a file above the limit is refused unread.
 
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
@@ -123,27 +124,25 @@ TEST_F(LapFault, FifoWithoutWriter) {
 }
 #endif
 
-// 50 MB of comment lines, with an option line now and then that uses a variable, and the main class at the
-// end: every entry is applied, the selection runs once, nothing is reported.
-TEST_F(LapFault, FiftyMegabyteFileLoads) {
-    constexpr std::size_t kTarget = 50u << 20;
+// Just below the size limit: comment lines, with an option line now and then that uses a variable, and the
+// main class at the end: every entry is applied, the selection runs once, nothing is reported.
+TEST_F(LapFault, FileJustBelowTheSizeLimitLoads) {
+    const std::string last = "movra.main.class=big.Main\n";
+    const std::size_t target = PropertiesFile::kMaxFileSize - last.size();
     const std::string padding = "# " + std::string(76, 'p') + "\n";
     std::size_t written = 0;
     int options = 0;
     {
         std::ofstream out(lapPath(), std::ios::binary);
-        for (std::size_t line = 0; written < kTarget; ++line) {
-            if (line % 5000 == 0) {
-                const std::string option = "-Dbig." + std::to_string(options++) + "=${SELF_HOME}\n";
-                out << option;
-                written += option.size();
-            } else {
-                out << padding;
-                written += padding.size();
-            }
+        for (std::size_t line = 0; written + padding.size() <= target; ++line) {
+            const std::string text =
+                line % 5000 == 0 ? "-Dbig." + std::to_string(options++) + "=${SELF_HOME}\n" : padding;
+            out << text;
+            written += text.size();
         }
-        out << "movra.main.class=big.Main\n";
+        out << std::string(target - written, '\n') << last;
     }
+    ASSERT_EQ(std::filesystem::file_size(lapPath()), PropertiesFile::kMaxFileSize);
     const Report report = load();
     EXPECT_FALSE(report.shown) << std::string(report.text.begin(), report.text.end());
     EXPECT_EQ(g_selections, 1);
@@ -153,11 +152,12 @@ TEST_F(LapFault, FiftyMegabyteFileLoads) {
               L"-Dbig." + std::to_wstring(options - 1) + L"=" + m_properties.getSelfHomePath());
 }
 
-// One line of 50 MB is far beyond the line limit: refused with a message that names the line and the file.
-TEST_F(LapFault, FiftyMegabyteSingleLineIsRefused) {
+// One line as long as the size limit allows is far beyond the line limit: refused with a message that names
+// the line and the file.
+TEST_F(LapFault, SingleLineAtTheSizeLimitIsRefused) {
     {
         std::ofstream out(lapPath(), std::ios::binary);
-        out << "movra.main.class=" << std::string(50u << 20, 'x');
+        out << "movra.main.class=" << std::string(PropertiesFile::kMaxFileSize - 17, 'x');
     }
     const Report report = load();
     EXPECT_TRUE(report.shown);
@@ -165,6 +165,25 @@ TEST_F(LapFault, FiftyMegabyteSingleLineIsRefused) {
                                L" is longer than 4999 characters.");
     EXPECT_EQ(report.exitCode, 1);
     EXPECT_EQ(g_selections, 0);
+}
+
+// One byte above the limit, and a sparse file of 1 GiB (which would take seconds and gigabytes to read): both
+// refused by their size, with the file and the limit named, before the selection.
+TEST_F(LapFault, FileAboveTheSizeLimitIsRefusedUnread) {
+    for (const std::uint64_t size : {PropertiesFile::kMaxFileSize + 1, std::uint64_t{1} << 30}) {
+        {
+            std::ofstream out(lapPath(), std::ios::binary | std::ios::trunc);
+            out << "movra.main.class=a.B\n";
+        }
+        std::filesystem::resize_file(lapPath(), size);
+        const Report report = load();
+        EXPECT_EQ(report.text, std::wstring(coremsg::kErrorDefaultText) + L" The configuration file " +
+                                   lapName() + L" is larger than 16 MiB.")
+            << size;
+        EXPECT_EQ(report.exitCode, 1);
+        EXPECT_EQ(g_selections, 0);
+        EXPECT_EQ(m_properties.getMainClass(), L"");
+    }
 }
 
 } // namespace

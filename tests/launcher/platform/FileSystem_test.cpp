@@ -149,7 +149,7 @@ TEST_F(FileSystemTest, NameThatIsNotUtf8ComesBackUnchanged) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, platform::decodeUtf8("caf\xE9.jar"));
     std::string bytes;
-    EXPECT_TRUE(platform::readFileBytes(in(entries[0].name), bytes));
+    EXPECT_EQ(platform::readFileBytes(in(entries[0].name), bytes), platform::FileRead::read);
     EXPECT_EQ(bytes, "bytes");
     EXPECT_TRUE(platform::findAny(in(entries[0].name)));
 }
@@ -158,15 +158,28 @@ TEST_F(FileSystemTest, ReadFileBytesExactlyAsStored) {
     const std::string content("k=v\r\n\xE9\x1A tail\n\0end", 17);
     makeFile(m_root / "Tool.lap", content);
     std::string bytes = "left over";
-    ASSERT_TRUE(platform::readFileBytes(in(L"Tool.lap"), bytes));
+    ASSERT_EQ(platform::readFileBytes(in(L"Tool.lap"), bytes), platform::FileRead::read);
     EXPECT_EQ(bytes, content);
+}
+
+// A file above the limit is refused from its size; a large sparse one shows that nothing of it is read.
+TEST_F(FileSystemTest, ReadFileBytesRefusesAFileAboveTheLimit) {
+    makeFile(m_root / "Tool.lap", "12345");
+    std::string bytes = "left over";
+    EXPECT_EQ(platform::readFileBytes(in(L"Tool.lap"), bytes, 5), platform::FileRead::read);
+    EXPECT_EQ(bytes, "12345");
+    EXPECT_EQ(platform::readFileBytes(in(L"Tool.lap"), bytes, 4), platform::FileRead::tooLarge);
+    EXPECT_EQ(bytes, "");
+    fs::resize_file(m_root / "Tool.lap", 1ULL << 30);
+    EXPECT_EQ(platform::readFileBytes(in(L"Tool.lap"), bytes, 16u << 20), platform::FileRead::tooLarge);
+    EXPECT_EQ(bytes, "");
 }
 
 TEST_F(FileSystemTest, ReadFileBytesRefusesFolderAndMissingFile) {
     fs::create_directory(m_root / "Tool.lap");
     std::string bytes;
-    EXPECT_FALSE(platform::readFileBytes(in(L"Tool.lap"), bytes));
-    EXPECT_FALSE(platform::readFileBytes(in(L"Missing.lap"), bytes));
+    EXPECT_EQ(platform::readFileBytes(in(L"Tool.lap"), bytes), platform::FileRead::unreadable);
+    EXPECT_EQ(platform::readFileBytes(in(L"Missing.lap"), bytes), platform::FileRead::unreadable);
 }
 
 #ifndef _WIN32
@@ -174,7 +187,7 @@ TEST_F(FileSystemTest, ReadFileBytesRefusesFolderAndMissingFile) {
 TEST_F(FileSystemTest, FifoIsRefusedWithoutWaiting) {
     ASSERT_EQ(mkfifo((m_root / "Tool.lap").c_str(), 0600), 0);
     std::string bytes;
-    EXPECT_FALSE(platform::readFileBytes(in(L"Tool.lap"), bytes));
+    EXPECT_EQ(platform::readFileBytes(in(L"Tool.lap"), bytes), platform::FileRead::unreadable);
     EXPECT_FALSE(platform::appendLineToFile(in(L"Tool.lap"), L"line"));
 }
 #endif
@@ -259,7 +272,8 @@ TEST_F(FileSystemTest, PathWithNulNamesNothing) {
     EXPECT_TRUE(platform::findEntries(withNul).empty());
     EXPECT_FALSE(platform::findAny(root() + std::wstring(1, L'\0')));
     std::string bytes;
-    EXPECT_FALSE(platform::readFileBytes(in(L"a.lap") + std::wstring(1, L'\0') + L"b", bytes));
+    EXPECT_EQ(platform::readFileBytes(in(L"a.lap") + std::wstring(1, L'\0') + L"b", bytes),
+              platform::FileRead::unreadable);
     EXPECT_FALSE(platform::appendLineToFile(in(L"a.lap") + std::wstring(1, L'\0') + L"b", L"line"));
     EXPECT_EQ(readAll(m_root / "a.lap"), "x");
     EXPECT_FALSE(platform::changeDirectory(root() + std::wstring(1, L'\0') + L"x"));

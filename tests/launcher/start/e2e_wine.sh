@@ -303,7 +303,7 @@ bom	ru_RU.UTF-8	-Dname=\xD0\x96\xD1\x83\xD0\xBA	option -Dname=\xC6\xF3\xEA
 -	ru_RU.UTF-8	-Dname=caf\xC3\xA9	refused -Dname=caf\00e9
 ROWS
     ;;
-LiteralCommandLine)
+LiteralCommandLine | ConsoleLiteralCommandLine)
     # A caller that passes the command line as written: every argument, the first as well, follows the
     # ordinary splitting rules. Each row: the argument as written, then as the program receives it.
     write_lap

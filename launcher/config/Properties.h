@@ -7,6 +7,13 @@
 
 class JVM;
 
+// A line of the configuration that begins with "movra" but names no key: ignored, and listed by the debug
+// trace.
+struct UnknownKey {
+    std::int32_t lineNumber = 0;
+    std::wstring name;
+};
+
 // The launch settings: where the launcher lies, what its configuration asked for, which JVM was chosen, and
 // the lists from which the VM's options and the Java main method's arguments are built. Strings and lists are
 // held by value; the chosen JVM is referred to, never owned.
@@ -37,6 +44,9 @@ public:
     // Appends the path-list separator and the element to the class path jar list / the library path.
     void addJarInClasspath(const std::wstring& jarPath);
     void addLibraryPath(const std::wstring& dir);
+    void addUnknownKey(std::int32_t lineNumber, const std::wstring& name) {
+        m_unknownKeys.push_back({lineNumber, name});
+    }
 
     // Plain setters, one per field that a configuration key sets.
     void setCustomJavaHomePath(const std::wstring& v) { m_customJavaHomePath = v; }
@@ -108,6 +118,8 @@ public:
     const std::wstring& getSplashFile() const { return m_splashFile; }
     const std::wstring& getClassData() const { return m_classData; }
     const std::wstring& getClassDataDir() const { return m_classDataDir; }
+    // In the order the entries were applied.
+    const std::vector<UnknownKey>& getUnknownKeys() const { return m_unknownKeys; }
 
     // Replaces every "." of the main class by "/", keeps that form and returns it.
     const std::wstring& getMainClassSlashed();
@@ -167,4 +179,6 @@ private:
     std::wstring m_splashFile;
     std::wstring m_classData;
     std::wstring m_classDataDir;
+    // Not part of the settings' description (toString).
+    std::vector<UnknownKey> m_unknownKeys;
 };

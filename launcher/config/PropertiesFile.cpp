@@ -179,13 +179,17 @@ void PropertiesFile::processEntry(PropertyFileEntry& entry) {
             m_properties.addJavaSystemProperty(line);
             return;
         }
+        const std::wstring name = trim(parseName(line));
+        const PropertyKey* key = findPropertyKey(name);
+        if (key == nullptr) {
+            if (PropertiesCustom::isLauncherProperty(name)) {
+                m_properties.addUnknownKey(entry.getLineNumber(), name);
+            }
+            return;
+        }
         // A name standing alone (no "=") is ignored rather than set to its own
         // name.
         if (line.find(L'=') == std::wstring::npos) {
-            return;
-        }
-        const PropertyKey* key = findPropertyKey(trim(parseName(line)));
-        if (key == nullptr) {
             return;
         }
         KeyTarget target{m_properties, entry, m_services.memoryStatus};

@@ -54,6 +54,10 @@ std::span<const PropertyKey> propertyKeys();
 // The key of that exact name (case-sensitive), or null.
 const PropertyKey* findPropertyKey(std::wstring_view name);
 
+// The key whose name lies closest to name, at most two edits (a character added, removed or changed) away;
+// null when none does. For the hint that follows a misspelt key.
+const PropertyKey* nearestPropertyKey(std::wstring_view name);
+
 // Reads value (already trimmed) by kind; nullopt when the entry is to be ignored (an existing path that names
 // nothing).
 std::optional<KeyValue> readKeyValue(ValueKind kind, const std::wstring& value);

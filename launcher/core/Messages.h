@@ -25,4 +25,11 @@ inline constexpr const wchar_t* kServiceRemoveRefused = L"Cannot remove the serv
 // The debug trace line of a failure in service mode, followed by the text the event log got.
 inline constexpr const wchar_t* kTraceServiceFailure = L"The service failed: ";
 
+// The debug trace's line for a configuration line that names no key: start, line number, middle, the name,
+// then the hint (start, nearest key, end) when a key is near.
+inline constexpr const wchar_t* kTraceUnknownKeyStart = L"Unknown key on line ";
+inline constexpr const wchar_t* kTraceUnknownKeyMiddle = L", ignored: ";
+inline constexpr const wchar_t* kTraceUnknownKeyHintStart = L" (did you mean ";
+inline constexpr const wchar_t* kTraceUnknownKeyHintEnd = L"?)";
+
 } // namespace coremsg

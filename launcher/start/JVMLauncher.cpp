@@ -60,6 +60,7 @@ void writeDebugTrace(const Properties& properties, const JVM& jvm) {
     }
     writeDebugLine(file, startmsg::kTraceChosenJvm + jvm.toString());
     writeDebugLine(file, startmsg::kTraceProperties + properties.toString());
+    writeUnknownKeyLines(file, properties.getUnknownKeys());
 }
 
 // Loads the runtime's C library; the modules stay loaded and a failure is no failure.

@@ -313,6 +313,32 @@ TEST(KeyTable, HoldsThe35KeysOnceEach) {
     EXPECT_EQ(findPropertyKey(L""), nullptr);
 }
 
+// The hint for a misspelt key: the nearest key within two edits, none beyond.
+TEST(KeyTable, NearestKeyForAHint) {
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* nearest; // null: no hint
+    };
+    const Case cases[] = {
+        {L"movra.main.clas", L"movra.main.class"},
+        {L"Movra.main.class", L"movra.main.class"},
+        {L"movra.mian.class", L"movra.main.class"},
+        {L"movra.memory.max.upper.limt", L"movra.memory.max.upper.limit"},
+        {L"movra.workingdir", L"movra.working.dir"},
+        {L"movra.unknown", nullptr},
+        {L"movra.", nullptr},
+    };
+    for (const Case& c : cases) {
+        const PropertyKey* nearest = nearestPropertyKey(c.name);
+        if (c.nearest == nullptr) {
+            EXPECT_EQ(nearest, nullptr) << testing::PrintToString(std::wstring(c.name));
+        } else {
+            ASSERT_NE(nearest, nullptr) << testing::PrintToString(std::wstring(c.name));
+            EXPECT_EQ(nearest->name, c.nearest);
+        }
+    }
+}
+
 TEST(KeyReading, MainArgumentsFollowTheCommandLineAtTheirLineNumbers) {
     Properties properties;
     properties.setNumCommandLineArguments(2);

@@ -141,6 +141,30 @@ TEST_F(Load, ACustomLineNamesAKeyThroughAVariable) {
     EXPECT_EQ(m_properties.getMainClass(), L"from.Environment");
 }
 
+// Every "movra" line that names no key is noted with its line number, a name standing alone included; keys,
+// custom lines and option lines are not.
+TEST_F(Load, LinesThatNameNoKeyAreNoted) {
+    setEnvironment("MOVRA_CONFIG_TEST_KEY", "movra.from.environment");
+    writeLap("movra.main.clas=a.B\n"
+             "movra.unknown\n"
+             "other=1\n"
+             "movra.main.class=a.B\n"
+             "# movra.comment=1\n"
+             "-Dmovra.option=1\n"
+             "${env.MOVRA_CONFIG_TEST_KEY}=1\n"
+             "movra.main.class\n"
+             "movraX=1\n");
+    load();
+    std::wstring noted;
+    for (const UnknownKey& key : m_properties.getUnknownKeys()) {
+        noted += L"[" + std::to_wstring(key.lineNumber) + L" " + key.name + L"]";
+    }
+    EXPECT_EQ(noted, L"[1 movra.main.clas][2 movra.unknown][9 movraX][7 movra.from.environment]");
+    EXPECT_EQ(m_properties.getMainClass(), L"a.B");
+    // The settings' description stays as it was.
+    EXPECT_EQ(m_properties.toString().find(L"movra.unknown"), std::wstring::npos);
+}
+
 TEST_F(Load, TheSelectionRunsWhateverTheFileHolds) {
     for (const char* text : {"", "# only a comment\n\n   \n", "other=1\nmovra.unknown=2\n"}) {
         writeLap(text);

@@ -57,6 +57,17 @@ TEST_F(DebugTraceTest, APathBelowARegularFileIsSkippedSilently) {
     EXPECT_EQ(contents(blocker), "x");
 }
 
+// In file order whatever the order they were noted in, with a hint where a key is near.
+TEST_F(DebugTraceTest, UnknownKeysOneLineEachInFileOrder) {
+    const fs::path file = m_dir / "trace.txt";
+    writeUnknownKeyLines(file.wstring(), {{9, L"movra.from.variable"}, {3, L"movra.main.clas"}});
+    writeUnknownKeyLines(file.wstring(), {});
+    EXPECT_EQ(contents(file), std::string("Unknown key on line 3, ignored: movra.main.clas (did you mean "
+                                          "movra.main.class?)") +
+                                  kLineEnd + "Unknown key on line 9, ignored: movra.from.variable" +
+                                  kLineEnd);
+}
+
 TEST_F(DebugTraceTest, ACharacterTheFileCannotHoldDoesNotLoseTheLine) {
     const fs::path file = m_dir / "trace.txt";
     writeDebugLine(file.wstring(), L"a\u00e9b\u0416c");

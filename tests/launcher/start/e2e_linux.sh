@@ -86,6 +86,17 @@ WorkingDirNotOnClassPath)
     expect_no_out "loaded=movra.test.Helper"
     expect_err "ClassNotFoundException: movra.test.Helper"
     ;;
+MisspeltKey)
+    # The report stays as it is; the trace names the line after its own two lines, with a hint.
+    write_lap "-Djava.class.path=$classes" "movra.main.clas=movra.test.PrintArgs" "movra.debug.file=$work/trace.txt"
+    run
+    expect_rc 1
+    expect_report "Error occurred while attempting to find Java class "
+    [ "$(wc -l <"$work/trace.txt")" -eq 3 ] || fail "the trace does not hold three lines"
+    sed -n 3p "$work/trace.txt" |
+        grep -qxF "Unknown key on line 3, ignored: movra.main.clas (did you mean movra.main.class?)" ||
+        fail "line 3 of the trace does not name the misspelt key"
+    ;;
 MissingClass)
     write_lap "movra.main.class=movra.test.Missing" "-Djava.class.path=$classes"
     run

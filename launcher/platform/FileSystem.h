@@ -40,16 +40,17 @@ bool isSameFolder(const std::wstring& a, const std::wstring& b);
 // One entry that a search found.
 struct FoundEntry {
     std::wstring name; // the name alone, as the file system holds it
-    bool isDirectory =
-        false;           // Windows: attribute bit 0x10. Linux: lstat says directory (a link never is one)
-    bool isLink = false; // a symbolic link, junction or other reparse point: never descend into it
+    // A folder, or a link to one. Windows: attribute bit 0x10. Linux: stat says directory.
+    bool isDirectory = false;
+    // A symbolic link, junction or other reparse point: never descend into it. Linux: lstat says link.
+    bool isLink = false;
 };
 
 // The entries matching pattern: a path whose last element may hold "*" (any run of characters) and "?" (one
 // character). Windows: _wfindfirst64i32 and _wfindnext64i32, in the order they return ("." and ".." first for
 // "dir\*"). Linux: opendir/readdir of the pattern's folder, names matched case-sensitively, "." and ".."
-// first, the rest sorted by name ignoring case as NTFS and Wine list them; the type bits from lstat. Empty
-// when nothing matches or the folder cannot be read.
+// first, the rest sorted by name ignoring case as NTFS and Wine list them; the kind from stat, the link bit
+// from lstat. Empty when nothing matches or the folder cannot be read.
 std::vector<FoundEntry> findEntries(const std::wstring& pattern);
 
 // True when a find-first search for pattern finds anything, file or folder.

@@ -54,6 +54,9 @@ void collectLibraryDirs(Properties& properties, const std::wstring& directory, b
     for (const platform::FoundEntry& entry : platform::findEntries(folder + L"*")) {
         if (isFolderToDescend(entry)) {
             collectLibraryDirs(properties, folder + entry.name, true);
+        } else if (entry.isDirectory && entry.isLink) {
+            // A linked folder is on the path like any other, but the walk does not go through it.
+            properties.addLibraryPath(folder + entry.name);
         }
     }
 }

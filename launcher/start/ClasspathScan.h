@@ -15,6 +15,6 @@ class Properties;
 void addJarsToClasspath(Properties& properties, const std::wstring& directory, bool recursive);
 
 // Appends ";" folder to the library path, whether the folder exists or not; recursive then does the same for
-// every sub-folder, each before its own sub-folders. Any failure is reported as "Error adding directories to
-// java.library.path.".
+// every sub-folder, each before its own sub-folders; a linked sub-folder is added but not descended into. Any
+// failure is reported as "Error adding directories to java.library.path.".
 void addLibraryPathDirs(Properties& properties, const std::wstring& directory, bool recursive);

@@ -144,10 +144,11 @@ std::vector<FoundEntry> findEntries(const std::wstring& pattern) {
         if (!matchesPattern(entry.name, namePattern)) {
             continue;
         }
-        struct stat info {};
-        if (const auto full = systemPath(prefix + entry.name); full && lstat(full->c_str(), &info) == 0) {
-            entry.isDirectory = S_ISDIR(info.st_mode);
-            entry.isLink = S_ISLNK(info.st_mode);
+        // The kind of what the entry names (through a link), and whether the entry itself is a link.
+        if (const auto full = systemPath(prefix + entry.name)) {
+            struct stat info {};
+            entry.isDirectory = stat(full->c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+            entry.isLink = lstat(full->c_str(), &info) == 0 && S_ISLNK(info.st_mode);
         }
         entries.push_back(std::move(entry));
     }

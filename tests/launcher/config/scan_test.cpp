@@ -103,7 +103,8 @@ TEST_F(Scan, LibraryTreeEachFolderBeforeItsSubFolders) {
                                                  joinPath(native, L"b"));
 }
 
-// A link back up the tree would make a scan that follows links endless: links are never descended into.
+// A link back up the tree would make a scan that follows links endless: links are never descended into. A
+// linked folder is on the library path all the same; a link to a folder named like a jar is not a jar.
 TEST_F(Scan, LinksAreNotFollowed) {
     std::error_code error;
     std::filesystem::create_directory_symlink(std::filesystem::path(lib()),
@@ -111,14 +112,18 @@ TEST_F(Scan, LinksAreNotFollowed) {
     if (error) {
         GTEST_SKIP() << "this system cannot make a folder link here: " << error.message();
     }
+    std::filesystem::create_directory_symlink(std::filesystem::path(joinPath(lib(), L"sub")),
+                                              std::filesystem::path(lib()) / "linked.jar");
     addLibraryPathDirs(m_properties, joinPath(lib(), L"sub"), true);
     addJarsToClasspath(m_properties, lib(), true);
     addLibraryPathDirs(m_properties, lib(), true);
     const std::wstring sub = joinPath(lib(), L"sub");
-    EXPECT_EQ(m_properties.getLibraryPath(), kList + sub + kList + joinPath(sub, L"deeper") + kList + lib() +
-                                                 kList + sub + kList + joinPath(sub, L"deeper") + kList +
-                                                 joinPath(lib(), L"x.jar"));
+    EXPECT_EQ(m_properties.getLibraryPath(),
+              kList + sub + kList + joinPath(sub, L"deeper") + kList + lib() + kList +
+                  joinPath(lib(), L"linked.jar") + kList + joinPath(lib(), L"loop") + kList + sub + kList +
+                  joinPath(sub, L"deeper") + kList + joinPath(lib(), L"x.jar"));
     EXPECT_EQ(m_properties.getJarsInClasspath().find(L"loop"), std::wstring::npos);
+    EXPECT_EQ(m_properties.getJarsInClasspath().find(L"linked.jar"), std::wstring::npos);
 }
 
 } // namespace

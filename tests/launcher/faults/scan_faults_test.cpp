@@ -1,6 +1,6 @@
 // Jar and library folders that hold loops of links: a link to the folder itself, to its parent, to an
 // ancestor further up, and two links that point at each other. A recursive scan ends, lists every real jar
-// and folder once, and reports nothing.
+// and folder once and every link to a folder once (without going through it), and reports nothing.
 //
 // On Linux the test makes the links itself. Under Wine a Windows program cannot make them, so the end-to-end
 // case of this folder makes them with ln -s and names the folder in MOVRA_FAULTS_LINK_LOOP.
@@ -72,12 +72,15 @@ TEST_F(LinkLoop, JarScanEndsWithEveryJarOnce) {
               sep + below(L"a.jar") + sep + below(L"sub/b.jar") + sep + below(L"sub/deeper/c.jar"));
 }
 
+// The links that lead to a folder are on the path themselves; ping and pong lead nowhere.
 TEST_F(LinkLoop, LibraryScanEndsWithEveryFolderOnce) {
     Properties properties;
     const Report report = m_watch.run([&] { addLibraryPathDirs(properties, m_lib, true); });
     EXPECT_FALSE(report.shown);
     const std::wstring sep(1, platform::kPathListSeparator);
-    EXPECT_EQ(properties.getLibraryPath(), sep + m_lib + sep + below(L"sub") + sep + below(L"sub/deeper"));
+    EXPECT_EQ(properties.getLibraryPath(), sep + m_lib + sep + below(L"self") + sep + below(L"sub") + sep +
+                                               below(L"sub/deeper") + sep + below(L"sub/deeper/top") + sep +
+                                               below(L"sub/up"));
 }
 
 } // namespace

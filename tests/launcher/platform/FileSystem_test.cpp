@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,35 @@ TEST_F(FileSystemTest, LinksAreNeverFoldersToDescendInto) {
             << testing::PrintToString(path);
     }
     EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end());
+}
+
+// An entry's kind is what it names; whether it is a link is the entry's own.
+TEST_F(FileSystemTest, ALinkHasTheKindOfWhatItNames) {
+    fs::create_directory(m_root / "folder");
+    makeFile(m_root / "file");
+    std::error_code error;
+    fs::create_directory_symlink(m_root / "folder", m_root / "folder.jar", error);
+    fs::create_symlink(m_root / "file", m_root / "file.jar", error);
+    fs::create_symlink(m_root / "missing", m_root / "dangling.jar", error);
+    if (error || onWindows()) {
+        GTEST_SKIP() << "no symbolic links to files and folders here";
+    }
+    struct Kind {
+        bool isDirectory;
+        bool isLink;
+    };
+    const std::map<std::wstring, Kind> expected{{L"dangling.jar", {false, true}},
+                                                {L"file", {false, false}},
+                                                {L"file.jar", {false, true}},
+                                                {L"folder", {true, false}},
+                                                {L"folder.jar", {true, true}}};
+    for (const platform::FoundEntry& entry : platform::findEntries(in(L"*"))) {
+        const auto kind = expected.find(entry.name);
+        if (kind != expected.end()) {
+            EXPECT_EQ(entry.isDirectory, kind->second.isDirectory) << testing::PrintToString(entry.name);
+            EXPECT_EQ(entry.isLink, kind->second.isLink) << testing::PrintToString(entry.name);
+        }
+    }
 }
 
 TEST_F(FileSystemTest, NameThatIsNotUtf8ComesBackUnchanged) {

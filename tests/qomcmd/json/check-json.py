@@ -191,6 +191,10 @@ def check_members(case, document):
         targets = [member["target"] for member in members if member is not None]
         if len(set(targets)) != len(members) or entry["values"]["target"] in targets:
             fail(case, f"members of {entry['operation']} are not one per member device: {targets}")
+        # The combined block is member 0's result under the user's target.
+        combined = {key: value for key, value in entry["values"].items() if key != "target"}
+        if members and {key: value for key, value in members[0].items() if key != "target"} != combined:
+            fail(case, f"member 0 of {entry['operation']} is not the combined result")
 
 
 def run_table(table):

@@ -208,6 +208,9 @@ def run_table(table):
                 source = os.path.join(family_dir, "inventories", inventory)
                 if not os.path.isdir(source):
                     source = os.path.join(SHARED_INVENTORIES, inventory)
+                # A new chain of cases: the folders of the last one are done with (the firmware images are big).
+                if text_run:
+                    shutil.rmtree(os.path.dirname(text_run), ignore_errors=True)
                 text_run, json_run = (os.path.join(scratch, name, form) for form in ("text", "json"))
                 for run_dir in (text_run, json_run):
                     shutil.copytree(source, os.path.join(run_dir, "home"))

@@ -191,6 +191,10 @@ def check_members(case, document):
         targets = [member["target"] for member in members if member is not None]
         if len(set(targets)) != len(members) or entry["values"]["target"] in targets:
             fail(case, f"members of {entry['operation']} are not one per member device: {targets}")
+        # The combined block is member 0's result under the user's target.
+        combined = {key: value for key, value in entry["values"].items() if key != "target"}
+        if members and {key: value for key, value in members[0].items() if key != "target"} != combined:
+            fail(case, f"member 0 of {entry['operation']} is not the combined result")
 
 
 def run_table(table):
@@ -204,6 +208,9 @@ def run_table(table):
                 source = os.path.join(family_dir, "inventories", inventory)
                 if not os.path.isdir(source):
                     source = os.path.join(SHARED_INVENTORIES, inventory)
+                # A new chain of cases: the folders of the last one are done with (the firmware images are big).
+                if text_run:
+                    shutil.rmtree(os.path.dirname(text_run), ignore_errors=True)
                 text_run, json_run = (os.path.join(scratch, name, form) for form in ("text", "json"))
                 for run_dir in (text_run, json_run):
                     # Links stay links, as the case runner copies them (the large images are links).

@@ -4,6 +4,7 @@
 #include "Arguments.h"
 #include "Command.h"
 #include "FuzzSupport.h"
+#include "vrk/vrk_image.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,9 +97,9 @@ void checkFileAccessors(CommandContext* context) {
     unsigned char* block = nullptr;
     std::uint32_t size = 0;
     if (getArgBytePtr(context, "image", &block, &size) == 0) {
-        require(block != nullptr || size == 0);
+        require(block != nullptr && qomFirmwareImageLength(block) == size);
     }
-    std::free(block);
+    qomFirmwareImageFree(block);
 }
 
 void writeFile(const char* name, std::size_t size) {

@@ -356,18 +356,16 @@ int getArgBytePtr(CommandContext* context, const char* name, unsigned char** blo
     *size = static_cast<std::uint32_t>(end);
     qomLog(0, "getArgBytePtr actual size of the file = %d", static_cast<int>(*size));
     std::rewind(file.file());
-    // One byte more than the file, so that an empty file still gets a block of its own.
-    auto* data = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(*size) + 1));
+    unsigned char* data = qomFirmwareImageNew(*size);
     if (data == nullptr) {
         std::printf("ERROR memory for firmware image could not be allocated.");
         return 1;
     }
-    std::memset(data, 0, static_cast<std::size_t>(*size) + 1);
     const std::size_t read = std::fread(data, 1, *size, file.file());
     if (read < *size) {
         std::printf("ERROR only %d bytes of the file read out of %d.", static_cast<int>(read),
                     static_cast<int>(*size));
-        std::free(data);
+        qomFirmwareImageFree(data);
         return 1;
     }
     *block = data;

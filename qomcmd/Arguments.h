@@ -49,5 +49,6 @@ int getArgPageCode(CommandContext* context, const char* name, int* value);
 // bufferSize bytes; a larger file fails. count receives the number of bytes read.
 int getArgByteArr(CommandContext* context, const char* name, unsigned char* buffer, std::size_t bufferSize,
                   std::uint32_t* count);
-// Reads the whole file the argument names into a new block (malloc; the caller frees it).
+// Reads the whole file the argument names into a new firmware image block (qomFirmwareImageNew, so the block
+// carries the file's length; the caller frees it with qomFirmwareImageFree). Files of up to 4 GiB - 1 bytes.
 int getArgBytePtr(CommandContext* context, const char* name, unsigned char** block, std::uint32_t* size);

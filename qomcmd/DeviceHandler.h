@@ -5,7 +5,8 @@
 // Turbo devices (1 to 32 members): every member gets the argument record's parameters (its own target was
 // written by the library); a successful fan-out prints member 0's fields under the user's target, or, for
 // paired rows, members 0 and 1 side by side (a one-member device prints its single result block). The exit
-// code of the turbo path is what the fan-out returned, whatever the members' own results were.
+// code of the turbo path is what the fan-out returned; when it ran but a member's own result is not Success,
+// a line per failed member follows the output and the exit code is 1.
 //
 // A dry run (--dry-run) reads and checks everything as a real run does, traces the records it would send
 // (each member's for a turbo device), prints the plan line and ends with 0 before any operation is called.
@@ -110,6 +111,30 @@ template <class Args> std::vector<std::string> memberReferences(const Args* memb
     return references;
 }
 
+// Prints "Member <target> failed: <result>" for a member whose result is not Success; true when it failed.
+bool reportMemberResult(const char* target, std::uint32_t operationResult);
+
+// After a fan-out that ran: one line per member whose own result is not Success. True when any failed.
+template <class Args, class Result>
+bool reportFailedMembers(const Args* memberArgs, const Result* memberResults, std::uint32_t memberCount) {
+    bool anyFailed = false;
+    for (std::uint32_t i = 0; i < memberCount; ++i) {
+        anyFailed = reportMemberResult(memberArgs[i].target, memberResults[i].operationResult) || anyFailed;
+    }
+    return anyFailed;
+}
+
+// The exit code of a fan-out that returned ret: what it returned, or 1 when it ran and a member failed (the
+// failed members are reported).
+template <class Args, class Result>
+int fanOutExitCode(std::uint32_t ret, const Args* memberArgs, const Result* memberResults,
+                   std::uint32_t memberCount) {
+    if (ret == 0 && reportFailedMembers(memberArgs, memberResults, memberCount)) {
+        return 1;
+    }
+    return static_cast<int>(ret);
+}
+
 namespace device_handler {
 
 // Copies every parameter from one argument record into another, keeping the receiver's own target.
@@ -164,7 +189,7 @@ int runFanOut(const DeviceCommand<Args, Result>& row, CommandContext* context, c
     } else {
         printResults(context, row.operation, &result, row.formatResult);
     }
-    return static_cast<int>(ret);
+    return fanOutExitCode(ret, memberArgs, memberResults, memberCount);
 }
 
 } // namespace device_handler

@@ -141,20 +141,27 @@ std::uint32_t writeSectionFile(CommandContext* context, const SectionFileCommand
     return QOM_RESULT_SUCCESS;
 }
 
+// The member records of a section file run; members is the number of a turbo device's members that ran.
+template <class Result> struct SectionRecords {
+    HeapRecords<QomTargetArgs> args = allocateZeroed<QomTargetArgs>(QOM_MAX_TURBO_MEMBERS);
+    HeapRecords<Result> results = allocateZeroed<Result>(QOM_MAX_TURBO_MEMBERS);
+    std::uint32_t members = 0;
+};
+
 // Fetches the data of the device or of every member and writes the file; returns the code of the status line.
 template <class Result>
 std::uint32_t produceSectionFile(const SectionFileCommand<Result>& row, CommandContext* context,
-                                 QomTargetArgs& args) {
-    const HeapRecords<QomTargetArgs> memberArgs = allocateZeroed<QomTargetArgs>(QOM_MAX_TURBO_MEMBERS);
-    if (memberArgs == nullptr) {
+                                 QomTargetArgs& args, SectionRecords<Result>& records) {
+    if (records.args == nullptr) {
         qomLog(0, row.argsAllocationFailed, row.handlerName);
         return kOutOfMemory;
     }
-    const HeapRecords<Result> memberResults = allocateZeroed<Result>(QOM_MAX_TURBO_MEMBERS);
-    if (memberResults == nullptr) {
+    if (records.results == nullptr) {
         qomLog(0, row.resultsAllocationFailed, row.handlerName);
         return kOutOfMemory;
     }
+    QomTargetArgs* memberArgs = records.args.get();
+    Result* memberResults = records.results.get();
     char fileName[QOM_PATH_SIZE] = {};
     if (getArgStr(context, "target", args.target, sizeof args.target) +
             getArgStr(context, "filename", fileName, sizeof fileName) !=
@@ -162,20 +169,20 @@ std::uint32_t produceSectionFile(const SectionFileCommand<Result>& row, CommandC
         return kArgumentError;
     }
     std::uint32_t sections = 1;
-    const bool turbo = findTurboMembers(args.target, memberArgs.get(), sections);
+    const bool turbo = findTurboMembers(args.target, memberArgs, sections);
     if (context->dryRun) {
         printInvocation(context, row.label, &args, row.formatArgs);
         printDryRunPlan(context, row.label, args.target,
-                        turbo ? memberReferences(memberArgs.get(), sections)
+                        turbo ? memberReferences(memberArgs, sections)
                               : std::vector<std::string>{args.target});
         return QOM_RESULT_SUCCESS;
     }
     if (turbo) {
-        const std::uint32_t ret =
-            runOnMembers(row.turboCode, memberArgs.get(), memberResults.get(), sections);
+        const std::uint32_t ret = runOnMembers(row.turboCode, memberArgs, memberResults, sections);
         if (ret != 0) {
             return ret;
         }
+        records.members = sections;
     } else {
         // The single device's result is section 0, headed by the target as the user gave it.
         printInvocation(context, row.label, &args, row.formatArgs);
@@ -186,19 +193,23 @@ std::uint32_t produceSectionFile(const SectionFileCommand<Result>& row, CommandC
         memberArgs[0] = args;
         sections = 1;
     }
-    return writeSectionFile(context, row, fileName, memberArgs.get(), memberResults.get(), sections);
+    return writeSectionFile(context, row, fileName, memberArgs, memberResults, sections);
 }
 
+// Exit code 1 also when the file was written but a member's own result is not Success (reported after it).
 template <class Result>
 int runSectionFileCommand(const SectionFileCommand<Result>& row, CommandContext* context) {
     QomTargetArgs args{};
-    const std::uint32_t code = produceSectionFile(row, context, args);
+    SectionRecords<Result> records;
+    const std::uint32_t code = produceSectionFile(row, context, args, records);
     if (context->dryRun && code == QOM_RESULT_SUCCESS) {
         return 0;
     }
     printStatusLine(context, row.label, code);
     printTargetLine(context, args.target);
-    return code == QOM_RESULT_SUCCESS ? 0 : 1;
+    const bool membersFailed =
+        reportFailedMembers(records.args.get(), records.results.get(), records.members);
+    return code == QOM_RESULT_SUCCESS && !membersFailed ? 0 : 1;
 }
 
 // ---- CaptureFieldData
@@ -212,11 +223,16 @@ struct PathField {
 };
 
 // Writes each device's capture into its own file, stopping at the first file error (that member's result
-// code becomes 9). Returns the member whose lines are printed: where writing stopped, else member 0.
+// code becomes 9). A member that failed, or wrote its capture itself, gets no file from here: opening it
+// would empty a capture the device wrote, or a file of an earlier run. Returns the member whose lines are
+// printed: where writing stopped, else member 0.
 std::uint32_t writeCaptureFiles(CommandContext* context, const PathField* fileNames,
                                 QomCaptureFieldDataResult* memberResults, std::uint32_t count, bool& failed) {
     failed = false;
     for (std::uint32_t i = 0; i < count; ++i) {
+        if (memberResults[i].operationResult != QOM_RESULT_SUCCESS || memberResults[i].captureHandled != 0) {
+            continue;
+        }
         const char* fileName = fileNames[i].text;
         std::FILE* file = std::fopen(fileName, "wb");
         if (file == nullptr) {
@@ -269,7 +285,7 @@ int cmdCreateSmartCsv(int, char**, CommandContext* context) {
 }
 
 // Exit codes: 0 when every file was written (or the library wrote the capture itself), 2 for bad arguments,
-// a failed capture or a file error.
+// a failed capture or a file error, 1 when a turbo device's member failed (each is reported).
 int cmdCaptureFieldData(int, char**, CommandContext* context) {
     const HeapRecords<QomCaptureFieldDataArgs> memberArgs =
         allocateZeroed<QomCaptureFieldDataArgs>(QOM_MAX_TURBO_MEMBERS);
@@ -341,5 +357,8 @@ int cmdCaptureFieldData(int, char**, CommandContext* context) {
     const std::uint32_t shown =
         writeCaptureFiles(context, fileNames.get(), memberResults.get(), count, failed);
     printCaptureLines(context, memberResults[shown].operationResult, memberArgs[shown].target);
-    return failed ? 2 : 0;
+    if (failed) {
+        return 2;
+    }
+    return reportFailedMembers(memberArgs.get(), memberResults.get(), count) ? 1 : 0;
 }

@@ -6,7 +6,6 @@
 #include "Handlers.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -14,12 +13,14 @@ namespace {
 
 constexpr const char* kFirmwareHandler = "cmdFirmwareUpgrade";
 
-using ImageBlock = std::unique_ptr<unsigned char, FreeBlock>;
+struct FreeImage {
+    void operator()(unsigned char* image) const { qomFirmwareImageFree(image); }
+};
+using ImageBlock = std::unique_ptr<unsigned char, FreeImage>;
 
-// A heap copy of the image, allocated as getArgBytePtr allocates (one byte more, so an empty image still has
-// a block): the library bounds its reads by the size of the block it is given.
+// A copy of the image in an image block of its own, which carries its length as getArgBytePtr's does.
 ImageBlock copyImage(const unsigned char* image, std::uint32_t size) {
-    ImageBlock copy(static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(size) + 1, 1)));
+    ImageBlock copy(qomFirmwareImageNew(size));
     if (copy != nullptr) {
         std::memcpy(copy.get(), image, size);
     }
@@ -92,7 +93,7 @@ int upgradeMembers(CommandContext* context, const QomFirmwareUpgradeArgs& args, 
     }
     copyTarget(result.target, args.target);
     printResults(context, "FirmwareUpgrade", &result, qomFmtFirmwareUpgradeResult);
-    return static_cast<int>(ret);
+    return fanOutExitCode(ret, memberArgs, memberResults, memberCount);
 }
 
 int readConfigArguments(CommandContext* context, QomWriteConfigArgs& args, QomWriteConfigResult&) {

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Sets up the machine, builds both builds (Linux with sanitizers, Windows x64 cross-built) and runs every test:
-# the Linux ones natively, the Windows ones under Wine in a prefix owned by the build.
+# the Linux ones natively, the Windows ones under Wine in a prefix owned by the build. The qomcmd case tables
+# also run against an optimised build like the release (release-tests: only qomcmd and its tools are built).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -12,12 +13,12 @@ stop_wine() {
 }
 trap stop_wine EXIT
 
-for preset in linux windows; do
+for preset in linux windows release-tests; do
     echo "== build $preset"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
 done
-for preset in linux windows; do
+for preset in linux windows release-tests; do
     echo "== test $preset"
     ctest --preset "$preset" -j "$jobs" || status=1
 done

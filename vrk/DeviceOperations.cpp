@@ -676,8 +676,9 @@ uint32_t qomApiFirmwareUpgrade(const QomFirmwareUpgradeArgs* args, QomFirmwareUp
         if (!in.firmwareImage) {
             return uint32_t(QOM_RESULT_INVALID_ARGUMENT);
         }
-        // The record carries no size: never read beyond the heap block the image is in.
-        return vrk::installFirmware(device, in.firmwareImage, vrk::platform::heapBlockSize(in.firmwareImage));
+        // The image block carries the length: no byte beyond it is read.
+        return vrk::installFirmware(device, in.firmwareImage,
+                                    size_t(qomFirmwareImageLength(in.firmwareImage)));
     });
 }
 

@@ -738,8 +738,8 @@ QOM_CHECK_OFFSET(QomCaptureFieldDataResult, captureHandled, 1179784);
  */
 
 // firmwareFile is used by ZULN drives only (the library reads the file); every other drive takes
-// firmwareImage, a malloc'd block that holds a firmware image (header of vrk_image.h, then the payload). The
-// library learns the image's length from its header and never reads beyond the block it was given.
+// firmwareImage, the bytes of an image block (vrk_image.h: the image's length stands just before them) that
+// holds a firmware image (header, then the payload). The library reads no byte beyond that length.
 typedef struct QomFirmwareUpgradeArgs {
     char target[QOM_DEVICE_REFERENCE_SIZE];
     char firmwareFile[QOM_PATH_SIZE];

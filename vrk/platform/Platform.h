@@ -59,8 +59,6 @@ void sleepMilliseconds(uint32_t milliseconds);
 std::string hostName();
 // The operating system's major and minor version and build number.
 void systemVersion(uint32_t& major, uint32_t& minor, uint64_t& build);
-// The usable size of a block from the C runtime's malloc.
-size_t heapBlockSize(const void* block);
 int processId();
 
 } // namespace vrk::platform

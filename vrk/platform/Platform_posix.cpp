@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -176,10 +175,6 @@ void systemVersion(uint32_t& major, uint32_t& minor, uint64_t& build) {
         minor = b;
         build = c;
     }
-}
-
-size_t heapBlockSize(const void* block) {
-    return ::malloc_usable_size(const_cast<void*>(block));
 }
 
 int processId() {

@@ -3,7 +3,6 @@
 #include "platform/Platform.h"
 
 #include <cstdlib>
-#include <malloc.h>
 #include <process.h>
 #include <windows.h>
 
@@ -183,10 +182,6 @@ void systemVersion(uint32_t& major, uint32_t& minor, uint64_t& build) {
         minor = info.dwMinorVersion;
         build = info.dwBuildNumber;
     }
-}
-
-size_t heapBlockSize(const void* block) {
-    return _msize(const_cast<void*>(block));
 }
 
 int processId() {

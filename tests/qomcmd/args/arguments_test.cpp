@@ -398,7 +398,8 @@ TEST_F(FileArgument, ReadsAWholeFileIntoANewBlock) {
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(size, 70000u);
     EXPECT_EQ(block[69999], 69999 % 251);
-    std::free(block);
+    EXPECT_EQ(qomFirmwareImageLength(block), 70000u);
+    qomFirmwareImageFree(block);
 }
 
 TEST_F(FileArgument, BlockOfAFileThatCannotBeOpened) {

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs the firmware and configuration image cases: makes the images and configuration files they read (a
-# valid image, a 6 MiB one, a corrupted and a truncated one, configuration files of 300 and 513 bytes) with
-# vrkimage into a copy of the family folder, then runs its table with the case runner.
+# valid image, a 6 MiB one, a corrupted and a truncated one, a padded one and copies of it short of some of
+# its last zero bytes, configuration files of 300 and 513 bytes) with vrkimage into a copy of the family
+# folder, then runs its table with the case runner.
 #
 # usage: run-firmware-cases.sh FAMILY_DIR RUNNER PROGRAM VRKIMAGE [EMULATOR]
 #   EMULATOR runs PROGRAM and VRKIMAGE (the build's wine-run for the Windows programs)
@@ -30,7 +31,17 @@ printf 'vrk firmware 2.0.0 payload\n' >"$images/fw.payload"
 wrap "$images/fw.payload" "$images/fw.img" 2.0.0
 yes 'a line of a large firmware payload' | head -c $((6 * 1024 * 1024)) >"$images/big.payload"
 wrap "$images/big.payload" "$images/big.img" 3.0.0
-rm "$images/fw.payload" "$images/big.payload"
+# Firmware padding: the payload ends in zero bytes, as a heap block's slack may too.
+{
+    printf 'vrk firmware 2.1.0 payload\n'
+    head -c 4096 /dev/zero
+} >"$images/padded.payload"
+wrap "$images/padded.payload" "$images/padded.img" 2.1.0
+rm "$images/fw.payload" "$images/big.payload" "$images/padded.payload"
+padded_size=$(stat -c %s "$images/padded.img")
+for missing in 1 2 8 16 3000; do
+    head -c $((padded_size - missing)) "$images/padded.img" >"$images/padded-short-$missing.img"
+done
 
 # The last payload byte changed: the checksum no longer matches.
 size=$(stat -c %s "$images/fw.img")

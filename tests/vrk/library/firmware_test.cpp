@@ -1,6 +1,6 @@
-// Firmware images: the library learns the length from the header, reads no further than the heap block it was
-// given, and refuses a truncated or corrupted image, keeping the old firmware. The images are made by
-// vrkimage.
+// Firmware images: the library reads the payload length from the header, reads no further than the length the
+// image block carries, and refuses a truncated or corrupted image, keeping the old firmware. The images are
+// made by vrkimage.
 
 #include "ChildProcess.h"
 #include "TestHome.h"
@@ -32,25 +32,30 @@ protected:
         for (int i = 0; i < 3 * 1024 * 1024; ++i) {
             payload += char(i * 7 + i / 4096);
         }
-        vrktest::writeText(home.file("payload.bin"), payload);
-        vrktest::ChildProcess tool(vrktest::programPath("vrkimage"), {home.file("payload.bin").string(),
-                                                                      home.file("fw.img").string(), "4.3.0"});
-        ASSERT_TRUE(tool.started());
-        ASSERT_EQ(tool.wait(), 0);
-        image = vrktest::readText(home.file("fw.img"));
+        image = makeImage(payload, "4.3.0");
         ASSERT_EQ(image.size(), payload.size() + QOM_FIRMWARE_IMAGE_HEADER_SIZE);
     }
 
-    // The image, or the first size bytes of it, in a heap block of exactly that size, as qomcmd reads a file.
+    // An image made by vrkimage (also left in the home as fw.img).
+    std::string makeImage(const std::string& payload, const std::string& version) {
+        vrktest::writeText(home.file("payload.bin"), payload);
+        vrktest::ChildProcess tool(vrktest::programPath("vrkimage"), {home.file("payload.bin").string(),
+                                                                      home.file("fw.img").string(), version});
+        EXPECT_TRUE(tool.started());
+        EXPECT_EQ(tool.wait(), 0);
+        return vrktest::readText(home.file("fw.img"));
+    }
+
+    // The bytes in an image block of their length, as qomcmd reads a file.
     uint32_t upgrade(const std::string& target, const std::string& bytes) {
-        uint8_t* block = static_cast<uint8_t*>(std::malloc(bytes.size()));
+        uint8_t* block = qomFirmwareImageNew(bytes.size());
         std::memcpy(block, bytes.data(), bytes.size());
         QomFirmwareUpgradeArgs args{};
         setField(args.target, target);
         args.firmwareImage = block;
         QomFirmwareUpgradeResult result{};
         uint32_t code = qomApiFirmwareUpgrade(&args, &result);
-        std::free(block);
+        qomFirmwareImageFree(block);
         EXPECT_EQ(result.operationResult, code);
         return code;
     }
@@ -77,13 +82,9 @@ TEST_F(Firmware, BadImagesAreRefusedAndTheOldFirmwareStays) {
         const char* what;
         std::string bytes;
         uint32_t expected;
-        uint32_t alsoAccepted = 0;
     };
-    // The heap may round a block up (glibc without the address sanitizer): the image then ends in bytes that
-    // are not its own, which its checksum refuses.
     const Case cases[] = {
-        {"truncated by one byte", image.substr(0, image.size() - 1), QOM_RESULT_IMAGE_TRUNCATED,
-         QOM_RESULT_IMAGE_CORRUPTED},
+        {"truncated by one byte", image.substr(0, image.size() - 1), QOM_RESULT_IMAGE_TRUNCATED},
         {"header only", image.substr(0, QOM_FIRMWARE_IMAGE_HEADER_SIZE), QOM_RESULT_IMAGE_TRUNCATED},
         {"shorter than a header", image.substr(0, 20), QOM_RESULT_IMAGE_INVALID},
         {"corrupted payload", corrupted, QOM_RESULT_IMAGE_CORRUPTED},
@@ -93,10 +94,23 @@ TEST_F(Firmware, BadImagesAreRefusedAndTheOldFirmwareStays) {
     };
     for (const Case& test : cases) {
         uint32_t code = upgrade("gen4sas:drive0", test.bytes);
-        EXPECT_TRUE(code == test.expected || (test.alsoAccepted && code == test.alsoAccepted))
-            << test.what << ": " << code;
+        EXPECT_EQ(code, test.expected) << test.what;
         EXPECT_EQ(firmwareVersion("gen4sas:drive0"), "4.2.1") << test.what;
     }
+}
+
+// Firmware padding ends in zero bytes, which a heap block's slack also holds: an image missing some of them
+// must still be refused, however the heap rounds the block up.
+TEST_F(Firmware, APaddedImageShortOfItsLastZeroBytesIsRefused) {
+    const std::string padded = makeImage("firmware code" + std::string(4096, '\0'), "4.4.0");
+    for (size_t missing : {1, 2, 8, 16, 3000}) {
+        EXPECT_EQ(upgrade("gen4sas:drive0", padded.substr(0, padded.size() - missing)),
+                  QOM_RESULT_IMAGE_TRUNCATED)
+            << missing << " bytes short";
+    }
+    EXPECT_EQ(firmwareVersion("gen4sas:drive0"), "4.2.1");
+    EXPECT_EQ(upgrade("gen4sas:drive0", padded), QOM_RESULT_SUCCESS);
+    EXPECT_EQ(firmwareVersion("gen4sas:drive0"), "4.4.0");
 }
 
 TEST_F(Firmware, ZulnDrivesReadTheFirmwareFile) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -257,6 +258,27 @@ int getArgPageCode(CommandContext* context, const char* name, int* value) {
 namespace {
 
 // An open file named by an argument, with the path it was opened by; closes itself.
+// The end position of an open file, in 64 bits on every platform (long, and so ftell, is 32-bit on Windows);
+// -1 when it cannot be told.
+std::int64_t fileEnd(std::FILE* file) {
+#ifdef _WIN32
+    return _fseeki64(file, 0, SEEK_END) == 0 ? _ftelli64(file) : -1;
+#else
+    return fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : -1;
+#endif
+}
+
+// Opens a file for reading; a folder is not a file (Linux opens one, Windows does not), so it gives null too.
+std::FILE* openFileForReading(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    struct stat status {};
+    if (file != nullptr && fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
 class ArgumentFile {
 public:
     ArgumentFile() = default;
@@ -280,7 +302,7 @@ public:
             return 1;
         }
         std::snprintf(m_path, sizeof m_path, "%s", value);
-        m_file = std::fopen(m_path, "rb");
+        m_file = openFileForReading(m_path);
         if (m_file != nullptr) {
             return 0;
         }
@@ -297,7 +319,7 @@ public:
         }
         std::memcpy(m_path, directory, directoryLength);
         std::memcpy(m_path + directoryLength, value, valueLength + 1);
-        m_file = std::fopen(m_path, "rb");
+        m_file = openFileForReading(m_path);
         if (m_file == nullptr) {
             std::printf("ERROR cannot open file %s='%s'\n", name, m_path);
             return 1;
@@ -348,8 +370,8 @@ int getArgBytePtr(CommandContext* context, const char* name, unsigned char** blo
     if (file.open(context, name) != 0) {
         return 1;
     }
-    const long end = std::fseek(file.file(), 0, SEEK_END) == 0 ? std::ftell(file.file()) : -1L;
-    if (end < 0 || static_cast<unsigned long>(end) > std::numeric_limits<std::uint32_t>::max()) {
+    const std::int64_t end = fileEnd(file.file());
+    if (end < 0 || static_cast<std::uint64_t>(end) > std::numeric_limits<std::uint32_t>::max()) {
         std::printf("ERROR cannot retrieve size of file %s='%s'\n", name, file.path());
         return 1;
     }

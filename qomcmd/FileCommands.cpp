@@ -215,6 +215,13 @@ int runSectionFileCommand(const SectionFileCommand<Result>& row, CommandContext*
 // ---- CaptureFieldData
 // -----------------------------------------------------------------------------------------
 
+// What separates folders in a file name: a backslash is an ordinary character of a Linux file name.
+#ifdef _WIN32
+constexpr const char* kFolderSeparators = "/\\";
+#else
+constexpr const char* kFolderSeparators = "/";
+#endif
+
 constexpr const char* kCapture = "CaptureFieldData";
 constexpr const char* kCaptureHandler = "cmdCaptureFieldData";
 
@@ -266,7 +273,7 @@ std::string memberCaptureFileName(const char* memberReference, const char* fileN
     const char* colon = std::strrchr(memberReference, ':');
     const char* deviceName = colon != nullptr ? colon + 1 : memberReference;
     const std::string path(fileName);
-    const std::size_t separator = path.find_last_of("/\\");
+    const std::size_t separator = path.find_last_of(kFolderSeparators);
     const std::size_t baseStart = separator == std::string::npos ? 0 : separator + 1;
     return path.substr(0, baseStart) + deviceName + "_" + path.substr(baseStart);
 }

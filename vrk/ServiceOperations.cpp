@@ -194,10 +194,11 @@ uint32_t qomApiSetPrivPath(const QomSetPrivPathArgs* args, QomSetPrivPathResult*
             if (!vrk::platform::readFile(path, content)) {
                 return finish(result, QOM_RESULT_FILE_ERROR);
             }
+            // The same form on every platform: absolute, without "." and ".." (as Windows makes it).
             std::error_code error;
             std::filesystem::path absolute = std::filesystem::absolute(path, error);
             if (!error) {
-                path = absolute.string();
+                path = absolute.lexically_normal().string();
             }
         }
         return finish(result, vrk::savePrivilegePath(path) ? QOM_RESULT_SUCCESS : QOM_RESULT_FILE_ERROR);

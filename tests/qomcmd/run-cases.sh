@@ -50,7 +50,7 @@ prepare_run() {
 
 # What the program printed, with the run folder written as @RUN@ (also in its Windows form under Wine, where
 # the separators after it become "/").
-# The real host name is written as @HOST@ on the overview's host line. Under Wine the program's own path (its
+# The real host name (as hostname prints it) is written as @HOST@ on the overview's host line. Under Wine the program's own path (its
 # word 0) is written as qomcmd, as natively, and lines written with CR LF (text mode) are compared as LF.
 normalise() {
     local windows_run="Z:${run//\//\\}"
@@ -59,7 +59,7 @@ normalise() {
     local windows_program="Z:${program//\//\\}"
     sed -E -e "$line_ends" -e "s|${windows_program//\\/\\\\}|qomcmd|g" -e "s|$run|@RUN@|g" -e "s|${windows_run//\\/\\\\}|@RUN@|g" \
         -e ':again' -e 's|(@RUN@[^ \x27]*)\\|\1/|' -e 't again' \
-        -e 's|^Host Name   : .*$|Host Name   : @HOST@|'
+        -e "s|^Host Name   : $(hostname)\$|Host Name   : @HOST@|"
 }
 
 while IFS= read -r line || [ -n "$line" ]; do

@@ -157,10 +157,11 @@ void sleepMilliseconds(uint32_t milliseconds) {
     Sleep(milliseconds);
 }
 
+// The DNS host name, as gethostname gives it on Linux (not the upper-case NetBIOS name).
 std::string hostName() {
-    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    char name[256] = {};
     DWORD size = sizeof name;
-    if (!GetComputerNameA(name, &size)) {
+    if (!GetComputerNameExA(ComputerNameDnsHostname, name, &size)) {
         return "localhost";
     }
     return name;

@@ -12,6 +12,13 @@ struct CaptureNameCase {
     const char* fileName;
     const char* expected;
 };
+// A backslash separates folders on Windows only; on Linux it is part of the name.
+// "\\" separates folders on Windows only; on Linux it is part of the name.
+#ifdef _WIN32
+constexpr bool kBackslashSeparates = true;
+#else
+constexpr bool kBackslashSeparates = false;
+#endif
 
 class CaptureFileName : public testing::TestWithParam<CaptureNameCase> {};
 
@@ -26,8 +33,12 @@ INSTANTIATE_TEST_SUITE_P(
         CaptureNameCase{"Bare", "x:drive0", "cap.bin", "drive0_cap.bin"},
         CaptureNameCase{"RelativeFolder", "x:drive1", "out/cap.bin", "out/drive1_cap.bin"},
         CaptureNameCase{"AbsoluteFolder", "x:drive0", "/var/tmp/run/cap", "/var/tmp/run/drive0_cap"},
-        CaptureNameCase{"WindowsFolder", "x:drive0", "C:\\captures\\cap.bin", "C:\\captures\\drive0_cap.bin"},
+        CaptureNameCase{"WindowsFolder", "x:drive0", "C:\\captures\\cap.bin",
+                        kBackslashSeparates ? "C:\\captures\\drive0_cap.bin"
+                                            : "drive0_C:\\captures\\cap.bin"},
         CaptureNameCase{"MixedSeparators", "x:drive0", "out\\sub/cap.bin", "out\\sub/drive0_cap.bin"},
+        CaptureNameCase{"BackslashLast", "x:drive0", "out/sub\\cap.bin",
+                        kBackslashSeparates ? "out/sub\\drive0_cap.bin" : "out/drive0_sub\\cap.bin"},
         // The name after the last ":" only; a reference without one is used whole.
         CaptureNameCase{"LastColon", "ops:shelf:d7", "cap.bin", "d7_cap.bin"},
         CaptureNameCase{"NoColon", "plain", "cap.bin", "plain_cap.bin"}),

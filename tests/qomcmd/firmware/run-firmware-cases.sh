@@ -50,6 +50,15 @@ printf 'X' | dd of="$images/corrupt.img" bs=1 seek=$((size - 1)) conv=notrunc st
 # Twenty bytes short of what the header claims (more than a heap block rounds up).
 head -c $((size - 20)) "$images/fw.img" >"$images/truncated.img"
 
+# Images of 2 GiB and of more than 4 GiB: fw.img with zero bytes after it, sparse, kept outside the inventory
+# folder (each case copies that) and linked into it.
+mkdir "$copy/sparse"
+for name in over-2-gib:$((2 * 1024 * 1024 * 1024 + 4096)) over-4-gib:$((4 * 1024 * 1024 * 1024 + 1)); do
+    cp "$images/fw.img" "$copy/sparse/${name%%:*}.img"
+    truncate -s "${name#*:}" "$copy/sparse/${name%%:*}.img"
+    ln -s "$copy/sparse/${name%%:*}.img" "$images/${name%%:*}.img"
+done
+
 {
     printf 'serialNumber=CFG300\n'
     head -c 280 /dev/zero | tr '\0' '\n'

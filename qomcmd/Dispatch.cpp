@@ -174,7 +174,14 @@ bool namesHelp(const char* word) {
 }
 
 int readListingTarget(CommandContext* context, char* field) {
-    return getArgStrOpt(context, "target", field, QOM_DEVICE_REFERENCE_SIZE);
+    std::memset(field, 0, QOM_DEVICE_REFERENCE_SIZE);
+    const char* value = getArg(context, "target");
+    if (value == nullptr) {
+        return 1;
+    }
+    const std::size_t length = std::strlen(value);
+    std::memcpy(field, value, std::min<std::size_t>(length, QOM_DEVICE_REFERENCE_SIZE - 1));
+    return length < QOM_DEVICE_REFERENCE_SIZE ? 0 : 1;
 }
 
 int privilegeForListing(CommandContext* context) {

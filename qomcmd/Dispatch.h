@@ -24,7 +24,8 @@ int dispatchSubcommand(CommandContext* context);
 const SubcommandRecord* cmdLookup(const SubcommandRecord* const* commandList, const char* word);
 
 // Reads the optional target into a 128-byte field as the listing does: empty when absent; a value of 128
-// characters or more is reported and counts as failed. Returns 0 when a whole target was read.
+// characters or more is cut to 127 and counts as failed. Returns 0 when a whole target was read. Nothing is
+// printed: the listing reads the target for every row it checks, and the handler reports a bad one once.
 int readListingTarget(CommandContext* context, char* field);
 
 // The standard availability check: the capability that the library gives the target (empty when absent) at

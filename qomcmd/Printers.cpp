@@ -137,8 +137,11 @@ bool privilegedHostOrSet(const PrinterRow& row, Bytes record, const PrintFacts& 
     return privilegedHost(row, record, facts) || readU32(record, row.offset) != 0;
 }
 
-bool notNegative(const PrinterRow& row, Bytes record, const PrintFacts&) {
-    return static_cast<std::int32_t>(readU32(record, row.offset)) >= 0;
+// A value the device reported: a negative one means "not reported", and so does every value of a failed
+// operation, whose record holds zeros (that would read as a real setting).
+bool reported(const PrinterRow& row, Bytes record, const PrintFacts&) {
+    return readU32(record, 0) == QOM_RESULT_SUCCESS &&
+           static_cast<std::int32_t>(readU32(record, row.offset)) >= 0;
 }
 
 // SATA drives of the second attribute set have a word at offset 920 that is not all ones.
@@ -200,8 +203,8 @@ const PrinterRow kStateSasRows[] = {
     {"estimatedRemainingLifeThreshold", kU32, 232, always},
     {"estimatedRemainingLifeExceeded", kBool, 236, always},
     {"highestEraseCount", kU64, 240, always},
-    {"beaconState", kBeaconState, 136, notNegative},
-    {"performanceMode", kPerformanceMode, 140, notNegative},
+    {"beaconState", kBeaconState, 136, reported},
+    {"performanceMode", kPerformanceMode, 140, reported},
 };
 
 const PrinterRow kStateSataRows[] = {

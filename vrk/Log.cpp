@@ -66,11 +66,9 @@ bool appendTo(const std::string& path, const std::string& line) {
 
 namespace vrk {
 
-void writeLog(const std::string& message) {
+bool writeLog(const std::string& message) {
     std::lock_guard<std::mutex> guard(g_logMutex);
-    if (!g_logClosed) {
-        appendTo(currentLogPath(), logLine(message));
-    }
+    return !g_logClosed && appendTo(currentLogPath(), logLine(message));
 }
 
 } // namespace vrk
@@ -135,8 +133,9 @@ uint32_t qomApiCloseLog(const QomCloseLogArgs* args, QomCloseLogResult* result) 
 uint32_t qomApiLogMessage(const QomLogMessageArgs* args, QomLogMessageResult* result) {
     uint32_t code = QOM_RESULT_INVALID_ARGUMENT;
     if (args) {
-        vrk::writeLog(std::string(args->message, strnlen(args->message, sizeof args->message)));
-        code = QOM_RESULT_SUCCESS;
+        const bool written =
+            vrk::writeLog(std::string(args->message, strnlen(args->message, sizeof args->message)));
+        code = written ? QOM_RESULT_SUCCESS : QOM_RESULT_FILE_ERROR;
     }
     if (result) {
         result->operationResult = code;

@@ -118,13 +118,15 @@ int checkResizePercentageSupported(const char* target) {
             if (!target) {
                 return 0;
             }
+            // An inventory that cannot be read, or a device it does not hold, is no "not supported": the
+            // operation itself then reports why (DeviceNotFound and the like).
             vrk::InventorySession inventory;
             if (inventory.open(false) != QOM_RESULT_SUCCESS) {
-                return 0;
+                return 1;
             }
             const vrk::Json* device = inventory.find(vrk::fieldText(target, QOM_DEVICE_REFERENCE_SIZE));
             if (!device) {
-                return 0;
+                return 1;
             }
             auto supported = [](const vrk::Json& single) {
                 return single.value("resizeDefaultSupported", vrk::familyOf(single) != vrk::Family::Sata);

@@ -319,8 +319,9 @@ QOM_API int qomDevRefExtractOpsName(const char* deviceReference, char* opsName);
 // (DriveType 0 or 1).
 QOM_API int driveTypeOnlyOther(const QomScanLocalResult* result);
 
-// Non-zero when the device named by target (the first field of a Resize or ResizeGb argument record) can be
-// set back to its default capacity ("default").
+// 0 when the device named by target (the first field of a Resize or ResizeGb argument record) cannot be set
+// back to its default capacity ("default"); non-zero when it can, and also when the device is unknown or the
+// inventory cannot be read, so that the operation reports why.
 QOM_API int checkResizePercentageSupported(const char* target);
 
 // ScanLocal's filter: 1 leaves out the devices whose model is a "2071" part.

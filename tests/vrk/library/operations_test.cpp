@@ -120,8 +120,10 @@ TEST_F(Operations, ResizeChangesTheCapacityWithinTheUserRange) {
 TEST_F(Operations, ResizeToTheDefaultFollowsTheFamily) {
     EXPECT_NE(checkResizePercentageSupported("gen4sas:drive0"), 0);
     EXPECT_EQ(checkResizePercentageSupported("orca:drive2"), 0);
-    EXPECT_EQ(checkResizePercentageSupported("gen4sas:nosuch"), 0);
+    // An unknown device is left to the operation, which names the fault.
+    EXPECT_NE(checkResizePercentageSupported("gen4sas:nosuch"), 0);
     EXPECT_EQ(resize("orca:drive2", UINT64_MAX), QOM_RESULT_NOT_SUPPORTED);
+    EXPECT_EQ(resize("gen4sas:nosuch", UINT64_MAX), QOM_RESULT_DEVICE_NOT_FOUND);
 }
 
 TEST_F(Operations, FormatChangesTheSectorSizeAndKeepsTheBytes) {

@@ -213,7 +213,7 @@ def run_table(table):
                     shutil.rmtree(os.path.dirname(text_run), ignore_errors=True)
                 text_run, json_run = (os.path.join(scratch, name, form) for form in ("text", "json"))
                 for run_dir in (text_run, json_run):
-                    shutil.copytree(source, os.path.join(run_dir, "home"))
+                    shutil.copytree(source, os.path.join(run_dir, "home"), symlinks=True)
                     os.makedirs(os.path.join(run_dir, "work"))
             # The hidden --complete answers the completion script; it has no JSON form.
             if "--complete" in words:

@@ -14,6 +14,20 @@ packages=(
     osslsigncode libcommons-lang3-java
     python3 python3-jsonschema mandoc
 )
+missing=()
+for p in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
 # The packer's JavaScript libraries, by name from the npm registry, as its lock file fixes them.
 packer=$(dirname "$0")/../packer
 if [ ! -f "$packer/node_modules/.package-lock.json" ] || [ "$packer/package-lock.json" -nt "$packer/node_modules/.package-lock.json" ]; then

@@ -13,6 +13,7 @@ packages=(
     clang libclang-rt-14-dev
     osslsigncode libcommons-lang3-java
     python3 python3-jsonschema mandoc
+    libsimdjson-dev
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -28,9 +29,12 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The packer's JavaScript libraries, by name from the npm registry, as its lock file fixes them.
-packer=$(dirname "$0")/../packer
-if [ ! -f "$packer/node_modules/.package-lock.json" ] || [ "$packer/package-lock.json" -nt "$packer/node_modules/.package-lock.json" ]; then
-    echo "Installing the packer's libraries"
-    (cd "$packer" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-fi
+# From the npm registry, by name, as each lock file fixes them: the packer's JavaScript libraries, and the
+# sources the Windows build compiles that Debian packages for Linux only (third_party).
+for folder in packer third_party; do
+    dir=$(dirname "$0")/../$folder
+    if [ ! -f "$dir/node_modules/.package-lock.json" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+        echo "Installing the npm packages of $folder"
+        (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    fi
+done

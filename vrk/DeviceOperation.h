@@ -41,7 +41,7 @@ uint32_t runDeviceOperation(const char* operation, const Args* args, Result* res
         copyText(result->target, sizeof result->target, reference);
         InventorySession inventory;
         uint32_t code = inventory.open(true);
-        Json* target = code == QOM_RESULT_SUCCESS ? inventory.find(reference) : nullptr;
+        Json* target = code == QOM_RESULT_SUCCESS ? inventory.findForChange(reference) : nullptr;
         if (code == QOM_RESULT_SUCCESS && !target) {
             code = QOM_RESULT_DEVICE_NOT_FOUND;
         }
@@ -53,7 +53,7 @@ uint32_t runDeviceOperation(const char* operation, const Args* args, Result* res
             // member 0's, with the first failing member's code.
             bool first = true;
             for (const Json& memberReference : Json((*target)["members"])) {
-                Json* member = inventory.find(memberReference.get<std::string>());
+                Json* member = inventory.findForChange(memberReference.get<std::string>());
                 Args memberArgs = *args;
                 copyText(memberArgs.target, sizeof memberArgs.target, memberReference.get<std::string>());
                 std::unique_ptr<Result> memberResult(new Result());

@@ -1,4 +1,4 @@
-// Checking the inventory's device sections and filling result records from them.
+// Filling result records from the inventory's device sections.
 
 #include "DeviceRecords.h"
 
@@ -12,75 +12,6 @@ namespace vrk {
 namespace {
 
 using K = FieldKind;
-
-bool isUnsigned(const Json& value, uint64_t maximum) {
-    if (value.is_number_unsigned()) {
-        return value.get<uint64_t>() <= maximum;
-    }
-    return value.is_number_integer() && value.get<int64_t>() >= 0 &&
-           uint64_t(value.get<int64_t>()) <= maximum;
-}
-
-bool isSigned32(const Json& value) {
-    if (value.is_number_unsigned()) {
-        return value.get<uint64_t>() <= uint64_t(INT32_MAX);
-    }
-    return value.is_number_integer() && value.get<int64_t>() >= INT32_MIN &&
-           value.get<int64_t>() <= INT32_MAX;
-}
-
-bool isTextOfSize(const Json& value, uint32_t size) {
-    return value.is_string() && value.get_ref<const std::string&>().size() < size &&
-           value.get_ref<const std::string&>().find('\0') == std::string::npos;
-}
-
-bool validValue(const Json& value, const Field& field) {
-    int64_t named = 0;
-    switch (field.kind) {
-    case K::U32:
-        return isUnsigned(value, UINT32_MAX);
-    case K::I32:
-        return isSigned32(value);
-    case K::U64:
-        return isUnsigned(value, UINT64_MAX);
-    case K::Bool:
-        return value.is_boolean() || isUnsigned(value, 1);
-    case K::Text:
-        return isTextOfSize(value, field.size);
-    case K::Named:
-        return namedJsonValue(value, field.table, named) && named >= 0 && named <= int64_t(UINT32_MAX);
-    case K::NamedSigned:
-        return namedJsonValue(value, field.table, named) && named >= INT32_MIN && named <= INT32_MAX;
-    case K::U32Array:
-    case K::NamedArray:
-        if (!value.is_array() || value.size() > field.size) {
-            return false;
-        }
-        for (const Json& element : value) {
-            Field single{field.name, field.table ? K::Named : K::U32, 0};
-            single.table = field.table;
-            if (!validValue(element, single)) {
-                return false;
-            }
-        }
-        return true;
-    case K::DriveMapping:
-        if (!value.is_array() || value.size() > QOM_DRIVE_MAPPING_SLOTS) {
-            return false;
-        }
-        for (const Json& element : value) {
-            if (!isTextOfSize(element, QOM_DRIVE_MAPPING_SLOT_SIZE)) {
-                return false;
-            }
-        }
-        return true;
-    case K::DeviceRef:
-    case K::TextPointer:
-    case K::Presence:
-        return false;
-    }
-    return false;
-}
 
 uint32_t namedOrNumber(const Json& value, const NamedValue* table) {
     int64_t result = 0;
@@ -176,38 +107,6 @@ bool namedJsonValue(const Json& value, const NamedValue* table, int64_t& result)
         }
     }
     return false;
-}
-
-bool validateSection(const Json& section, FieldTable fields, std::initializer_list<const char*> extraKeys,
-                     std::string& reason) {
-    if (!section.is_object()) {
-        reason = "is not an object";
-        return false;
-    }
-    for (auto item = section.begin(); item != section.end(); ++item) {
-        bool extra = false;
-        for (const char* key : extraKeys) {
-            extra = extra || item.key() == key;
-        }
-        if (extra) {
-            continue;
-        }
-        const Field* field = nullptr;
-        for (const Field& candidate : fields) {
-            if (item.key() == candidate.name) {
-                field = &candidate;
-            }
-        }
-        if (!field) {
-            reason = "has an unknown key \"" + item.key() + "\"";
-            return false;
-        }
-        if (!validValue(item.value(), *field)) {
-            reason = "has a bad value for \"" + item.key() + "\"";
-            return false;
-        }
-    }
-    return true;
 }
 
 void fillSection(const Json& section, FieldTable fields, void* record) {

@@ -10,10 +10,6 @@
 
 namespace vrk {
 
-// Checks every key and value of a section against the table (plus the extra keys, checked by the caller).
-bool validateSection(const Json& section, FieldTable fields, std::initializer_list<const char*> extraKeys,
-                     std::string& reason);
-
 // Fills the table's fields of record from the section; fields the section does not give get their default.
 void fillSection(const Json& section, FieldTable fields, void* record);
 

@@ -159,18 +159,32 @@ uint32_t hostPrivilege() {
     return currentPrivileges().host;
 }
 
-uint32_t drivePrivilegeOf(const Json& device, const Privileges& privileges) {
+namespace {
+
+// A device's own privilege: what the inventory gives it, or with signed privileges only, what the grant
+// gives the device of this reference and serial number.
+uint32_t drivePrivilege(const std::string& reference, const std::string& serial, uint32_t own,
+                        const Privileges& privileges) {
     if (!privileges.signedOnly) {
-        return device.value("drivePrivilege", 0u);
+        return own;
     }
-    std::string reference = referenceOf(device);
-    std::string serial = sectionText(device, "info", "serialNumber");
     for (const grant::DrivePrivilege& drive : privileges.drives) {
         if (drive.deviceReference == reference && drive.serialNumber == serial) {
             return drive.privilege;
         }
     }
     return 0;
+}
+
+} // namespace
+
+uint32_t drivePrivilegeOf(const Json& device, const Privileges& privileges) {
+    return drivePrivilege(referenceOf(device), sectionText(device, "info", "serialNumber"),
+                          device.value("drivePrivilege", 0u), privileges);
+}
+
+uint32_t drivePrivilegeOf(const DeviceEntry& device, const Privileges& privileges) {
+    return drivePrivilege(device.reference(), device.serialNumber, device.drivePrivilege, privileges);
 }
 
 uint32_t drivePrivilegeOf(const Json& device) {
@@ -223,7 +237,7 @@ int findHighestDrivePrivilege(void) {
             }
             vrk::Privileges privileges = vrk::currentPrivileges();
             uint32_t highest = 0;
-            for (const vrk::Json& device : inventory.devices()) {
+            for (const vrk::DeviceEntry& device : inventory.devices()) {
                 highest = std::max(highest, vrk::drivePrivilegeOf(device, privileges));
             }
             return int(highest);

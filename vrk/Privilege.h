@@ -32,6 +32,7 @@ uint32_t hostPrivilege();
 
 // The device's own privilege (0 when it has none), under the privileges in force.
 uint32_t drivePrivilegeOf(const Json& device, const Privileges& privileges);
+uint32_t drivePrivilegeOf(const DeviceEntry& device, const Privileges& privileges);
 uint32_t drivePrivilegeOf(const Json& device);
 // The privilege that decides for the device: its own when it has one, else the host's.
 uint32_t effectivePrivilege(const Json& device);

@@ -32,8 +32,8 @@ std::string fileNameOf(const QomFileNameArgs* args) {
     return args ? vrk::fieldText(args->filename, sizeof args->filename) : std::string();
 }
 
-bool isFilteredOut(const vrk::Json& device) {
-    return filter == 1 && vrk::sectionText(device, "info", "productId").find("2071") != std::string::npos;
+bool isFilteredOut(const vrk::DeviceEntry& device) {
+    return filter == 1 && device.productId.find("2071") != std::string::npos;
 }
 
 } // namespace
@@ -148,26 +148,25 @@ uint32_t qomApiScanLocalTurbo(const QomScanLocalArgs* args, QomScanLocalResult* 
             return finish(result, code);
         }
         uint32_t count = 0;
-        for (const vrk::Json& device : inventory.devices()) {
+        for (const vrk::DeviceEntry& device : inventory.devices()) {
             if (count == QOM_SCAN_MAX_DEVICES || isFilteredOut(device)) {
                 continue;
             }
             QomScanLocalDevice& seen = result->devices[count++];
             std::memset(&seen, 0, sizeof seen);
-            vrk::copyText(seen.deviceReference, sizeof seen.deviceReference, vrk::referenceOf(device));
-            const vrk::Json* identity = &device;
-            if (device.contains("members")) {
-                seen.memberCount = uint32_t(device["members"].size());
-                identity = inventory.find(device["members"][0].get<std::string>());
+            vrk::copyText(seen.deviceReference, sizeof seen.deviceReference, device.reference());
+            const vrk::Json* identity =
+                inventory.find(device.membersGiven ? device.members[0] : device.reference());
+            if (device.membersGiven) {
+                seen.memberCount = uint32_t(device.members.size());
             }
             QomGetInfoResult info{};
-            vrk::fillInfo(*identity, info);
+            vrk::fillInfo(identity ? *identity : vrk::Json::object(), info);
             seen.driveType = info.driveType;
             seen.connectType = info.connectType;
             vrk::copyText(seen.serialNumber, sizeof seen.serialNumber,
-                          device.contains("members")
-                              ? ""
-                              : vrk::fieldText(info.serialNumber, sizeof info.serialNumber));
+                          device.membersGiven ? ""
+                                              : vrk::fieldText(info.serialNumber, sizeof info.serialNumber));
             vrk::copyText(seen.modelNumber, sizeof seen.modelNumber,
                           vrk::fieldText(info.modelNumber, sizeof info.modelNumber));
         }
@@ -244,11 +243,10 @@ uint32_t qomApiGenerateClearPrivilegeFile(const QomGenerateClearPrivilegeFileArg
             return finish(result, code);
         }
         vrk::Json drives = vrk::Json::array();
-        for (const vrk::Json& device : inventory.devices()) {
-            if (!device.contains("members")) {
-                drives.push_back(
-                    vrk::Json{{"deviceReference", vrk::referenceOf(device)},
-                              {"serialNumber", vrk::sectionText(device, "info", "serialNumber")}});
+        for (const vrk::DeviceEntry& device : inventory.devices()) {
+            if (!device.membersGiven) {
+                drives.push_back(vrk::Json{{"deviceReference", device.reference()},
+                                           {"serialNumber", device.serialNumber}});
             }
         }
         vrk::Json request = {{"hostName", vrk::platform::hostName()}, {"drives", drives}};

@@ -56,17 +56,16 @@ std::string memberTarget(const void* args) {
 
 // The turbo device whose members are exactly the request's targets, in order, or null.
 const vrk::Json* turboOf(vrk::InventorySession& inventory, const TurboRequest& request) {
-    for (const vrk::Json& device : inventory.devices()) {
-        const vrk::Json* members = device.contains("members") ? &device["members"] : nullptr;
-        if (!members || members->size() != request.memberCount) {
+    for (const vrk::DeviceEntry& device : inventory.devices()) {
+        if (!device.membersGiven || device.members.size() != request.memberCount) {
             continue;
         }
         bool same = true;
         for (uint32_t i = 0; same && i < request.memberCount; ++i) {
-            same = (*members)[i].get<std::string>() == memberTarget(request.args[i]);
+            same = device.members[i] == memberTarget(request.args[i]);
         }
         if (same) {
-            return &device;
+            return inventory.find(device.reference());
         }
     }
     return nullptr;

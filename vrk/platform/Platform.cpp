@@ -4,6 +4,7 @@
 
 #include "platform/PlatformShared.h"
 
+#include <cstring>
 #include <random>
 
 namespace vrk::platform {
@@ -11,6 +12,34 @@ namespace vrk::platform {
 std::string temporaryNameBeside(const std::string& path) {
     static thread_local std::mt19937_64 numbers{std::random_device{}()};
     return path + ".new-" + std::to_string(processId()) + "-" + std::to_string(numbers() % 1000000000u);
+}
+
+bool replaceFile(const std::string& path, const std::string& data, uint32_t pauseBeforeRename) {
+    const std::string_view whole[] = {data};
+    return replaceFile(path, whole, pauseBeforeRename);
+}
+
+bool readFile(const std::string& path, std::string& data, bool followLink, size_t room) {
+    data.clear();
+    return readFileInPieces(
+        path, followLink, [&](uint64_t size) { data.reserve(size_t(size) + room); },
+        [&](std::string_view piece) {
+            data.append(piece);
+            return true;
+        });
+}
+
+bool fileHolds(const std::string& path, std::string_view expected) {
+    size_t compared = 0;
+    const bool read = readFileInPieces(
+        path, false, [](uint64_t) {},
+        [&](std::string_view piece) {
+            const bool same = piece.size() <= expected.size() - compared &&
+                              std::memcmp(piece.data(), expected.data() + compared, piece.size()) == 0;
+            compared += piece.size();
+            return same;
+        });
+    return read && compared == expected.size();
 }
 
 } // namespace vrk::platform

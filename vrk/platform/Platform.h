@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace vrk::platform {
 
@@ -47,6 +50,9 @@ private:
 // is replaced, not followed. An existing regular file keeps its permissions. pauseBeforeRename (milliseconds)
 // waits between the two steps, for tests of a run killed there.
 bool replaceFile(const std::string& path, const std::string& data, uint32_t pauseBeforeRename = 0);
+// The same with the new file's bytes given as pieces written one after the other.
+bool replaceFile(const std::string& path, std::span<const std::string_view> pieces,
+                 uint32_t pauseBeforeRename = 0);
 // Writes an output file the user named: a device or FIFO at path (/dev/stdout, NUL) is written in place, any
 // other path as replaceFile does.
 bool writeOutputFile(const std::string& path, const std::string& data);
@@ -55,7 +61,14 @@ bool writeOutputFile(const std::string& path, const std::string& data);
 bool appendToFile(const std::string& path, const std::string& data, bool followLink);
 // Reads a whole regular file; false when it cannot be opened or read. A link at path is followed only when
 // followLink is true.
-bool readFile(const std::string& path, std::string& data, bool followLink = true);
+// room: capacity kept free after the data (a parser that reads past the end of its text needs it).
+bool readFile(const std::string& path, std::string& data, bool followLink = true, size_t room = 0);
+// Reads a regular file piece by piece: sized gets its size before the first piece; false when it cannot be
+// opened or read, or when piece returns false. A link at path is followed only when followLink is true.
+bool readFileInPieces(const std::string& path, bool followLink, const std::function<void(uint64_t)>& sized,
+                      const std::function<bool(std::string_view)>& piece);
+// Whether path, not followed when a link, is a regular file that holds exactly these bytes.
+bool fileHolds(const std::string& path, std::string_view expected);
 
 // What tells one version of a regular file from another: its size, its modification time and, where the
 // system has one, the identity of the file itself (a file renamed into its place is another file).

@@ -92,7 +92,7 @@ void FolderLock::release() {
 
 namespace {
 
-bool writeAll(int fd, const std::string& data) {
+bool writeAll(int fd, std::string_view data) {
     size_t written = 0;
     while (written < data.size()) {
         ssize_t n = ::write(fd, data.data() + written, data.size() - written);
@@ -121,8 +121,8 @@ int createBeside(const std::string& path, mode_t mode, std::string& created) {
 }
 
 // replaceFile with the permissions of a file that path does not yet name (the process's umask applies).
-bool replaceCreating(const std::string& path, const std::string& data, uint32_t pauseBeforeRename,
-                     mode_t newFileMode) {
+bool replaceCreating(const std::string& path, std::span<const std::string_view> pieces,
+                     uint32_t pauseBeforeRename, mode_t newFileMode) {
     struct stat existing;
     const bool keepMode = ::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
     std::string temporary;
@@ -130,8 +130,11 @@ bool replaceCreating(const std::string& path, const std::string& data, uint32_t 
     if (fd < 0) {
         return false;
     }
-    bool ok =
-        (!keepMode || ::fchmod(fd, existing.st_mode & 0777) == 0) && writeAll(fd, data) && ::fsync(fd) == 0;
+    bool ok = !keepMode || ::fchmod(fd, existing.st_mode & 0777) == 0;
+    for (std::string_view piece : pieces) {
+        ok = ok && writeAll(fd, piece);
+    }
+    ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok && pauseBeforeRename) {
         sleepMilliseconds(pauseBeforeRename);
@@ -145,8 +148,9 @@ bool replaceCreating(const std::string& path, const std::string& data, uint32_t 
 
 } // namespace
 
-bool replaceFile(const std::string& path, const std::string& data, uint32_t pauseBeforeRename) {
-    return replaceCreating(path, data, pauseBeforeRename, 0644);
+bool replaceFile(const std::string& path, std::span<const std::string_view> pieces,
+                 uint32_t pauseBeforeRename) {
+    return replaceCreating(path, pieces, pauseBeforeRename, 0644);
 }
 
 bool writeOutputFile(const std::string& path, const std::string& data) {
@@ -159,7 +163,8 @@ bool writeOutputFile(const std::string& path, const std::string& data) {
         const bool ok = writeAll(fd, data);
         return ::close(fd) == 0 && ok;
     }
-    return replaceCreating(path, data, 0, 0666);
+    const std::string_view whole[] = {data};
+    return replaceCreating(path, whole, 0, 0666);
 }
 
 bool appendToFile(const std::string& path, const std::string& data, bool followLink) {
@@ -192,7 +197,8 @@ uint64_t fileClockNow() {
     return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
-bool readFile(const std::string& path, std::string& data, bool followLink) {
+bool readFileInPieces(const std::string& path, bool followLink, const std::function<void(uint64_t)>& sized,
+                      const std::function<bool(std::string_view)>& piece) {
     // Only a regular file: O_NONBLOCK keeps a FIFO in its place from waiting for a writer.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0) {
@@ -203,7 +209,7 @@ bool readFile(const std::string& path, std::string& data, bool followLink) {
         ::close(fd);
         return false;
     }
-    data.clear();
+    sized(static_cast<uint64_t>(status.st_size));
     char buffer[65536];
     bool ok = true;
     for (;;) {
@@ -215,7 +221,10 @@ bool readFile(const std::string& path, std::string& data, bool followLink) {
             ok = n == 0;
             break;
         }
-        data.append(buffer, size_t(n));
+        if (!piece(std::string_view(buffer, size_t(n)))) {
+            ok = false;
+            break;
+        }
     }
     ::close(fd);
     return ok;

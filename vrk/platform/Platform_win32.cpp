@@ -190,7 +190,7 @@ bool isLink(HANDLE file) {
            (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-bool writeAll(HANDLE file, const std::string& data) {
+bool writeAll(HANDLE file, std::string_view data) {
     bool ok = true;
     size_t written = 0;
     while (ok && written < data.size()) {
@@ -233,13 +233,18 @@ bool renameReplacing(const std::string& from, const std::string& to) {
 
 } // namespace
 
-bool replaceFile(const std::string& path, const std::string& data, uint32_t pauseBeforeRename) {
+bool replaceFile(const std::string& path, std::span<const std::string_view> pieces,
+                 uint32_t pauseBeforeRename) {
     std::string temporary;
     HANDLE file = createBeside(path, temporary);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    bool ok = writeAll(file, data) && FlushFileBuffers(file);
+    bool ok = true;
+    for (std::string_view piece : pieces) {
+        ok = ok && writeAll(file, piece);
+    }
+    ok = ok && FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;
     if (ok && pauseBeforeRename) {
         Sleep(pauseBeforeRename);
@@ -262,7 +267,8 @@ bool writeOutputFile(const std::string& path, const std::string& data) {
         }
         CloseHandle(existing);
     }
-    return replaceFile(path, data);
+    const std::string_view whole[] = {data};
+    return replaceFile(path, whole);
 }
 
 bool appendToFile(const std::string& path, const std::string& data, bool followLink) {
@@ -301,7 +307,8 @@ uint64_t fileClockNow() {
     return nanoseconds(now);
 }
 
-bool readFile(const std::string& path, std::string& data, bool followLink) {
+bool readFileInPieces(const std::string& path, bool followLink, const std::function<void(uint64_t)>& sized,
+                      const std::function<bool(std::string_view)>& piece) {
     // Delete sharing lets a writer rename a new inventory over this one while it is being read.
     HANDLE file = CreateFileA(
         path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -309,16 +316,20 @@ bool readFile(const std::string& path, std::string& data, bool followLink) {
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    if (!followLink && isLink(file)) {
+    LARGE_INTEGER size;
+    if ((!followLink && isLink(file)) || !GetFileSizeEx(file, &size)) {
         CloseHandle(file);
         return false;
     }
-    data.clear();
+    sized(static_cast<uint64_t>(size.QuadPart));
     char buffer[65536];
     DWORD n = 0;
     bool ok = true;
     while ((ok = ReadFile(file, buffer, sizeof buffer, &n, nullptr)) && n > 0) {
-        data.append(buffer, n);
+        if (!piece(std::string_view(buffer, n))) {
+            ok = false;
+            break;
+        }
     }
     CloseHandle(file);
     return ok;

@@ -2,6 +2,8 @@
 // types a record points at.
 #pragma once
 
+#include "vrk/vrk.h"
+
 struct CommandContext;
 class OutputForm;
 
@@ -36,4 +38,9 @@ struct CommandContext {
     const SubcommandRecord* commandList[kCommandListSlots]; // slot 0 is Help; used slots end in a null slot
     bool dryRun;        // --dry-run: check everything a real run checks, change nothing
     OutputForm* output; // the form results take (see Output.h); null is the text form
+    // The listing target's capabilities as the library last gave them, and at which privilege: the command
+    // list asks one per subcommand, and one answer serves them all.
+    bool capabilitiesKnown;
+    int capabilitiesPrivilege;
+    QomCapabilities capabilities;
 };

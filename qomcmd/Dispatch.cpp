@@ -206,11 +206,15 @@ int privilegeForListing(CommandContext* context) {
 }
 
 int deviceCapability(int privilege, CommandContext* context, std::uint32_t QomCapabilities::*capability) {
-    char target[QOM_DEVICE_REFERENCE_SIZE];
-    readListingTarget(context, target);
-    QomCapabilities capabilities{};
-    qomGetDeviceCapabilities(privilege, target, &capabilities);
-    return static_cast<int>(capabilities.*capability);
+    if (!context->capabilitiesKnown || context->capabilitiesPrivilege != privilege) {
+        char target[QOM_DEVICE_REFERENCE_SIZE];
+        readListingTarget(context, target);
+        context->capabilities = QomCapabilities{};
+        qomGetDeviceCapabilities(privilege, target, &context->capabilities);
+        context->capabilitiesKnown = true;
+        context->capabilitiesPrivilege = privilege;
+    }
+    return static_cast<int>(context->capabilities.*capability);
 }
 
 void buildCommandList(CommandContext* context) {

@@ -9,7 +9,6 @@
 #include "vrk/vrk.h"
 
 #include <cstring>
-#include <functional>
 #include <set>
 #include <simdjson.h>
 #include <unordered_map>
@@ -86,6 +85,38 @@ private:
     std::string m_reason;
 };
 
+// The text of a JSON string as written, when it holds no escape (as most do): the text itself is used,
+// nothing is copied. token: the string from its opening quote, up to the next token.
+bool plainText(std::string_view token, std::string_view& text) {
+    const char* afterQuote = token.data() + 1;
+    const void* quote = std::memchr(afterQuote, '"', token.size() - 1);
+    const size_t size = quote ? size_t(static_cast<const char*>(quote) - afterQuote) : 0;
+    if (!quote || std::memchr(afterQuote, '\\', size)) {
+        return false;
+    }
+    text = std::string_view(afterQuote, size);
+    return true;
+}
+
+// The key and value of an object's field; false (with the verdict) when its JSON is bad.
+bool fieldOf(simdjson::simdjson_result<od::field> result, std::string_view& key, od::value& value,
+             Verdict& verdict) {
+    od::field field;
+    if (auto error = std::move(result).get(field)) {
+        return verdict.syntax(error);
+    }
+    // The key runs from its quote to the value that follows it.
+    const char* keyStart = field.key().raw() - 1;
+    const char* valueStart = field.value().raw_json_token().data();
+    if (!plainText(std::string_view(keyStart, size_t(valueStart - keyStart)), key)) {
+        if (auto error = field.unescaped_key().get(key)) {
+            return verdict.syntax(error);
+        }
+    }
+    value = field.value();
+    return true;
+}
+
 // Reads every value below one, which is all the checking a free-form value (a comment) gets: its JSON must
 // be valid and nest no deeper than kMaximumNesting. level: the nesting of value when it is an array or
 // object.
@@ -106,11 +137,8 @@ bool walk(od::value value, size_t level, Verdict& verdict) {
         for (auto field : object) {
             std::string_view key;
             od::value child;
-            if (auto error = field.unescaped_key().get(key)) {
-                return verdict.syntax(error);
-            }
-            if (auto error = field.value().get(child)) {
-                return verdict.syntax(error);
+            if (!fieldOf(std::move(field), key, child, verdict)) {
+                return false;
             }
             if (!walk(child, level + 1, verdict)) {
                 return false;
@@ -136,6 +164,9 @@ bool walk(od::value value, size_t level, Verdict& verdict) {
     }
     case json_type::string: {
         std::string_view text;
+        if (plainText(value.raw_json_token(), text)) {
+            return true;
+        }
         auto error = value.get_string().get(text);
         return !error || verdict.syntax(error);
     }
@@ -195,6 +226,9 @@ bool readValue(od::value value, Scalar& scalar, size_t level, Verdict& verdict) 
         return true;
     }
     case json_type::string: {
+        if (plainText(value.raw_json_token(), scalar.text)) {
+            return true;
+        }
         auto error = value.get_string().get(scalar.text);
         return !error || verdict.syntax(error);
     }
@@ -242,7 +276,14 @@ bool namedValue(const Scalar& value, const NamedValue* table, int64_t& result) {
         return true;
     }
     if (value.type == json_type::string && table) {
-        const NamedValue* entry = findNamedValue(table, std::string(value.text).c_str());
+        // Names are short words; a text too long for the buffer names nothing.
+        char name[64];
+        if (value.text.size() >= sizeof name) {
+            return false;
+        }
+        std::memcpy(name, value.text.data(), value.text.size());
+        name[value.text.size()] = '\0';
+        const NamedValue* entry = findNamedValue(table, name);
         if (entry) {
             result = entry->value;
             return true;
@@ -274,8 +315,9 @@ bool validScalar(const Scalar& value, FieldKind kind, uint32_t size, const Named
 }
 
 // Reads an array (at nesting level) of at most limit scalars, each of which must satisfy valid.
-bool validArray(od::value value, size_t level, size_t limit, const std::function<bool(const Scalar&)>& valid,
-                bool& good, Verdict& verdict) {
+template <typename Valid>
+bool validArray(od::value value, size_t level, size_t limit, const Valid& valid, bool& good,
+                Verdict& verdict) {
     od::array array;
     if (auto error = value.get_array().get(array)) {
         return verdict.syntax(error);
@@ -336,26 +378,48 @@ bool checkFieldValue(od::value value, const Field& field, size_t level, Scalar& 
     return walk(value, level, verdict);
 }
 
-// The field of a table by name. Sections usually list their fields in the table's order, so the field after
-// the last one found is tried first.
-class FieldFinder {
+// The fields of a table by name, built once per table.
+class FieldIndex {
 public:
-    explicit FieldFinder(FieldTable fields) : m_fields(fields) {}
-    const Field* find(std::string_view name) {
-        if (m_next < m_fields.size() && name == m_fields[m_next].name) {
-            return &m_fields[m_next++];
+    explicit FieldIndex(FieldTable fields) : m_fields(fields) {
+        m_names.reserve(fields.size());
+        for (size_t i = 0; i < fields.size(); ++i) {
+            m_names.emplace_back(fields[i].name);
+            m_positions.emplace(m_names.back(), i);
         }
-        for (size_t i = 0; i < m_fields.size(); ++i) {
-            if (name == m_fields[i].name) {
-                m_next = i + 1;
-                return &m_fields[i];
-            }
-        }
-        return nullptr;
+    }
+    size_t size() const { return m_fields.size(); }
+    const Field& field(size_t position) const { return m_fields[position]; }
+    bool named(size_t position, std::string_view name) const { return m_names[position] == name; }
+    // The position of the field with this name, or npos.
+    size_t find(std::string_view name) const {
+        auto found = m_positions.find(name);
+        return found == m_positions.end() ? std::string_view::npos : found->second;
     }
 
 private:
     FieldTable m_fields;
+    std::vector<std::string_view> m_names;
+    std::unordered_map<std::string_view, size_t> m_positions;
+};
+
+// Finds a section's fields by name. Sections usually list their fields in the table's order, so the field
+// after the last one found is tried first.
+class FieldFinder {
+public:
+    explicit FieldFinder(const FieldIndex& index) : m_index(index) {}
+    const Field* find(std::string_view name) {
+        size_t position =
+            m_next < m_index.size() && m_index.named(m_next, name) ? m_next : m_index.find(name);
+        if (position == std::string_view::npos) {
+            return nullptr;
+        }
+        m_next = position + 1;
+        return &m_index.field(position);
+    }
+
+private:
+    const FieldIndex& m_index;
     size_t m_next = 0;
 };
 
@@ -368,17 +432,21 @@ public:
         for (auto field : device) {
             std::string_view key;
             od::value value;
-            if (auto error = field.unescaped_key().get(key)) {
-                return m_verdict.syntax(error);
+            if (!fieldOf(std::move(field), key, value, m_verdict)) {
+                return false;
             }
-            if (auto error = field.value().get(value)) {
-                return m_verdict.syntax(error);
+            if (!m_verdict.ok()) {
+                // Refused: the rest is read only for the device's name, which the reason gives.
+                if (key == "opsName" || key == "deviceName") {
+                    name(key, value);
+                }
+                continue;
             }
-            if (!checkKey(key, value)) {
+            if (!checkKey(key, value) && !m_verdict.content()) {
                 return false;
             }
         }
-        return finish();
+        return m_verdict.ok() && finish();
     }
 
 private:
@@ -508,7 +576,7 @@ private:
     bool anything(std::string_view, od::value value) { return walk(value, 4, m_verdict); }
 
     // Walks an object's members: each gets each(key, value); false ends the walk.
-    bool eachMember(od::value value, const std::function<bool(std::string_view, od::value)>& each) {
+    template <typename Each> bool eachMember(od::value value, const Each& each) {
         od::object object;
         if (auto error = value.get_object().get(object)) {
             return m_verdict.syntax(error);
@@ -516,11 +584,8 @@ private:
         for (auto field : object) {
             std::string_view key;
             od::value child;
-            if (auto error = field.unescaped_key().get(key)) {
-                return m_verdict.syntax(error);
-            }
-            if (auto error = field.value().get(child)) {
-                return m_verdict.syntax(error);
+            if (!fieldOf(std::move(field), key, child, m_verdict)) {
+                return false;
             }
             if (!each(key, child)) {
                 return false;
@@ -580,56 +645,65 @@ private:
     bool section(std::string_view name, od::value value) {
         struct SectionRule {
             const char* name;
-            FieldTable (*fields)();
+            FieldIndex fields;
         };
-        static const SectionRule rules[] = {{"info", infoFields},
-                                            {"state", stateFields},
-                                            {"sataState", sataStateFields},
-                                            {"statistics", statisticsFields},
-                                            {"logPage19", logPage19Fields}};
-        const SectionRule* rule = nullptr;
+        static const SectionRule rules[] = {{"info", FieldIndex(infoFields())},
+                                            {"state", FieldIndex(stateFields())},
+                                            {"sataState", FieldIndex(sataStateFields())},
+                                            {"statistics", FieldIndex(statisticsFields())},
+                                            {"logPage19", FieldIndex(logPage19Fields())}};
+        const SectionRule* rule = &rules[0];
         for (const SectionRule& candidate : rules) {
             rule = name == candidate.name ? &candidate : rule;
         }
-        const std::string prefix = "section \"" + std::string(name) + "\" ";
-        if (!isObject(value, prefix + "is not an object")) {
-            return false;
+        auto refuse = [&](const std::string& what) {
+            return m_verdict.refuse("section \"" + std::string(name) + "\" " + what);
+        };
+        json_type type;
+        if (auto error = value.type().get(type)) {
+            return m_verdict.syntax(error);
         }
-        FieldFinder finder(rule->fields());
+        if (type != json_type::object) {
+            Scalar ignored;
+            return read(value, ignored) && refuse("is not an object");
+        }
+        const bool info = rule == &rules[0];
+        const bool sata = rule == &rules[2];
+        FieldFinder finder(rule->fields);
         return eachMember(value, [&](std::string_view key, od::value item) {
-            if (name == "info" && (key == "vendorId" || key == "productId")) {
-                return modelWord(key, item, prefix);
+            if (info && (key == "vendorId" || key == "productId")) {
+                return modelWord(key, item, name);
             }
-            if (name == "sataState" && key == "secondAttributeSet") {
+            if (sata && key == "secondAttributeSet") {
                 Scalar scalar;
-                return read(item, scalar, 5) &&
-                       (scalar.type == json_type::boolean ||
-                        m_verdict.refuse(prefix + "has a bad value for \"secondAttributeSet\""));
+                return read(item, scalar, 5) && (scalar.type == json_type::boolean ||
+                                                 refuse("has a bad value for \"secondAttributeSet\""));
             }
             const Field* field = finder.find(key);
             if (!field) {
-                return m_verdict.refuse(prefix + "has an unknown key \"" + std::string(key) + "\"");
+                return refuse("has an unknown key \"" + std::string(key) + "\"");
             }
             Scalar scalar;
             bool good = true;
             if (!checkFieldValue(item, *field, 5, scalar, good, m_verdict)) {
                 return false;
             }
-            if (good && name == "info" && key == "serialNumber") {
+            if (good && info && key == "serialNumber") {
                 m_entry.serialNumber = std::string(scalar.text);
             }
-            return good || m_verdict.refuse(prefix + "has a bad value for \"" + std::string(key) + "\"");
+            return good || refuse("has a bad value for \"" + std::string(key) + "\"");
         });
     }
 
     // vendorId and productId: one word each, together the model number.
-    bool modelWord(std::string_view key, od::value value, const std::string& prefix) {
+    bool modelWord(std::string_view key, od::value value, std::string_view section) {
         Scalar scalar;
         if (!read(value, scalar, 5)) {
             return false;
         }
         if (scalar.type != json_type::string || scalar.text.find(' ') != std::string_view::npos) {
-            return m_verdict.refuse(prefix + "has a bad value for \"" + std::string(key) + "\" (one word)");
+            return m_verdict.refuse("section \"" + std::string(section) + "\" has a bad value for \"" +
+                                    std::string(key) + "\" (one word)");
         }
         (key == "vendorId" ? m_vendorId : m_entry.productId) = std::string(scalar.text);
         return true;
@@ -661,22 +735,9 @@ private:
 
 } // namespace
 
-// How a refused device is named: its reference, whatever its other keys hold.
-std::string nameForReason(od::document& device) {
-    std::string name[2];
-    const char* const keys[2] = {"opsName", "deviceName"};
-    for (int i = 0; i < 2; ++i) {
-        device.rewind();
-        std::string_view text;
-        if (device.find_field_unordered(keys[i]).get_string().get(text) == simdjson::SUCCESS) {
-            name[i] = std::string(text);
-        }
-    }
-    return name[0] + ":" + name[1];
-}
-
-// The device at element of the devices array: its place in text and what it holds.
-bool checkDevice(od::value element, size_t index, const char* text, od::parser& deviceParser, size_t room,
+// The device at element of the devices array (of document, held in text): its place in the text and what
+// it holds.
+bool checkDevice(od::document& document, od::value element, size_t index, const char* text,
                  DeviceEntry& entry, Verdict& verdict) {
     json_type type;
     if (auto error = element.type().get(type)) {
@@ -687,31 +748,28 @@ bool checkDevice(od::value element, size_t index, const char* text, od::parser& 
         return readScalar(element, ignored, 3, verdict) &&
                verdict.refuse("device #" + std::to_string(index) + " is not an object");
     }
+    const char* begin = nullptr;
     od::object object;
-    std::string_view raw;
+    if (auto error = element.current_location().get(begin)) {
+        return verdict.syntax(error);
+    }
     if (auto error = element.get_object().get(object)) {
         return verdict.syntax(error);
     }
-    if (auto error = object.raw_json().get(raw)) {
-        return verdict.syntax(error);
-    }
-    while (!raw.empty() && raw.back() != '}') {
-        raw.remove_suffix(1);
-    }
-    entry.begin = size_t(raw.data() - text);
-    entry.size = raw.size();
-    od::document device;
-    if (auto error = deviceParser.iterate(raw.data(), raw.size(), raw.size() + room).get(device)) {
-        return verdict.syntax(error);
-    }
-    od::object fields;
-    if (auto error = device.get_object().get(fields)) {
-        return verdict.syntax(error);
-    }
-    if (!DeviceCheck(entry, verdict).check(fields)) {
-        verdict.prefixContent("device " + nameForReason(device) + " ");
+    if (!DeviceCheck(entry, verdict).check(object)) {
+        verdict.prefixContent("device " + entry.reference() + " ");
         return false;
     }
+    // The device ends at the "}" before the token that follows it (a "," or the array's "]").
+    const char* after = nullptr;
+    if (auto error = document.current_location().get(after)) {
+        return verdict.syntax(error);
+    }
+    while (after > begin && after[-1] != '}') {
+        --after;
+    }
+    entry.begin = size_t(begin - text);
+    entry.size = size_t(after - begin);
     return true;
 }
 
@@ -722,11 +780,8 @@ bool checkShape(od::object top, Verdict& verdict) {
     for (auto field : top) {
         std::string_view key;
         od::value value;
-        if (auto error = field.unescaped_key().get(key)) {
-            return verdict.syntax(error);
-        }
-        if (auto error = field.value().get(value)) {
-            return verdict.syntax(error);
+        if (!fieldOf(std::move(field), key, value, verdict)) {
+            return false;
         }
         if (key == "devices") {
             json_type type;
@@ -776,16 +831,11 @@ bool checkDocument(od::document& document, const std::string& text, std::vector<
     if (auto error = document.get_object().get(top)) {
         return verdict.syntax(error);
     }
-    od::parser deviceParser;
-    const size_t room = text.capacity() - text.size();
     for (auto field : top) {
         std::string_view key;
         od::value value;
-        if (auto error = field.unescaped_key().get(key)) {
-            return verdict.syntax(error);
-        }
-        if (auto error = field.value().get(value)) {
-            return verdict.syntax(error);
+        if (!fieldOf(std::move(field), key, value, verdict)) {
+            return false;
         }
         if (key != "devices") {
             if (!walk(value, 2, verdict)) {
@@ -804,8 +854,7 @@ bool checkDocument(od::document& document, const std::string& text, std::vector<
                 return verdict.syntax(error);
             }
             devices.emplace_back();
-            if (!checkDevice(device, devices.size() - 1, text.data(), deviceParser, room, devices.back(),
-                             verdict)) {
+            if (!checkDevice(document, device, devices.size() - 1, text.data(), devices.back(), verdict)) {
                 return false;
             }
         }

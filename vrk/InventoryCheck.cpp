@@ -98,6 +98,16 @@ bool plainText(std::string_view token, std::string_view& text) {
     return true;
 }
 
+// The key as the parser unescapes it (later versions of the library ask whether bad escapes may be replaced:
+// never here).
+template <typename Field> auto unescapedKey(Field& field) {
+    if constexpr (requires { field.unescaped_key(false); }) {
+        return field.unescaped_key(false);
+    } else {
+        return field.unescaped_key();
+    }
+}
+
 // The key and value of an object's field; false (with the verdict) when its JSON is bad.
 bool fieldOf(simdjson::simdjson_result<od::field> result, std::string_view& key, od::value& value,
              Verdict& verdict) {
@@ -109,7 +119,7 @@ bool fieldOf(simdjson::simdjson_result<od::field> result, std::string_view& key,
     const char* keyStart = field.key().raw() - 1;
     const char* valueStart = field.value().raw_json_token().data();
     if (!plainText(std::string_view(keyStart, size_t(valueStart - keyStart)), key)) {
-        if (auto error = field.unescaped_key().get(key)) {
+        if (auto error = unescapedKey(field).get(key)) {
             return verdict.syntax(error);
         }
     }

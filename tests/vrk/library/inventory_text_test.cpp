@@ -1,0 +1,164 @@
+// The inventory's text as the library reads and writes it: which texts it refuses and why (the reason in the
+// log), which JSON it accepts as a reader of JSON would, and that a change rewrites only the devices it
+// changed, leaving every other byte of the file as it was.
+
+#include "TestHome.h"
+#include "vrk/vrk.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace {
+
+using nlohmann::json;
+
+uint32_t getInfo(const std::string& target, std::string* serial = nullptr) {
+    QomGetInfoArgs args{};
+    vrktest::setField(args.target, target);
+    auto result = std::make_unique<QomGetInfoResult>();
+    const uint32_t code = qomApiGetInfo(&args, result.get());
+    if (serial) {
+        *serial = result->serialNumber;
+    }
+    return code;
+}
+
+uint32_t setSerial(const std::string& target, const std::string& serial) {
+    QomSetSerialArgs args{};
+    vrktest::setField(args.target, target);
+    vrktest::setField(args.serialNumber, serial);
+    QomSetSerialResult result{};
+    return qomApiSetSerial(&args, &result);
+}
+
+const char* const kDevice =
+    R"({"opsName": "gen4sas", "deviceName": "drive0", "info": {"serialNumber": "S0"}})";
+
+std::string inventoryWith(const std::string& devices, const std::string& more = "") {
+    return "{\"devices\": [" + devices + "]" + more + "}";
+}
+
+struct RefusedText {
+    const char* what;
+    std::string text;
+    const char* reason; // what the log says after "vrk: the device inventory <path> "
+};
+
+TEST(InventoryText, TheLogSaysWhyAnInventoryIsRefused) {
+    const RefusedText cases[] = {
+        {"bad JSON in a comment", inventoryWith(kDevice, R"(, "comment": [tru])"), "is not valid JSON"},
+        {"bad JSON after a content fault", inventoryWith(kDevice, R"(, "x": 1, "comment": "\q")"),
+         "is not valid JSON"},
+        {"a second document after the first", inventoryWith(kDevice) + " {}", "is not valid JSON"},
+        {"deep nesting inside a device",
+         inventoryWith(R"({"opsName": "gen4sas", "deviceName": "drive0", "comment": )" +
+                       std::string(100, '[') + std::string(100, ']') + "}"),
+         "nests deeper than 64 levels"},
+        {"the name after the fault",
+         inventoryWith(R"({"opsName": "gen4sas", "serial": 1, "deviceName": "drive0"})"),
+         "is malformed: device gen4sas:drive0 has an unknown key \"serial\""},
+        {"a bad section value",
+         inventoryWith(R"({"opsName": "gen4sas", "deviceName": "drive0", "info": {"sectorSize": true}})"),
+         "is malformed: device gen4sas:drive0 section \"info\" has a bad value for \"sectorSize\""},
+        {"an unknown key beside the devices", inventoryWith(kDevice, R"(, "x": 1)"),
+         "is malformed: the inventory has an unknown key \"x\""},
+        {"no devices array", R"({"x": 1, "devices": {}})",
+         "is malformed: the inventory must be an object with a \"devices\" array"},
+        {"a device that is no object", inventoryWith(std::string(kDevice) + ", 5"),
+         "is malformed: device #1 is not an object"},
+        {"a member that is a turbo device",
+         inventoryWith(std::string(kDevice) +
+                       R"(, {"opsName": "turbo", "deviceName": "t", "members": ["turbo:u"]},
+                       {"opsName": "turbo", "deviceName": "u", "members": ["gen4sas:drive0"]})"),
+         "is malformed: device turbo:t: member turbo:u is not a single device of the inventory"},
+    };
+    for (const RefusedText& test : cases) {
+        vrktest::TestHome home;
+        home.writePrivilege(3);
+        home.writeInventoryText(test.text);
+        EXPECT_EQ(setSerial("gen4sas:drive0", "X"), QOM_RESULT_INVENTORY_MALFORMED) << test.what;
+        const std::string log = vrktest::readText(home.file("vrklogfile.txt"));
+        const std::string expected = home.file("vrkinventory.json").string() + " " + test.reason + "\n";
+        EXPECT_NE(log.find(expected), std::string::npos) << test.what << ": " << log;
+        EXPECT_EQ(vrktest::readText(home.file("vrkinventory.json")), test.text) << test.what;
+    }
+}
+
+struct AcceptedText {
+    const char* what;
+    std::string text;
+    const char* serial;
+};
+
+TEST(InventoryText, JsonIsReadAsAnyJsonReaderReadsIt) {
+    const AcceptedText cases[] = {
+        {"a byte-order mark", "\xEF\xBB\xBF" + inventoryWith(kDevice), "S0"},
+        {"escapes in keys and texts",
+         inventoryWith(
+             R"({"ops\u004eame": "gen4sas", "deviceName": "drive0", "info": {"serialNumber": "A\"\u0042"}})"),
+         "A\"B"},
+        {"no blanks at all",
+         R"({"devices":[{"opsName":"gen4sas","deviceName":"drive0","info":{"serialNumber":"Z"}}]})", "Z"},
+        {"a comment of any JSON",
+         inventoryWith(kDevice, R"(, "comment": {"a": [1, -2.5e3, null, true, "\u00e9"]})"), "S0"},
+    };
+    for (const AcceptedText& test : cases) {
+        vrktest::TestHome home;
+        home.writeInventoryText(test.text);
+        std::string serial;
+        EXPECT_EQ(getInfo("gen4sas:drive0", &serial), QOM_RESULT_SUCCESS) << test.what;
+        EXPECT_EQ(serial, test.serial) << test.what;
+    }
+}
+
+// An inventory written by hand, in a form of its own: a change to one device leaves the other devices, the
+// comment and the layout around them byte for byte as they were.
+TEST(InventoryText, AChangeRewritesOnlyTheDeviceItChanged) {
+    vrktest::TestHome home;
+    home.writePrivilege(3);
+    const std::string before =
+        "{\"comment\": \"hand written\",\n"
+        "  \"devices\": [\n"
+        "    {\"opsName\": \"gen4sas\", \"deviceName\": \"drive0\", \"drivePrivilege\": 4,\n"
+        "     \"info\": {\"serialNumber\": \"OLD\"}},\n"
+        "\t{ \"opsName\":\"gen4sas\" , \"deviceName\":\"drive1\",\"info\":{\"serialNumber\":\"KEEP\"} }\n"
+        "  ]\n"
+        "}\n";
+    const std::string second =
+        "\t{ \"opsName\":\"gen4sas\" , \"deviceName\":\"drive1\",\"info\":{\"serialNumber\":\"KEEP\"} }\n"
+        "  ]\n"
+        "}\n";
+    home.writeInventoryText(before);
+    ASSERT_EQ(setSerial("gen4sas:drive0", "NEW"), QOM_RESULT_SUCCESS);
+
+    const std::string after = vrktest::readText(home.file("vrkinventory.json"));
+    const std::string head = "{\"comment\": \"hand written\",\n  \"devices\": [\n    ";
+    ASSERT_EQ(after.compare(0, head.size(), head), 0) << after;
+    ASSERT_GE(after.size(), second.size());
+    EXPECT_EQ(after.substr(after.size() - second.size()), second) << after;
+    nlohmann::ordered_json changed = nlohmann::ordered_json::parse(after)["devices"][0];
+    EXPECT_EQ(changed["info"]["serialNumber"], "NEW");
+    // The changed device is written as the library writes, indented to where it stands.
+    EXPECT_EQ(after.substr(head.size(), after.size() - head.size() - second.size()), [&] {
+        std::string text = changed.dump(2);
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 5)) {
+            text.insert(at + 1, "    ");
+        }
+        return text + ",\n";
+    }());
+}
+
+// An inventory the library wrote stays exactly what writing the whole inventory would give.
+TEST(InventoryText, ALibraryWrittenInventoryStaysInItsForm) {
+    vrktest::TestHome home;
+    home.writePrivilege(3);
+    json inventory = vrktest::inventoryOf({vrktest::sasDevice("drive0"), vrktest::sasDevice("drive1"),
+                                           vrktest::turboDevice("t0", {"gen4sas:drive0", "gen4sas:drive1"})});
+    vrktest::writeText(home.file("vrkinventory.json"), inventory.dump(2) + "\n");
+    ASSERT_EQ(setSerial("gen4sas:drive1", "CHANGED"), QOM_RESULT_SUCCESS);
+    inventory["devices"][1]["info"]["serialNumber"] = "CHANGED";
+    EXPECT_EQ(vrktest::readText(home.file("vrkinventory.json")), inventory.dump(2) + "\n");
+}
+
+} // namespace

@@ -13,7 +13,6 @@ packages=(
     clang libclang-rt-14-dev
     osslsigncode libcommons-lang3-java
     python3 python3-jsonschema mandoc
-    libsimdjson-dev
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -30,7 +29,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # From the npm registry, by name, as each lock file fixes them: the packer's JavaScript libraries, and the
-# sources the Windows build compiles that Debian packages for Linux only (third_party).
+# C++ sources the build compiles in (third_party).
 for folder in packer third_party; do
     dir=$(dirname "$0")/../$folder
     if [ ! -f "$dir/node_modules/.package-lock.json" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then

@@ -115,10 +115,13 @@ bool fieldOf(simdjson::simdjson_result<od::field> result, std::string_view& key,
     if (auto error = std::move(result).get(field)) {
         return verdict.syntax(error);
     }
-    // The key runs from its quote to the value that follows it.
-    const char* keyStart = field.key().raw() - 1;
-    const char* valueStart = field.value().raw_json_token().data();
-    if (!plainText(std::string_view(keyStart, size_t(valueStart - keyStart)), key)) {
+    // The key's closing quote is the last one before the colon that precedes its value.
+    const char* text = field.key().raw();
+    const char* quote = field.value().raw_json_token().data();
+    while (*--quote != '"') {
+    }
+    key = std::string_view(text, size_t(quote - text));
+    if (std::memchr(text, '\\', key.size())) {
         if (auto error = unescapedKey(field).get(key)) {
             return verdict.syntax(error);
         }
@@ -462,7 +465,7 @@ public:
 private:
     using Check = bool (DeviceCheck::*)(std::string_view key, od::value value);
     struct KeyRule {
-        const char* key;
+        std::string_view key;
         Check check;
     };
 
@@ -654,7 +657,7 @@ private:
 
     bool section(std::string_view name, od::value value) {
         struct SectionRule {
-            const char* name;
+            std::string_view name;
             FieldIndex fields;
         };
         static const SectionRule rules[] = {{"info", FieldIndex(infoFields())},

@@ -72,8 +72,8 @@ TEST(JoinCommandLine, SplitsBackIntoTheSameItems) {
     EXPECT_EQ(platform::joinCommandLine({L"my prog", L"a b"}), L"\"my prog\" \"a b\"");
 }
 
-std::vector<std::string> reportLines(const std::wstring& report) {
-    std::ifstream in(std::filesystem::path(report), std::ios::binary);
+std::vector<std::string> recordLines(const std::wstring& program) {
+    std::ifstream in(std::filesystem::path(program + L".record"), std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
         lines.push_back(line);
@@ -82,25 +82,23 @@ std::vector<std::string> reportLines(const std::wstring& report) {
 }
 
 TEST(RunQuietly, ArgumentsArriveWholeAndTheStreamsAreTheNullDevice) {
-    const std::wstring report = (std::filesystem::temp_directory_path() /
-                                 ("movra-quiet-" + std::to_string(platform::getCurrentProcessId())))
-                                    .wstring();
     const std::vector<std::wstring> arguments = {L"plain",     L"two words", L"",         L"say \"hi\"",
                                                  L"C:\\dir\\", L"a\\\"b",    L"\x416\xE9"};
-    std::vector<std::wstring> commandLine = {platform::decodeUtf8(MOVRA_QUIET_CHILD), report, L"7"};
+    const std::wstring program = platform::decodeUtf8(MOVRA_TEST_JAVA);
+    std::vector<std::wstring> commandLine = {program};
     commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+    testsupport::setEnvironment("MOVRA_TESTJAVA_EXIT", "7");
     EXPECT_EQ(platform::runQuietly(commandLine), 7);
     std::vector<std::string> expected;
     for (const std::wstring& argument : arguments) {
-        expected.push_back(*platform::encodeUtf8(argument));
+        expected.push_back("argument " + *platform::encodeUtf8(argument));
     }
-    expected.insert(expected.end(), {"null", "null", "null"});
-    EXPECT_EQ(reportLines(report), expected);
+    expected.insert(expected.end(), {"stdin null", "stdout null", "stderr null"});
+    EXPECT_EQ(recordLines(program), expected);
 
-    commandLine.resize(3);
-    commandLine[2] = L"0";
-    EXPECT_EQ(platform::runQuietly(commandLine), 0);
-    std::filesystem::remove(std::filesystem::path(report));
+    testsupport::setEnvironment("MOVRA_TESTJAVA_EXIT", "0");
+    EXPECT_EQ(platform::runQuietly({program}), 0);
+    std::filesystem::remove(std::filesystem::path(program + L".record"));
 }
 
 TEST(RunQuietly, AProgramThatCannotStartGivesMinusOne) {

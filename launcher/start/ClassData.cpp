@@ -137,8 +137,8 @@ std::vector<std::wstring> javaHomeCandidates(const JVM& jvm) {
     return homes;
 }
 
-// A recording left under its temporary name by a run that never returned to the launcher (System.exit) is
-// given the archive's name when it is complete; true when one was.
+// A recording left under its temporary name by a run that was ended before it could finish (killed once the
+// VM had written it) is given the archive's name when it is complete; true when one was.
 bool takeUpRecording(const std::wstring& folder, const std::wstring& archive, std::uint32_t magic) {
     for (const platform::FoundEntry& entry : platform::findEntries(archive + L".*.tmp")) {
         const std::wstring recording = inFolder(folder, entry.name);

@@ -69,8 +69,9 @@ inline constexpr std::size_t kArchivesKeptPerProgram = 3;
 
 // The plan for this launch, from the settings (their VM options before the class path is completed) and the
 // chosen VM: nothing unless the class-data key is "auto", the VM has a form, the options leave class data to
-// the launcher, and the archive folder can be written. A recording left by a run that ended in System.exit
-// (which never returns to the launcher) is taken up here.
+// the launcher, the archive folder can be written and, for a form that creates the archive afterwards, the
+// Java home has its java. A complete archive left under its temporary name by a run that was killed is taken
+// up here.
 ClassDataPlan planClassData(const Properties& properties, const JVM& jvm);
 
 // Appends the plan's options to the settings' VM options.

@@ -244,10 +244,11 @@ void JVMLauncher::launchGuarded() {
     // blocks for ever, so it is let finish first.
     { const std::lock_guard finishedRequest(m_exitRequestMutex); }
     // The handler stays while DestroyJavaVM waits for the program's other threads, and goes before the VM
-    // library does, so that no console event can reach unloaded code.
+    // library does, so that no console event can reach unloaded code; it goes before the class data is
+    // finished too, which can take a while, so that no event can reach the destroyed VM.
     m_javaVM->DestroyJavaVM();
-    finishClassDataOnce();
     platform::removeConsoleCtrlHandler(consoleCtrlHandler);
+    finishClassDataOnce();
     platform::freeLibrary(vmLibrary.handle);
 }
 

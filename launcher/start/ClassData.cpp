@@ -150,6 +150,15 @@ bool takeUpRecording(const std::wstring& folder, const std::wstring& archive, st
     return false;
 }
 
+// Gives a complete archive the archive's name, else deletes it; true when it was given.
+bool keepIfComplete(const std::wstring& made, const ClassDataPlan& plan) {
+    if (isCompleteArchive(made, plan.magic) && platform::replaceFile(made, plan.archive)) {
+        return true;
+    }
+    platform::removeFile(made);
+    return false;
+}
+
 } // namespace
 
 const ClassDataForm* classDataFormFor(int majorVersion) {
@@ -222,6 +231,10 @@ std::vector<std::wstring> classDataCreateCommand(const std::wstring& java, const
     command.push_back(std::wstring(form.recordOption) + recording);
     command.push_back(std::wstring(form.useOption) + creation);
     return command;
+}
+
+std::wstring failedCreationMarker(const std::wstring& archive) {
+    return archive + L".failed";
 }
 
 bool managesClassData(std::wstring_view option) {
@@ -314,11 +327,14 @@ ClassDataPlan planClassData(const Properties& properties, const JVM& jvm) {
 
     // This run makes the archive: room for it first, then a file of its own to show that the folder can be
     // written (a VM that cannot write its archive ends the process with an error). A form that creates the
-    // archive afterwards needs the Java home's java for it.
-    const std::wstring java = form->createOptions.empty() ? std::wstring() : javaProgramOf(jvm);
+    // archive afterwards needs the Java home's java for it, and is not tried again where it failed: every
+    // try costs a recording run and a create step.
+    const bool createsAfterwards = !form->createOptions.empty();
+    const std::wstring java = createsAfterwards ? javaProgramOf(jvm) : std::wstring();
     const std::wstring temporary = plan.archive + L"." + std::to_wstring(platform::getCurrentProcessId());
     const std::wstring recording = temporary + L".tmp";
-    if ((!form->createOptions.empty() && java.empty()) || !platform::createFolders(folder)) {
+    if ((createsAfterwards && (java.empty() || platform::getFileStamp(failedCreationMarker(plan.archive)))) ||
+        !platform::createFolders(folder)) {
         return {};
     }
     pruneArchives(folder, prefix, kArchivesKeptPerProgram - 1);
@@ -350,19 +366,16 @@ void finishClassData(const ClassDataPlan& plan) {
     if (plan.recording.empty()) {
         return;
     }
-    const bool fromConfiguration = !plan.createCommand.empty();
-    const std::wstring& made = fromConfiguration ? plan.creation : plan.recording;
-    if (fromConfiguration) {
-        // The empty file that showed the folder writable stays empty when the VM recorded nothing.
-        const auto recorded = platform::getFileStamp(plan.recording);
-        const bool created = recorded && recorded->size > 0 && platform::runQuietly(plan.createCommand) == 0;
-        platform::removeFile(plan.recording);
-        if (!created) {
-            platform::removeFile(made);
-            return;
-        }
+    if (plan.createCommand.empty()) {
+        keepIfComplete(plan.recording, plan);
+        return;
     }
-    if (!isCompleteArchive(made, plan.magic) || !platform::replaceFile(made, plan.archive)) {
-        platform::removeFile(made);
+    // The empty file that showed the folder writable stays empty when the VM recorded nothing.
+    const auto recorded = platform::getFileStamp(plan.recording);
+    if (recorded && recorded->size > 0 &&
+        !(platform::runQuietly(plan.createCommand) == 0 && keepIfComplete(plan.creation, plan))) {
+        platform::createEmptyFile(failedCreationMarker(plan.archive));
     }
+    platform::removeFile(plan.recording);
+    platform::removeFile(plan.creation);
 }

@@ -70,8 +70,8 @@ inline constexpr std::size_t kArchivesKeptPerProgram = 3;
 // The plan for this launch, from the settings (their VM options before the class path is completed) and the
 // chosen VM: nothing unless the class-data key is "auto", the VM has a form, the options leave class data to
 // the launcher, the archive folder can be written and, for a form that creates the archive afterwards, the
-// Java home has its java. A complete archive left under its temporary name by a run that was killed is taken
-// up here.
+// Java home has its java and no creation of this archive has failed. A complete archive left under its
+// temporary name by a run that was killed is taken up here.
 ClassDataPlan planClassData(const Properties& properties, const JVM& jvm);
 
 // Appends the plan's options to the settings' VM options.
@@ -79,10 +79,15 @@ void addClassDataOptions(Properties& properties, const ClassDataPlan& plan);
 
 // After the VM is gone (destroyed, or ending the process after System.exit): a complete recording takes the
 // archive's name; a recorded configuration is made into the archive, which takes its name when the create
-// command ended with 0, and is deleted. Anything else is deleted.
+// command ended with 0, and is deleted. Anything else is deleted; a create command that failed on a recorded
+// configuration leaves the failed-creation marker.
 void finishClassData(const ClassDataPlan& plan);
 
 // The parts of the plan, offered for their own tests.
+
+// The file that marks an archive whose creation failed: later runs with the same digest start without class
+// data instead of recording again. "<archive>.failed".
+std::wstring failedCreationMarker(const std::wstring& archive);
 
 // The entries of the class path the VM will read: the last class path option completed by the jar list, else
 // the jar list.

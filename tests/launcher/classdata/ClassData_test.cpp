@@ -325,16 +325,28 @@ TEST_F(ClassDataPlanTest, ACacheIsOnlyRecordedWhereItsJavaCanCreateIt) {
     EXPECT_EQ(planClassData(m_properties, m_jvm).options.back(), L"-XX:AOTCache=" + archive);
 }
 
-TEST_F(ClassDataPlanTest, AFailedCreationLeavesNoFile) {
+TEST_F(ClassDataPlanTest, AFailedCreationIsRememberedAndNotTriedAgain) {
     javaVersion("25.0.1");
-    for (const char* recorded : {"", "a configuration"}) {
-        ClassDataPlan plan = planClassData(m_properties, m_jvm);
-        std::ofstream(fs::path(plan.recording), std::ios::binary) << recorded;
-        std::ofstream(fs::path(plan.creation), std::ios::binary) << "half a cache";
-        plan.createCommand = {m_dir.file(L"no-such-java")};
-        finishClassData(plan);
-        EXPECT_TRUE(files().empty()) << recorded;
-    }
+    // A VM that recorded nothing: java is not run, and nothing stays.
+    ClassDataPlan plan = planClassData(m_properties, m_jvm);
+    plan.createCommand = {m_dir.file(L"no-such-java")};
+    finishClassData(plan);
+    EXPECT_TRUE(files().empty());
+
+    plan = planClassData(m_properties, m_jvm);
+    std::ofstream(fs::path(plan.recording), std::ios::binary) << "a configuration";
+    std::ofstream(fs::path(plan.creation), std::ios::binary) << "half a cache";
+    plan.createCommand = {m_dir.file(L"no-such-java")};
+    finishClassData(plan);
+    const std::wstring marker = failedCreationMarker(plan.archive);
+    EXPECT_EQ(files(), std::vector<std::wstring>{fs::path(marker).filename().wstring()});
+    const ClassDataPlan next = planClassData(m_properties, m_jvm);
+    EXPECT_TRUE(next.options.empty());
+    EXPECT_TRUE(next.recording.empty());
+
+    // Anything that changes the digest tries again.
+    m_properties.addJavaSystemProperty(L"-XX:+UseSerialGC");
+    EXPECT_FALSE(planClassData(m_properties, m_jvm).recording.empty());
 }
 
 TEST_F(ClassDataPlanTest, VersionFromTheHomeAboveALibraryOrFromTheRecord) {

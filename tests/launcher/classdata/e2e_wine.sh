@@ -125,13 +125,18 @@ Java25SystemExit)
         fail "the folder does not hold the cache alone"
     ;;
 Java25FailedCreation)
-    # java fails, or is not there: no cache, nothing left behind, and the next run records again.
+    # java fails: no cache, and a marker that keeps later runs of the same program, VM and options from
+    # recording again; without java nothing is recorded either.
     java_version "25.0.1"
     write_lap "movra.java.class.data=auto" "movra.java.class.data.dir=$(win "$cds")"
     MOVRA_TESTJAVA_EXIT=1 run
     grep -q "^argument -XX:AOTMode=create$" "$java_record" || fail "java did not run"
-    [ -z "$(folder_files)" ] || fail "files were left after a failed creation"
-    rm "$home/bin/java.exe"
+    [ "$(folder_files | sed -E 's/[0-9a-f]{8}-[0-9a-f]{16}/HASH/')" = "Tool-HASH.aot.failed" ] ||
+        fail "the folder does not hold the marker alone"
+    run
+    expect_options "-Dfirst=option"
+    [ ! -e "$java_record" ] || fail "java ran again"
+    rm "$cds"/* "$home/bin/java.exe"
     run
     expect_options "-Dfirst=option"
     [ -z "$(folder_files)" ] || fail "files were made without java"

@@ -150,19 +150,27 @@ AheadOfTimeCache)
     cmp -s "$out" "$work/plain.out" && cmp -s "$err" "$work/plain.err" || fail "the run with the cache printed more"
     expect_main_class_from "shared objects file"
     ;;
-WithoutJavaProgram)
-    # A Java home whose bin folder has no java: the cache cannot be created, so the run starts as without the
-    # key and leaves no file. The home's VM is the real one, reached through links.
+WithoutJavaProgram | FailedCreation)
+    # A Java home whose bin folder has no java, or a java that fails: no cache can be made, so the run starts
+    # as without the key, prints nothing more and leaves at most the marker of the failed creation, after which
+    # no run records again. The home's VM is the real one, reached through links.
     real=$(java25_home)
     home=$work/home-without-java
     mkdir -p "$home/bin"
     for entry in "$real"/*; do [ "$(basename "$entry")" = bin ] || ln -s "$entry" "$home/"; done
+    expected_files=0
+    if [ "$case_name" = FailedCreation ]; then
+        printf '#!/bin/sh\necho "java failed" >&2\nexit 1\n' >"$home/bin/java"
+        chmod +x "$home/bin/java"
+        expected_files=1
+    fi
     write_lap "$home" "movra.java.class.data=auto" "movra.java.class.data.dir=$cds"
     for _ in 1 2; do
         run
         expect_clean_run
         expect_main_class_from "file:"
-        [ ! -e "$cds" ] || fail "an archive folder was made"
+        [ "$(archives | wc -l)" -eq "$expected_files" ] || fail "files other than the marker were left"
+        [ "$expected_files" -eq 0 ] || expect_archives '\.aot\.failed$' 1
     done
     ;;
 *)

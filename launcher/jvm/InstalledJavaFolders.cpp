@@ -13,12 +13,13 @@ namespace {
 
 constexpr std::string_view kVersionField = "JAVA_VERSION=";
 
-// JAVA_VERSION of a release file's text, its quotes removed; empty when it has none.
-std::wstring releaseVersion(const std::string& text) {
+} // namespace
+
+std::wstring releaseFileVersion(std::string_view text) {
     std::size_t lineStart = 0;
     while (lineStart < text.size()) {
         const std::size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
-        std::string_view line(text.data() + lineStart, lineEnd - lineStart);
+        std::string_view line = text.substr(lineStart, lineEnd - lineStart);
         if (line.starts_with(kVersionField)) {
             line.remove_prefix(kVersionField.size());
             while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
@@ -34,15 +35,13 @@ std::wstring releaseVersion(const std::string& text) {
     return {};
 }
 
-} // namespace
-
 std::optional<InstalledJavaHome> describeJavaHome(const std::wstring& path) {
     const std::wstring separator(1, platform::kPathSeparator);
     std::string release;
     if (platform::readFileBytes(path + separator + L"release", release) != platform::FileRead::read) {
         return std::nullopt;
     }
-    std::wstring version = releaseVersion(release);
+    std::wstring version = releaseFileVersion(release);
     if (version.empty()) {
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Java homes found by their own files rather than a registry entry: a folder holding a "release" file with a
@@ -14,6 +15,10 @@ struct InstalledJavaHome {
     std::wstring path;     // the home's path as it was given or found
     bool developmentKit{}; // the home's bin folder holds the Java compiler
 };
+
+// The JAVA_VERSION value of a release file's text ("17.0.2" from JAVA_VERSION="17.0.2"), its quotes and
+// trailing blanks removed; empty when it has none.
+std::wstring releaseFileVersion(std::string_view text);
 
 // The home at path as its release file describes it; none when it has no release file with a JAVA_VERSION.
 std::optional<InstalledJavaHome> describeJavaHome(const std::wstring& path);

@@ -22,6 +22,10 @@ extern const std::wstring_view kVmFolderParent;
 // Windows: "javac.exe". Linux: "javac".
 extern const std::wstring_view kJavaCompilerName;
 
+// The java program in a home's "bin" folder, which makes a class-data archive from a recorded configuration.
+// Windows: "java.exe". Linux: "java".
+extern const std::wstring_view kJavaProgramName;
+
 // The folders whose subfolders may be Java homes installed without a registry entry (zip installs, installers
 // that write no key, every Java home on Linux).
 // Windows: "Java", "Eclipse Adoptium", "Microsoft", "Zulu", "BellSoft", "Amazon Corretto" and "Semeru" below

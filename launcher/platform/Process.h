@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// The running process: its executable, id, command line, environment, message box and exit.
+// The running process: its executable, id, command line, environment, message box and exit; a program it
+// runs.
 namespace platform {
 
 // Length of the module file name buffer, in wide characters, terminating NUL included.
@@ -25,6 +26,18 @@ std::uint32_t getCurrentProcessId();
 // The first item is read as a program path (a quote ends it, a backslash is never special).
 // Windows: CommandLineToArgvW. Linux: the same rules, written out. An empty or all-blank text gives no items.
 std::vector<std::wstring> splitCommandLine(const std::wstring& commandLine);
+
+// The command line that splitCommandLine splits into exactly these items, the first one a program path (which
+// is quoted when it holds a blank; a program path holding a quote cannot be written). The same on every
+// system.
+std::wstring joinCommandLine(const std::vector<std::wstring>& items);
+
+// Runs a program (the first item, a full path) with the other items as its arguments, its standard input,
+// output and error on the null device, and waits for it to end. Its exit code; -1 when it could not be
+// started or did not end by itself. Windows: CreateProcessW with CREATE_NO_WINDOW, the command line of
+// joinCommandLine and handles to NUL as the only ones it inherits. Linux: posix_spawn with /dev/null and the
+// signals the program handles set back to their defaults, then waitpid.
+int runQuietly(const std::vector<std::wstring>& commandLine);
 
 // The arguments the program was started with, its own name left out; every argument, the first included,
 // follows the ordinary splitting rules. Windows: the whole command line (GetCommandLineW) split by

@@ -3,9 +3,12 @@
 #include "config/Properties.h"
 #include "config/PropertyKeys.h"
 #include "config/Vocabulary.h"
+#include "core/StringHelpers.h"
+#include "jvm/InstalledJavaFolders.h"
 #include "jvm/JVM.h"
 #include "platform/CacheFiles.h"
 #include "platform/FileSystem.h"
+#include "platform/JavaLayout.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
 #include "start/OptionAssembly.h"
@@ -19,23 +22,29 @@ namespace {
 constexpr std::wstring_view kQuietCds[] = {L"-Xlog:cds*=off"};
 constexpr std::wstring_view kAutoCreate[] = {L"-Xlog:cds*=off", L"-XX:+AutoCreateSharedArchive"};
 constexpr std::wstring_view kQuietAot[] = {L"-Xlog:aot*=off", L"-Xlog:cds*=off"};
-// The training run announces the cache it makes on standard output, outside the VM's logging.
-constexpr std::wstring_view kQuietTraining[] = {L"-XX:+UnlockDiagnosticVMOptions", L"-XX:-DisplayVMOutput"};
+// The recording run announces the configuration it wrote on standard output, outside the VM's logging.
+constexpr std::wstring_view kRecordConfiguration[] = {L"-XX:+UnlockDiagnosticVMOptions",
+                                                      L"-XX:-DisplayVMOutput", L"-XX:AOTMode=record"};
+constexpr std::wstring_view kCreateCache[] = {L"-XX:AOTMode=create"};
 
 constexpr std::uint32_t kDynamicArchiveMagic = 0xf00baba8;
 constexpr std::uint32_t kStaticArchiveMagic = 0xf00baba2;
 
-// Java 25 makes an ahead-of-time cache in one training run (a helper VM from the Java home assembles it at
-// exit); Java 19 keeps a dynamic archive up to date by itself; Java 13 writes one at exit when asked.
+// Java 24 records a configuration on the program's run, from which its java creates an ahead-of-time cache
+// (Java 25 also logs under "aot"); Java 19 keeps a dynamic archive up to date by itself; Java 13 writes one
+// at exit when asked.
 constexpr std::array kClassDataForms{
-    ClassDataForm{25, L".aot", kQuietAot, L"-XX:AOTCache=", L"-XX:AOTCacheOutput=", kQuietTraining,
-                  kStaticArchiveMagic},
-    ClassDataForm{19, L".jsa", kAutoCreate, L"-XX:SharedArchiveFile=", L"", {}, kDynamicArchiveMagic},
+    ClassDataForm{25, L".aot", kQuietAot, L"-XX:AOTCache=", L"-XX:AOTConfiguration=", kRecordConfiguration,
+                  kCreateCache, kStaticArchiveMagic},
+    ClassDataForm{24, L".aot", kQuietCds, L"-XX:AOTCache=", L"-XX:AOTConfiguration=", kRecordConfiguration,
+                  kCreateCache, kStaticArchiveMagic},
+    ClassDataForm{19, L".jsa", kAutoCreate, L"-XX:SharedArchiveFile=", L"", {}, {}, kDynamicArchiveMagic},
     ClassDataForm{13,
                   L".jsa",
                   kQuietCds,
                   L"-XX:SharedArchiveFile=",
                   L"-XX:ArchiveClassesAtExit=",
+                  {},
                   {},
                   kDynamicArchiveMagic},
 };
@@ -59,8 +68,6 @@ constexpr std::wstring_view kClassLoadingOptions[] = {
     L"--add-opens",       L"--add-reads",     L"--enable-preview", L"-Xbootclasspath",
     L"-javaagent",        L"-agentlib",       L"-agentpath",       L"-XX:",
 };
-
-constexpr std::string_view kReleaseVersionField = "JAVA_VERSION=";
 
 template <std::size_t N>
 bool beginsWithAny(std::wstring_view option, const std::wstring_view (&prefixes)[N]) {
@@ -118,8 +125,20 @@ std::wstring programPrefix(const std::wstring& exePath) {
     return program + L"-" + hexDigits(fnv1a(pathBytes) >> 32, 8) + L"-";
 }
 
-// A recording left under its temporary name by a run that never returned to the launcher (System.exit) is
-// given the archive's name when it is complete; true when one was.
+// The chosen VM's Java home as given, then the folder three above its library, which is the home of a VM
+// given by its library path.
+std::vector<std::wstring> javaHomeCandidates(const JVM& jvm) {
+    std::vector<std::wstring> homes;
+    for (std::wstring home : {jvm.getJavaHomePath(), folderAbove(jvm.getJvmPath(), 3)}) {
+        if (!home.empty()) {
+            homes.push_back(std::move(home));
+        }
+    }
+    return homes;
+}
+
+// A recording left under its temporary name by a run that was ended before it could finish (killed once the
+// VM had written it) is given the archive's name when it is complete; true when one was.
 bool takeUpRecording(const std::wstring& folder, const std::wstring& archive, std::uint32_t magic) {
     for (const platform::FoundEntry& entry : platform::findEntries(archive + L".*.tmp")) {
         const std::wstring recording = inFolder(folder, entry.name);
@@ -128,6 +147,15 @@ bool takeUpRecording(const std::wstring& folder, const std::wstring& archive, st
             return true;
         }
     }
+    return false;
+}
+
+// Gives a complete archive the archive's name, else deletes it; true when it was given.
+bool keepIfComplete(const std::wstring& made, const ClassDataPlan& plan) {
+    if (isCompleteArchive(made, plan.magic) && platform::replaceFile(made, plan.archive)) {
+        return true;
+    }
+    platform::removeFile(made);
     return false;
 }
 
@@ -157,48 +185,27 @@ int majorJavaVersion(std::wstring_view version) {
     return first;
 }
 
-std::wstring releaseFileVersion(std::string_view text) {
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.starts_with(kReleaseVersionField)) {
-            continue;
-        }
-        line.remove_prefix(kReleaseVersionField.size());
-        while (!line.empty() && (line.back() == '\r' || line.back() == '"')) {
-            line.remove_suffix(1);
-        }
-        while (!line.empty() && line.front() == '"') {
-            line.remove_prefix(1);
-        }
-        return platform::decodeUtf8(line);
-    }
-    return {};
-}
-
 std::wstring javaVersionOf(const JVM& jvm) {
-    for (const std::wstring& home : {jvm.getJavaHomePath(), folderAbove(jvm.getJvmPath(), 3)}) {
-        std::string text;
-        if (!home.empty() &&
-            platform::readFileBytes(inFolder(home, L"release"), text) == platform::FileRead::read) {
-            if (std::wstring version = releaseFileVersion(text); !version.empty()) {
-                return version;
-            }
+    for (const std::wstring& home : javaHomeCandidates(jvm)) {
+        if (const auto described = describeJavaHome(home)) {
+            return described->version;
         }
     }
     return jvm.getVersion();
 }
 
-std::vector<std::wstring> effectiveClassPath(const Properties& properties) {
-    const auto& options = properties.getJavaSystemProperties();
-    const auto last = std::find_if(options.rbegin(), options.rend(),
-                                   [](const std::wstring& option) { return isClassPathOption(option); });
-    std::wstring list = properties.getJarsInClasspath();
-    if (last != options.rend()) {
-        const std::size_t equals = last->find(L'=');
-        list = (equals == std::wstring::npos ? std::wstring() : last->substr(equals + 1)) + list;
+std::wstring javaProgramOf(const JVM& jvm) {
+    for (const std::wstring& home : javaHomeCandidates(jvm)) {
+        const std::wstring java = inFolder(inFolder(home, L"bin"), platform::kJavaProgramName);
+        if (fileExists(java)) {
+            return java;
+        }
     }
+    return {};
+}
+
+std::vector<std::wstring> effectiveClassPath(const Properties& properties) {
+    const std::wstring list = classPathForVm(properties);
     std::vector<std::wstring> entries;
     for (std::size_t start = 0; start <= list.size();) {
         const std::size_t end = std::min(list.find(platform::kPathListSeparator, start), list.size());
@@ -208,6 +215,26 @@ std::vector<std::wstring> effectiveClassPath(const Properties& properties) {
         start = end + 1;
     }
     return entries;
+}
+
+std::vector<std::wstring> classDataCreateCommand(const std::wstring& java, const Properties& properties,
+                                                 const ClassDataForm& form, const std::wstring& recording,
+                                                 const std::wstring& creation) {
+    std::vector<std::wstring> command{java};
+    for (const std::wstring& option : properties.getJavaSystemProperties()) {
+        if (changesClassLoading(option) && !isClassPathOption(option)) {
+            command.push_back(option);
+        }
+    }
+    command.push_back(std::wstring(kClassPathOption) + L"=" + classPathForVm(properties));
+    command.insert(command.end(), form.createOptions.begin(), form.createOptions.end());
+    command.push_back(std::wstring(form.recordOption) + recording);
+    command.push_back(std::wstring(form.useOption) + creation);
+    return command;
+}
+
+std::wstring failedCreationMarker(const std::wstring& archive) {
+    return archive + L".failed";
 }
 
 bool managesClassData(std::wstring_view option) {
@@ -299,10 +326,15 @@ ClassDataPlan planClassData(const Properties& properties, const JVM& jvm) {
     }
 
     // This run makes the archive: room for it first, then a file of its own to show that the folder can be
-    // written (a VM that cannot write its archive ends the process with an error).
-    const std::wstring recording =
-        plan.archive + L"." + std::to_wstring(platform::getCurrentProcessId()) + L".tmp";
-    if (!platform::createFolders(folder)) {
+    // written (a VM that cannot write its archive ends the process with an error). A form that creates the
+    // archive afterwards needs the Java home's java for it, and is not tried again where it failed: every
+    // try costs a recording run and a create step.
+    const bool createsAfterwards = !form->createOptions.empty();
+    const std::wstring java = createsAfterwards ? javaProgramOf(jvm) : std::wstring();
+    const std::wstring temporary = plan.archive + L"." + std::to_wstring(platform::getCurrentProcessId());
+    const std::wstring recording = temporary + L".tmp";
+    if ((createsAfterwards && (java.empty() || platform::getFileStamp(failedCreationMarker(plan.archive)))) ||
+        !platform::createFolders(folder)) {
         return {};
     }
     pruneArchives(folder, prefix, kArchivesKeptPerProgram - 1);
@@ -317,6 +349,10 @@ ClassDataPlan planClassData(const Properties& properties, const JVM& jvm) {
     plan.options.insert(plan.options.end(), form->recordingOptions.begin(), form->recordingOptions.end());
     plan.options.push_back(std::wstring(form->recordOption) + recording);
     plan.recording = recording;
+    if (!java.empty()) {
+        plan.creation = temporary + L".new.tmp";
+        plan.createCommand = classDataCreateCommand(java, properties, *form, recording, plan.creation);
+    }
     return plan;
 }
 
@@ -330,8 +366,16 @@ void finishClassData(const ClassDataPlan& plan) {
     if (plan.recording.empty()) {
         return;
     }
-    if (!isCompleteArchive(plan.recording, plan.magic) ||
-        !platform::replaceFile(plan.recording, plan.archive)) {
-        platform::removeFile(plan.recording);
+    if (plan.createCommand.empty()) {
+        keepIfComplete(plan.recording, plan);
+        return;
     }
+    // The empty file that showed the folder writable stays empty when the VM recorded nothing.
+    const auto recorded = platform::getFileStamp(plan.recording);
+    if (recorded && recorded->size > 0 &&
+        !(platform::runQuietly(plan.createCommand) == 0 && keepIfComplete(plan.creation, plan))) {
+        platform::createEmptyFile(failedCreationMarker(plan.archive));
+    }
+    platform::removeFile(plan.recording);
+    platform::removeFile(plan.creation);
 }

@@ -26,9 +26,14 @@ struct ClassDataForm {
     // Followed by a temporary path, on a run that has no archive: the VM writes the archive there at its
     // exit. Empty: the VM makes and refreshes the archive itself, and gets the use option on every run.
     std::wstring_view recordOption;
-    // Before the record option; they keep what the VM says while it makes the archive off the program's
-    // output.
+    // Before the record option; they switch recording on and keep what the VM says while it records off the
+    // program's output.
     std::span<const std::wstring_view> recordingOptions;
+    // Empty: the recording is the archive. Otherwise the run records a configuration, from which the launcher
+    // has the Java home's java make the archive once the VM is gone, by these options after the class path
+    // and the options that change class loading, then the record option with the configuration and the use
+    // option with the archive's temporary path.
+    std::span<const std::wstring_view> createOptions;
     // The first four bytes (little-endian) of a complete archive; the VM writes them last.
     std::uint32_t magic;
 };
@@ -39,19 +44,24 @@ const ClassDataForm* classDataFormFor(int majorVersion);
 // The major version of a Java version text: "17.0.2" gives 17, "1.8.0_392" 8, "25" 25; 0 when it has none.
 int majorJavaVersion(std::wstring_view version);
 
-// The JAVA_VERSION value of a Java home's release file, without its quotes; empty when it has none.
-std::wstring releaseFileVersion(std::string_view text);
-
 // The version of the chosen VM: its Java home's release file (for a VM given by its library path, the home
 // three folders above the library), else the version it was registered with.
 std::wstring javaVersionOf(const JVM& jvm);
+
+// The java program of the chosen VM's Java home (for a VM given by its library path, the home three folders
+// above the library); empty when there is none.
+std::wstring javaProgramOf(const JVM& jvm);
 
 // What one launch does about class data.
 struct ClassDataPlan {
     std::vector<std::wstring> options; // appended to the VM options
     std::wstring recording;            // the temporary file the VM writes at exit; empty when none
-    std::wstring archive;              // the name a complete recording is given
+    std::wstring archive;              // the name a complete archive is given
     std::uint32_t magic = 0;
+    // With a form that creates the archive from a recorded configuration: the command that does it, and the
+    // temporary file it writes the archive to. Empty otherwise.
+    std::vector<std::wstring> createCommand;
+    std::wstring creation;
 };
 
 // At most this many archives are kept per program; making a new one deletes the oldest.
@@ -59,20 +69,35 @@ inline constexpr std::size_t kArchivesKeptPerProgram = 3;
 
 // The plan for this launch, from the settings (their VM options before the class path is completed) and the
 // chosen VM: nothing unless the class-data key is "auto", the VM has a form, the options leave class data to
-// the launcher, and the archive folder can be written. A recording left by a run that ended in System.exit
-// (which never returns to the launcher) is taken up here.
+// the launcher, the archive folder can be written and, for a form that creates the archive afterwards, the
+// Java home has its java and no creation of this archive has failed. A complete archive left under its
+// temporary name by a run that was killed is taken up here.
 ClassDataPlan planClassData(const Properties& properties, const JVM& jvm);
 
 // Appends the plan's options to the settings' VM options.
 void addClassDataOptions(Properties& properties, const ClassDataPlan& plan);
 
-// After the VM is destroyed: a complete recording takes the archive's name; anything else is deleted.
+// After the VM is gone (destroyed, or ending the process after System.exit): a complete recording takes the
+// archive's name; a recorded configuration is made into the archive, which takes its name when the create
+// command ended with 0, and is deleted. Anything else is deleted; a create command that failed on a recorded
+// configuration leaves the failed-creation marker.
 void finishClassData(const ClassDataPlan& plan);
 
 // The parts of the plan, offered for their own tests.
 
-// The class path the VM will read: the last class path option completed by the jar list, else the jar list.
+// The file that marks an archive whose creation failed: later runs with the same digest start without class
+// data instead of recording again. "<archive>.failed".
+std::wstring failedCreationMarker(const std::wstring& archive);
+
+// The entries of the class path the VM will read: the last class path option completed by the jar list, else
+// the jar list.
 std::vector<std::wstring> effectiveClassPath(const Properties& properties);
+
+// The command that makes the archive at creation from the configuration at recording: java, the options that
+// change class loading, the class path the VM reads, then the form's create options.
+std::vector<std::wstring> classDataCreateCommand(const std::wstring& java, const Properties& properties,
+                                                 const ClassDataForm& form, const std::wstring& recording,
+                                                 const std::wstring& creation);
 
 // True when an option manages class data itself (-Xshare, an archive or cache of its own): the launcher then
 // adds none.

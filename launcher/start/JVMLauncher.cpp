@@ -192,10 +192,13 @@ void JVMLauncher::launchGuarded() {
     const auto vmLibraryLoad = std::chrono::steady_clock::now() - loadStarted;
 
     m_properties.addMemoryOptions();
-    const ClassDataPlan classData = planClassData(m_properties, *jvm);
-    addClassDataOptions(m_properties, classData);
+    m_classData = planClassData(m_properties, *jvm);
+    addClassDataOptions(m_properties, m_classData);
     JavaVMInitArgs initArgs{};
     setupInitArgs(m_properties, initArgs);
+    if (!m_classData.recording.empty()) {
+        addExitHook(initArgs, classDataExitHook);
+    }
 
     reportStartClock(vmLibraryLoad);
 
@@ -241,11 +244,24 @@ void JVMLauncher::launchGuarded() {
     // blocks for ever, so it is let finish first.
     { const std::lock_guard finishedRequest(m_exitRequestMutex); }
     // The handler stays while DestroyJavaVM waits for the program's other threads, and goes before the VM
-    // library does, so that no console event can reach unloaded code.
+    // library does, so that no console event can reach unloaded code; it goes before the class data is
+    // finished too, which can take a while, so that no event can reach the destroyed VM.
     m_javaVM->DestroyJavaVM();
-    finishClassData(classData);
     platform::removeConsoleCtrlHandler(consoleCtrlHandler);
+    finishClassDataOnce();
     platform::freeLibrary(vmLibrary.handle);
+}
+
+void JVMLauncher::finishClassDataOnce() {
+    if (!m_classDataFinished.exchange(true)) {
+        finishClassData(m_classData);
+    }
+}
+
+void JNICALL JVMLauncher::classDataExitHook(jint /*code*/) {
+    if (s_currentLauncher != nullptr) {
+        s_currentLauncher->finishClassDataOnce();
+    }
 }
 
 bool JVMLauncher::consoleCtrlHandler(unsigned long ctrlType) {

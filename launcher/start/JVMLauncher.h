@@ -1,5 +1,8 @@
 #pragma once
 
+#include "start/ClassData.h"
+
+#include <atomic>
 #include <jni.h>
 #include <mutex>
 #include <string>
@@ -37,10 +40,17 @@ public:
 private:
     void launchGuarded();
 
+    // Finishes the class data of this run, once, whichever way the VM ends.
+    void finishClassDataOnce();
+    // The VM's exit hook while the run records class data: the program ended the VM itself and never returns.
+    static void JNICALL classDataExitHook(jint code);
+
     Properties& m_properties;
     JavaVM* m_javaVM = nullptr;
     // The main class as FindClass takes it; fixed before the console control handler is installed.
     std::string m_mainClassForVm;
     // Held while an exit request runs, so that the VM is not destroyed while that request is still attached.
     std::mutex m_exitRequestMutex;
+    ClassDataPlan m_classData;
+    std::atomic<bool> m_classDataFinished{false};
 };

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr std::wstring_view kClassPathOption = L"-Djava.class.path";
 constexpr std::wstring_view kLibraryPathOption = L"-Djava.library.path";
+constexpr std::string_view kExitHookOption = "exit";
 
 // What the VM is handed lives until the process ends; a failure after the VM exists ends the process without
 // destroying it. The store itself is never destroyed, so no exit-time clean-up can pull it from under the VM.
@@ -58,15 +58,28 @@ PathOptionsPresent completePathOptions(Properties& properties) {
     return present;
 }
 
-// A path option made from a collected list alone. The list begins with a separator so that it can extend an
-// option line; standing alone that would be an empty first element, which Java reads as the working directory
-// (classes or native libraries planted there would be loaded), so the option starts at the first real
-// element.
+// A collected list standing alone. The list begins with a separator so that it can extend an option line;
+// standing alone that would be an empty first element, which Java reads as the working directory (classes or
+// native libraries planted there would be loaded), so it starts at the first real element.
+std::wstring listOfItsOwn(const std::wstring& list) {
+    return list.empty() ? list : list.substr(1);
+}
+
+// A path option made from a collected list alone.
 std::wstring pathOptionOfItsOwn(std::wstring_view option, const std::wstring& list) {
-    return std::wstring(option) + L"=" + list.substr(1);
+    return std::wstring(option) + L"=" + listOfItsOwn(list);
 }
 
 } // namespace
+
+void addExitHook(JavaVMInitArgs& arguments, VmExitHook hook) {
+    auto& options = processLifetimeStore().optionArrays.emplace_back(arguments.options,
+                                                                     arguments.options + arguments.nOptions);
+    options.push_back(
+        JavaVMOption{keepForProcessLifetime(std::string(kExitHookOption)), reinterpret_cast<void*>(hook)});
+    arguments.nOptions = static_cast<jint>(options.size());
+    arguments.options = options.data();
+}
 
 char* keepForProcessLifetime(const std::string& bytes) {
     return processLifetimeStore().byteStrings.emplace_back(bytes).data();
@@ -96,6 +109,18 @@ std::uint64_t getLargestFreeBlockKb() {
 
 bool isClassPathOption(const std::wstring& option) {
     return option.starts_with(kClassPathOption);
+}
+
+std::wstring classPathForVm(const Properties& properties) {
+    const auto& options = properties.getJavaSystemProperties();
+    const auto last = std::find_if(options.rbegin(), options.rend(),
+                                   [](const std::wstring& option) { return isClassPathOption(option); });
+    const std::wstring& jars = properties.getJarsInClasspath();
+    if (last == options.rend()) {
+        return listOfItsOwn(jars);
+    }
+    const std::size_t equals = last->find(L'=');
+    return (equals == std::wstring::npos ? std::wstring() : last->substr(equals + 1)) + jars;
 }
 
 bool isLibraryPathOption(const std::wstring& option) {

@@ -1,14 +1,22 @@
 // Linux process facilities: the executable from /proc/self/exe, the message box as one line on standard
-// error.
+// error, a quiet program run by posix_spawn.
 #include "platform/Process.h"
 
 #include "platform/Text.h"
 
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <optional>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace platform {
 
@@ -133,6 +141,73 @@ std::wstring getEnvironmentVariable(const std::wstring& name) {
     const auto bytes = encodeUtf8(name);
     const char* value = bytes ? std::getenv(bytes->c_str()) : nullptr;
     return value ? decodeUtf8(value) : std::wstring();
+}
+
+namespace {
+
+// The signals a Java VM or the launcher handles or blocks; a program run from a VM thread starts with their
+// defaults and none blocked, as from a shell.
+constexpr int kSignalsSetToDefault[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR2, SIGCHLD};
+
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions{};
+    posix_spawnattr_t attributes{};
+    bool ready = false;
+
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+        sigset_t none;
+        sigset_t defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        for (const int signal : kSignalsSetToDefault) {
+            sigaddset(&defaults, signal);
+        }
+        ready = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+                posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
+                posix_spawn_file_actions_adddup2(&actions, 1, 2) == 0 &&
+                posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+                posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
+                posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+    }
+    ~SpawnSetup() {
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+} // namespace
+
+int runQuietly(const std::vector<std::wstring>& commandLine) {
+    std::vector<std::string> items;
+    for (const std::wstring& item : commandLine) {
+        const std::optional<std::string> bytes = encodeUtf8(item);
+        if (!bytes || bytes->find('\0') != std::string::npos) {
+            return -1;
+        }
+        items.push_back(*bytes);
+    }
+    std::vector<char*> argv;
+    for (std::string& item : items) {
+        argv.push_back(item.data());
+    }
+    argv.push_back(nullptr);
+    SpawnSetup setup;
+    pid_t child = 0;
+    if (items.empty() || !setup.ready ||
+        posix_spawn(&child, argv[0], &setup.actions, &setup.attributes, argv.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace platform

@@ -7,6 +7,7 @@ namespace platform {
 const std::wstring_view kJvmLibraryName = L"jvm.dll";
 const std::wstring_view kVmFolderParent = L"bin";
 const std::wstring_view kJavaCompilerName = L"javac.exe";
+const std::wstring_view kJavaProgramName = L"java.exe";
 
 namespace {
 

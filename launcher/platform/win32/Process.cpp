@@ -1,4 +1,4 @@
-// Windows process facilities: the real Win32 and C runtime calls.
+// Windows process facilities: the real Win32 and C runtime calls; a quiet program run by CreateProcessW.
 #include "platform/Process.h"
 
 // windows.h comes before the other system headers, which need its types.
@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <shellapi.h>
+#include <vector>
 
 namespace platform {
 
@@ -78,6 +79,96 @@ std::wstring getEnvironmentVariable(const std::wstring& name) {
     }
     const wchar_t* value = _wgetenv(name.c_str());
     return value ? std::wstring(value) : std::wstring();
+}
+
+namespace {
+
+// The null device, open for reading and writing and inheritable, closed when it goes.
+struct NullDevice {
+    HANDLE handle;
+    NullDevice() {
+        SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        handle = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    ~NullDevice() {
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+        }
+    }
+    NullDevice(const NullDevice&) = delete;
+    NullDevice& operator=(const NullDevice&) = delete;
+};
+
+// A list of attributes for CreateProcessW that names the one handle a program inherits.
+struct InheritedHandleList {
+    std::vector<unsigned char> storage;
+    LPPROC_THREAD_ATTRIBUTE_LIST list = nullptr;
+    HANDLE handle;
+
+    explicit InheritedHandleList(HANDLE inherited) : handle(inherited) {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage.resize(size);
+        const auto candidate = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+        if (size == 0 || !InitializeProcThreadAttributeList(candidate, 1, 0, &size)) {
+            return;
+        }
+        list = candidate;
+        if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &handle, sizeof handle,
+                                       nullptr, nullptr)) {
+            DeleteProcThreadAttributeList(list);
+            list = nullptr;
+        }
+    }
+    ~InheritedHandleList() {
+        if (list != nullptr) {
+            DeleteProcThreadAttributeList(list);
+        }
+    }
+    InheritedHandleList(const InheritedHandleList&) = delete;
+    InheritedHandleList& operator=(const InheritedHandleList&) = delete;
+};
+
+} // namespace
+
+int runQuietly(const std::vector<std::wstring>& commandLine) {
+    if (commandLine.empty()) {
+        return -1;
+    }
+    for (const std::wstring& item : commandLine) {
+        if (item.find(L'\0') != std::wstring::npos) {
+            return -1;
+        }
+    }
+    const NullDevice nul;
+    if (nul.handle == INVALID_HANDLE_VALUE) {
+        return -1;
+    }
+    const InheritedHandleList inherited(nul.handle);
+    if (inherited.list == nullptr) {
+        return -1;
+    }
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = nul.handle;
+    startup.StartupInfo.hStdOutput = nul.handle;
+    startup.StartupInfo.hStdError = nul.handle;
+    startup.lpAttributeList = inherited.list;
+    std::wstring line = joinCommandLine(commandLine);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(commandLine[0].c_str(), line.data(), nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                        &startup.StartupInfo, &process)) {
+        return -1;
+    }
+    CloseHandle(process.hThread);
+    DWORD code = 0;
+    const bool ended = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                       GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    return ended ? static_cast<int>(code) : -1;
 }
 
 } // namespace platform

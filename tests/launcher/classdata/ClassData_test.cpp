@@ -4,6 +4,7 @@
 #include "config/Properties.h"
 #include "jvm/JVM.h"
 #include "platform/CacheFiles.h"
+#include "platform/JavaLayout.h"
 #include "platform/Text.h"
 #include "start/ClassData.h"
 
@@ -39,25 +40,24 @@ TEST(ClassDataVersion, MajorVersionOfEachVersionText) {
 
 TEST(ClassDataVersion, FormOfEachMajorVersion) {
     const std::pair<int, std::wstring_view> cases[] = {
-        {0, L""},  {12, L""}, {13, L"-XX:ArchiveClassesAtExit="}, {18, L"-XX:ArchiveClassesAtExit="},
-        {19, L""}, {24, L""}, {25, L"-XX:AOTCacheOutput="},       {31, L"-XX:AOTCacheOutput="},
+        {0, L""},
+        {12, L""},
+        {13, L"-XX:ArchiveClassesAtExit="},
+        {18, L"-XX:ArchiveClassesAtExit="},
+        {19, L""},
+        {23, L""},
+        {24, L"-XX:AOTConfiguration="},
+        {25, L"-XX:AOTConfiguration="},
+        {31, L"-XX:AOTConfiguration="},
     };
     for (const auto& [major, recordOption] : cases) {
         const ClassDataForm* form = classDataFormFor(major);
         EXPECT_EQ(form == nullptr, major < 13) << major;
         if (form != nullptr) {
             EXPECT_EQ(form->recordOption, recordOption) << major;
+            EXPECT_EQ(form->createOptions.empty(), major < 24) << major;
         }
     }
-}
-
-TEST(ClassDataVersion, ReleaseFileVersion) {
-    EXPECT_EQ(releaseFileVersion("IMPLEMENTOR=\"x\"\nJAVA_VERSION=\"17.0.9\"\nOS_NAME=\"Linux\"\n"),
-              L"17.0.9");
-    EXPECT_EQ(releaseFileVersion("JAVA_VERSION=\"21.0.1\"\r\n"), L"21.0.1");
-    EXPECT_EQ(releaseFileVersion("JAVA_VERSION_DATE=\"2024\"\nJAVA_VERSION=25"), L"25");
-    EXPECT_EQ(releaseFileVersion("JAVA_RUNTIME_VERSION=\"17\"\n"), L"");
-    EXPECT_EQ(releaseFileVersion(""), L"");
 }
 
 TEST(ClassDataOptions, WhichOptionsManageClassDataOrChangeClassLoading) {
@@ -95,7 +95,9 @@ protected:
     void SetUp() override {
         m_dir.makeDir(L"home");
         m_dir.makeDir(L"app");
+        m_dir.makeDir(L"home/bin");
         m_dir.write(L"home/libjvm", "vm");
+        m_dir.write(L"home/bin/" + std::wstring(platform::kJavaProgramName), "java");
         m_dir.write(L"app/main.jar", "jar");
         m_jvm.setJavaHomePath(m_dir.file(L"home"));
         m_jvm.setJvmPath(m_dir.file(L"home") + platform::kPathSeparator + L"libjvm");
@@ -111,6 +113,10 @@ protected:
     }
     std::wstring jar() const { return m_dir.file(L"app") + platform::kPathSeparator + L"main.jar"; }
     std::wstring folder() const { return m_dir.file(L"cds"); }
+    std::wstring java() const {
+        return m_dir.file(L"home") + platform::kPathSeparator + L"bin" + platform::kPathSeparator +
+               std::wstring(platform::kJavaProgramName);
+    }
     std::vector<std::wstring> files() const {
         std::vector<std::wstring> names;
         if (fs::exists(fs::path(folder()))) {
@@ -122,13 +128,13 @@ protected:
         return names;
     }
     // A plan's options with the archive paths cut to their kind.
-    static std::vector<std::wstring> optionShapes(const ClassDataPlan& plan) {
+    std::vector<std::wstring> optionShapes(const ClassDataPlan& plan) const {
         std::vector<std::wstring> shapes;
         for (const std::wstring& option : plan.options) {
-            const std::size_t equals = option.find(L'=');
-            shapes.push_back(equals == std::wstring::npos || option.starts_with(L"-Xlog")
+            const std::size_t path = option.find(folder());
+            shapes.push_back(path == std::wstring::npos
                                  ? option
-                                 : option.substr(0, equals + 1) +
+                                 : option.substr(0, path) +
                                        (option.ends_with(L".tmp") ? L"<recording>" : L"<archive>"));
         }
         return shapes;
@@ -260,13 +266,87 @@ TEST_F(ClassDataPlanTest, EachFormGivesItsOptions) {
     EXPECT_TRUE(autoCreate.recording.empty());
     EXPECT_TRUE(files().empty()) << "the probe of the folder is gone again";
 
+    const std::vector<std::wstring> recordConfiguration = {L"-XX:+UnlockDiagnosticVMOptions",
+                                                           L"-XX:-DisplayVMOutput", L"-XX:AOTMode=record",
+                                                           L"-XX:AOTConfiguration=<recording>"};
+    for (const auto& [version, quiet] :
+         {std::pair{"25.0.1", std::vector<std::wstring>{L"-Xlog:aot*=off", L"-Xlog:cds*=off"}},
+          std::pair{"24.0.2", std::vector<std::wstring>{L"-Xlog:cds*=off"}}}) {
+        javaVersion(version);
+        const ClassDataPlan recording = planClassData(m_properties, m_jvm);
+        std::vector<std::wstring> expected = quiet;
+        expected.insert(expected.end(), recordConfiguration.begin(), recordConfiguration.end());
+        EXPECT_EQ(optionShapes(recording), expected) << version;
+        EXPECT_TRUE(recording.archive.ends_with(L".aot")) << version;
+        EXPECT_EQ(recording.creation,
+                  recording.recording.substr(0, recording.recording.size() - 4) + L".new.tmp");
+        EXPECT_EQ(recording.createCommand.front(), java());
+        platform::removeFile(recording.recording);
+    }
+}
+
+TEST_F(ClassDataPlanTest, TheCacheIsCreatedWithTheClassPathAndTheClassLoadingOptionsOfTheRun) {
+    const std::wstring sep(1, platform::kPathListSeparator);
     javaVersion("25.0.1");
-    const ClassDataPlan training = planClassData(m_properties, m_jvm);
-    EXPECT_EQ(
-        optionShapes(training),
-        (std::vector<std::wstring>{L"-Xlog:aot*=off", L"-Xlog:cds*=off", L"-XX:+UnlockDiagnosticVMOptions",
-                                   L"-XX:-DisplayVMOutput", L"-XX:AOTCacheOutput=<recording>"}));
-    EXPECT_TRUE(training.archive.ends_with(L".aot"));
+    m_properties.addJavaSystemProperty(L"-Xmx64m");
+    m_properties.addJavaSystemProperty(L"-XX:+UseSerialGC");
+    m_properties.addJavaSystemProperty(L"-Dapp.name=tool");
+    m_properties.addJavaSystemProperty(L"--add-modules=java.sql");
+    m_properties.addJarInClasspath(L"lib1.jar");
+    const ClassDataPlan plan = planClassData(m_properties, m_jvm);
+    EXPECT_EQ(plan.createCommand,
+              (std::vector<std::wstring>{java(), L"-XX:+UseSerialGC", L"--add-modules=java.sql",
+                                         L"-Djava.class.path=" + jar() + sep + L"lib1.jar",
+                                         L"-XX:AOTMode=create", L"-XX:AOTConfiguration=" + plan.recording,
+                                         L"-XX:AOTCache=" + plan.creation}));
+    // The class path is the one the VM reads, empty elements and all.
+    Properties withoutOption;
+    withoutOption.addJarInClasspath(L"a.jar");
+    withoutOption.addJavaSystemProperty(L"-Djava.class.path=");
+    withoutOption.addJarInClasspath(L"b.jar");
+    const ClassDataForm& form = *classDataFormFor(25);
+    EXPECT_EQ(classDataCreateCommand(L"java", withoutOption, form, L"r", L"c")[1],
+              L"-Djava.class.path=" + sep + L"a.jar" + sep + L"b.jar");
+}
+
+TEST_F(ClassDataPlanTest, ACacheIsOnlyRecordedWhereItsJavaCanCreateIt) {
+    javaVersion("25.0.1");
+    const std::wstring archive = planClassData(m_properties, m_jvm).archive;
+    fs::remove_all(fs::path(folder()));
+    fs::remove(fs::path(java()));
+    const ClassDataPlan plan = planClassData(m_properties, m_jvm);
+    EXPECT_TRUE(plan.options.empty());
+    EXPECT_TRUE(plan.recording.empty());
+    EXPECT_TRUE(files().empty());
+
+    // A cache made before is still used.
+    fs::create_directories(fs::path(folder()));
+    std::ofstream(fs::path(archive), std::ios::binary) << "\xa2\xab\x0b\xf0 a cache";
+    EXPECT_EQ(planClassData(m_properties, m_jvm).options.back(), L"-XX:AOTCache=" + archive);
+}
+
+TEST_F(ClassDataPlanTest, AFailedCreationIsRememberedAndNotTriedAgain) {
+    javaVersion("25.0.1");
+    // A VM that recorded nothing: java is not run, and nothing stays.
+    ClassDataPlan plan = planClassData(m_properties, m_jvm);
+    plan.createCommand = {m_dir.file(L"no-such-java")};
+    finishClassData(plan);
+    EXPECT_TRUE(files().empty());
+
+    plan = planClassData(m_properties, m_jvm);
+    std::ofstream(fs::path(plan.recording), std::ios::binary) << "a configuration";
+    std::ofstream(fs::path(plan.creation), std::ios::binary) << "half a cache";
+    plan.createCommand = {m_dir.file(L"no-such-java")};
+    finishClassData(plan);
+    const std::wstring marker = failedCreationMarker(plan.archive);
+    EXPECT_EQ(files(), std::vector<std::wstring>{fs::path(marker).filename().wstring()});
+    const ClassDataPlan next = planClassData(m_properties, m_jvm);
+    EXPECT_TRUE(next.options.empty());
+    EXPECT_TRUE(next.recording.empty());
+
+    // Anything that changes the digest tries again.
+    m_properties.addJavaSystemProperty(L"-XX:+UseSerialGC");
+    EXPECT_FALSE(planClassData(m_properties, m_jvm).recording.empty());
 }
 
 TEST_F(ClassDataPlanTest, VersionFromTheHomeAboveALibraryOrFromTheRecord) {

@@ -48,6 +48,16 @@ expect_clean_run() {
 expect_main_class_from() {
     grep -q "movra.test.ClassData source: $1" "$classes" || fail "the main class was not loaded from '$1'"
 }
+# A Java 25 or later installed beside the build's VM; the case is skipped on a machine without one.
+java25_home() {
+    local release major
+    for release in /usr/lib/jvm/*/release; do
+        major=$(sed -n 's/^JAVA_VERSION="\([0-9]*\).*/\1/p' "$release")
+        if [ -n "$major" ] && [ "$major" -ge 25 ]; then dirname "$release"; return; fi
+    done
+    echo "no Java 25 or later under /usr/lib/jvm: skipped"
+    exit 77
+}
 archives() { find "$cds" -maxdepth 1 -type f -name 'Tool-*' -printf '%f\n' 2>/dev/null | sort; }
 expect_archives() {
     local names
@@ -90,19 +100,20 @@ UnwritableFolder)
     run exit
     expect_clean_run 3
     ;;
-SystemExitTakenUp)
-    # The VM writes the archive at System.exit, which never returns to the launcher: the recording stays
-    # under its temporary name until the next run gives it the archive's name and uses it.
-    write_lap "$jdk" "movra.java.class.data=auto" "movra.java.class.data.dir=$cds"
-    run exit
-    expect_clean_run 3
-    expect_archives '\.jsa\.[0-9]*\.tmp$' 1
-    expect_archives '\.jsa$' 0
-    run
-    expect_clean_run
-    expect_main_class_from "shared objects file (top)"
-    expect_archives '\.tmp$' 0
-    expect_archives '\.jsa$' 1
+SystemExitFinishes)
+    # System.exit never returns to the launcher: the VM's exit hook finishes the archive (Java 17) or creates
+    # the cache (Java 25) before the process ends, so nothing stays under a temporary name.
+    for home in "$jdk" "$(java25_home)"; do
+        rm -rf "$cds"
+        write_lap "$home" "movra.java.class.data=auto" "movra.java.class.data.dir=$cds"
+        run exit
+        expect_clean_run 3
+        expect_archives '\.tmp$' 0
+        expect_archives '\.\(jsa\|aot\)$' 1
+        run
+        expect_clean_run
+        expect_main_class_from "shared objects file"
+    done
     ;;
 OptionsWithoutKey)
     # Without the key, and with it set to "no", the VM gets exactly the options of the .lap (the VM does not
@@ -117,22 +128,50 @@ OptionsWithoutKey)
     done
     ;;
 AheadOfTimeCache)
-    # A Java 25 or later installed beside the build's VM, when there is one.
-    home=""
-    for release in /usr/lib/jvm/*/release; do
-        major=$(sed -n 's/^JAVA_VERSION="\([0-9]*\).*/\1/p' "$release")
-        if [ -n "$major" ] && [ "$major" -ge 25 ]; then home=$(dirname "$release"); break; fi
-    done
-    [ -n "$home" ] || { echo "no Java 25 or later under /usr/lib/jvm: skipped"; exit 77; }
+    # The program's run records a configuration and the launcher has the home's java create the cache from it,
+    # out of sight: with JAVA_TOOL_OPTIONS set, both streams of the recording run are exactly those of a run
+    # without the key (the VM names the variable once), and the next run starts from the cache.
+    home=$(java25_home)
+    export JAVA_TOOL_OPTIONS=-Dmovra.test=1
+    write_lap "$home"
+    run
+    [ "$rc" -eq 0 ] || fail "exit code $rc without the key"
+    cp "$out" "$work/plain.out" && cp "$err" "$work/plain.err"
+    [ "$(cat "$err")" = "Picked up JAVA_TOOL_OPTIONS: -Dmovra.test=1" ] || fail "the VM did not name the variable"
     write_lap "$home" "movra.java.class.data=auto" "movra.java.class.data.dir=$cds"
     run
-    [ "$rc" -eq 0 ] || fail "exit code $rc on the training run"
-    [ "$(cat "$out")" = "ClassData ran" ] || fail "standard output of the training run is not the program's alone"
+    [ "$rc" -eq 0 ] || fail "exit code $rc on the recording run"
+    cmp -s "$out" "$work/plain.out" || fail "standard output of the recording run is not the program's alone"
+    cmp -s "$err" "$work/plain.err" || fail "standard error of the recording run is not the VM's own line alone"
+    expect_main_class_from "file:"
     expect_archives '\.aot$' 1
     expect_archives '\.tmp' 0
     run
-    expect_clean_run
+    cmp -s "$out" "$work/plain.out" && cmp -s "$err" "$work/plain.err" || fail "the run with the cache printed more"
     expect_main_class_from "shared objects file"
+    ;;
+WithoutJavaProgram | FailedCreation)
+    # A Java home whose bin folder has no java, or a java that fails: no cache can be made, so the run starts
+    # as without the key, prints nothing more and leaves at most the marker of the failed creation, after which
+    # no run records again. The home's VM is the real one, reached through links.
+    real=$(java25_home)
+    home=$work/home-without-java
+    mkdir -p "$home/bin"
+    for entry in "$real"/*; do [ "$(basename "$entry")" = bin ] || ln -s "$entry" "$home/"; done
+    expected_files=0
+    if [ "$case_name" = FailedCreation ]; then
+        printf '#!/bin/sh\necho "java failed" >&2\nexit 1\n' >"$home/bin/java"
+        chmod +x "$home/bin/java"
+        expected_files=1
+    fi
+    write_lap "$home" "movra.java.class.data=auto" "movra.java.class.data.dir=$cds"
+    for _ in 1 2; do
+        run
+        expect_clean_run
+        expect_main_class_from "file:"
+        [ "$(archives | wc -l)" -eq "$expected_files" ] || fail "files other than the marker were left"
+        [ "$expected_files" -eq 0 ] || expect_archives '\.aot\.failed$' 1
+    done
     ;;
 *)
     echo "unknown case $case_name" >&2

@@ -1,9 +1,10 @@
 #!/bin/bash
 # One end-to-end case of the class-data options under Wine: the real MovraLauncher.exe starts the test VM
 # library laid out as a Java home whose release file gives the version, and the test VM records the options it
-# was given. Usage: e2e_wine.sh CASE WINE_RUN LAUNCHER_EXE TEST_VM_DLL
+# was given; the home's java is a stand-in that records its arguments and writes the cache it is asked for.
+# Usage: e2e_wine.sh CASE WINE_RUN LAUNCHER_EXE TEST_VM_DLL TEST_JAVA_EXE
 set -u
-case_name=$1 wine_run=$2 launcher=$3 testvm=$4
+case_name=$1 wine_run=$2 launcher=$3 testvm=$4 testjava=$5
 
 work=$(mktemp -d /tmp/movra-classdata-wine-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -13,7 +14,9 @@ cp "$launcher" "$exe"
 lap=$work/app/Tool.lap
 home=$work/home
 cp "$testvm" "$home/bin/server/jvm.dll"
+cp "$testjava" "$home/bin/java.exe"
 record=$home/bin/server/jvm.dll.record
+java_record=$home/bin/java.exe.record
 cds=$work/cds
 rc=0
 
@@ -24,6 +27,7 @@ fail() {
     echo "FAIL ($case_name): $*" >&2
     echo "--- .lap" >&2; cat "$lap" >&2
     echo "--- record" >&2; cat "$record" >&2 2>/dev/null
+    echo "--- java's record" >&2; cat "$java_record" >&2 2>/dev/null
     echo "--- archive folder" >&2; ls -la "$cds" >&2 2>/dev/null
     exit 1
 }
@@ -33,10 +37,11 @@ write_lap() {
     printf '%s\r\n' "movra.java.home.path=$(win "$home")" "movra.main.class=com.acme.Main" "-Dfirst=option" "$@" >"$lap"
 }
 run() {
-    rm -f "$record"
+    rm -f "$record" "$java_record"
     "$wine_run" "$exe" >"$work/out" 2>"$work/err"
     rc=$?
-    [ "$rc" -eq 0 ] || fail "exit code $rc"
+    [ "$rc" -eq "${1:-0}" ] || fail "exit code $rc, expected ${1:-0}"
+    [ ! -s "$work/out" ] && [ ! -s "$work/err" ] || fail "the launcher printed something"
 }
 # The record's options, the digest and the process id in the archive names written as HASH and PID.
 options() {
@@ -48,6 +53,34 @@ expect_options() {
     diff "$work/expected" "$work/options" >&2 || fail "options differ"
 }
 folder_files() { ls -A "$cds" 2>/dev/null; }
+# The arguments java was given, the process id in the temporary names written as PID, and how its streams
+# were set up.
+expect_java_record() {
+    printf '%s\n' "$@" >"$work/expected"
+    sed -E 's/Tool-[0-9a-f]{8}-[0-9a-f]{16}\./Tool-HASH./; s/\.[0-9]+\.(new\.)?tmp$/.PID.\1tmp/' "$java_record" \
+        >"$work/java" 2>/dev/null
+    diff "$work/expected" "$work/java" >&2 || fail "java's arguments differ"
+}
+# Java 24 and later: the run records a configuration, java creates the cache from it once the VM is gone,
+# and the next run uses the cache. The quiet options of the version come first.
+ahead_of_time_case() {
+    java_version "$1"
+    shift
+    local cache
+    cache=$(win "$cds")\\Tool-HASH.aot
+    write_lap "movra.java.class.data=auto" "movra.java.class.data.dir=$(win "$cds")"
+    run
+    expect_options "-Dfirst=option" "$@" "-XX:+UnlockDiagnosticVMOptions" "-XX:-DisplayVMOutput" \
+        "-XX:AOTMode=record" "-XX:AOTConfiguration=$(recorded "$cds")\\x5CTool-HASH.aot.PID.tmp" "exit extraInfo=set"
+    expect_java_record "argument -Djava.class.path=" "argument -XX:AOTMode=create" \
+        "argument -XX:AOTConfiguration=$cache.PID.tmp" "argument -XX:AOTCache=$cache.PID.new.tmp" \
+        "stdin null" "stdout null" "stderr null"
+    [ "$(folder_files | sed -E 's/[0-9a-f]{8}-[0-9a-f]{16}/HASH/')" = "Tool-HASH.aot" ] ||
+        fail "the folder does not hold the cache alone"
+    run
+    expect_options "-Dfirst=option" "$@" "-XX:AOTCache=$(recorded "$cds")\\x5CTool-HASH.aot"
+    [ ! -e "$java_record" ] || fail "java ran with a cache in place"
+}
 
 case $case_name in
 Java17)
@@ -56,7 +89,8 @@ Java17)
     java_version "17.0.9"
     write_lap "movra.java.class.data=auto" "movra.java.class.data.dir=$(win "$cds")"
     run
-    expect_options "-Dfirst=option" "-Xlog:cds*=off" "-XX:ArchiveClassesAtExit=$(recorded "$cds")\\x5CTool-HASH.jsa.PID.tmp"
+    expect_options "-Dfirst=option" "-Xlog:cds*=off" \
+        "-XX:ArchiveClassesAtExit=$(recorded "$cds")\\x5CTool-HASH.jsa.PID.tmp" "exit extraInfo=set"
     [ -z "$(folder_files)" ] || fail "an incomplete recording was kept"
     name=$(sed -n 's/^option -XX:ArchiveClassesAtExit=.*\\x5C\(Tool-.*\.jsa\)\.[0-9]*\.tmp$/\1/p' "$record")
     printf '\xa8\xab\x0b\xf0 a complete dynamic archive' >"$cds/$name"
@@ -73,6 +107,40 @@ Java21)
         [ -z "$(folder_files)" ] || fail "the launcher left a file where the VM keeps its archive"
     done
     ;;
+Java24)
+    ahead_of_time_case "24.0.2" "-Xlog:cds*=off"
+    ;;
+Java25)
+    ahead_of_time_case "25.0.1" "-Xlog:aot*=off" "-Xlog:cds*=off"
+    ;;
+Java25SystemExit)
+    # The program ends the VM itself: the VM calls the launcher's exit hook, which has the cache created before
+    # the process ends with the program's code.
+    java_version "25.0.1"
+    write_lap "movra.java.class.data=auto" "movra.java.class.data.dir=$(win "$cds")" "-Dtestvm.mode=main-exits"
+    run 3
+    grep -qx "System.exit 3" "$record" || fail "main did not end the VM"
+    grep -q "^argument -XX:AOTMode=create$" "$java_record" || fail "java did not create the cache"
+    [ "$(folder_files | sed -E 's/[0-9a-f]{8}-[0-9a-f]{16}/HASH/')" = "Tool-HASH.aot" ] ||
+        fail "the folder does not hold the cache alone"
+    ;;
+Java25FailedCreation)
+    # java fails: no cache, and a marker that keeps later runs of the same program, VM and options from
+    # recording again; without java nothing is recorded either.
+    java_version "25.0.1"
+    write_lap "movra.java.class.data=auto" "movra.java.class.data.dir=$(win "$cds")"
+    MOVRA_TESTJAVA_EXIT=1 run
+    grep -q "^argument -XX:AOTMode=create$" "$java_record" || fail "java did not run"
+    [ "$(folder_files | sed -E 's/[0-9a-f]{8}-[0-9a-f]{16}/HASH/')" = "Tool-HASH.aot.failed" ] ||
+        fail "the folder does not hold the marker alone"
+    run
+    expect_options "-Dfirst=option"
+    [ ! -e "$java_record" ] || fail "java ran again"
+    rm "$cds"/* "$home/bin/java.exe"
+    run
+    expect_options "-Dfirst=option"
+    [ -z "$(folder_files)" ] || fail "files were made without java"
+    ;;
 DefaultFolder)
     # Without the folder key the archives go below %LOCALAPPDATA%.
     java_version "17.0.9"
@@ -80,7 +148,7 @@ DefaultFolder)
     run
     local_app_data=$("$wine_run" cmd /c echo %LOCALAPPDATA% | tr -d '\r' | sed 's/\\/\\x5C/g')
     expect_options "-Dfirst=option" "-Xlog:cds*=off" \
-        "-XX:ArchiveClassesAtExit=$local_app_data\\x5CMovra\\x5Ccds\\x5CTool-HASH.jsa.PID.tmp"
+        "-XX:ArchiveClassesAtExit=$local_app_data\\x5CMovra\\x5Ccds\\x5CTool-HASH.jsa.PID.tmp" "exit extraInfo=set"
     ;;
 WithoutKey)
     # Absent, "no" or any word but "auto": the options are the .lap's alone, and no folder is made.

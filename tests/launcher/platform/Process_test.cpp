@@ -1,13 +1,16 @@
 // The process facilities: command-line splitting (the real CommandLineToArgvW under Wine, the same rules
-// natively), the executable's path, the environment.
+// natively) and joining, the executable's path, the environment, a program run quietly.
 
 #include "../support/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "platform/Text.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,65 @@ TEST(SplitCommandLine, WindowsRules) {
         EXPECT_EQ(platform::splitCommandLine(c.commandLine), c.items)
             << testing::PrintToString(std::wstring(c.commandLine));
     }
+}
+
+// Items that need quotes, escaped quotes or backslashes kept as they are; the first is a program path.
+const std::vector<std::wstring> kJoinCases[] = {
+    {L"prog"},
+    {L"C:\\Program Files\\Java\\bin\\java.exe", L"-cp", L"a b.jar"},
+    {L"p", L"", L"x", L""},
+    {L"p", L"tab\there", L"two  blanks"},
+    {L"p", L"say \"hi\"", L"\"", L"\"\"", L"\"\"\""},
+    {L"p", L"C:\\dir\\", L"C:\\dir with blank\\", L"a\\\\b", L"end\\\\"},
+    {L"p", L"back\\\"quote", L"\\\\\"", L"a\\b c\\\\\"d"},
+    {L"p", L"-Djava.class.path=C:\\app\\lib\\a.jar;C:\\app\\my lib\\b.jar"},
+    {L"p", L"\x416 \xE9"},
+};
+
+TEST(JoinCommandLine, SplitsBackIntoTheSameItems) {
+    for (const std::vector<std::wstring>& items : kJoinCases) {
+        const std::wstring line = platform::joinCommandLine(items);
+        EXPECT_EQ(platform::splitCommandLine(line), items) << testing::PrintToString(line);
+    }
+    EXPECT_EQ(platform::joinCommandLine({L"p", L"plain", L"-Xmx64m"}), L"p plain -Xmx64m");
+    EXPECT_EQ(platform::joinCommandLine({L"my prog", L"a b"}), L"\"my prog\" \"a b\"");
+}
+
+std::vector<std::string> recordLines(const std::wstring& program) {
+    std::ifstream in(std::filesystem::path(program + L".record"), std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(RunQuietly, ArgumentsArriveWholeAndTheStreamsAreTheNullDevice) {
+    const std::vector<std::wstring> arguments = {L"plain",     L"two words", L"",         L"say \"hi\"",
+                                                 L"C:\\dir\\", L"a\\\"b",    L"\x416\xE9"};
+    const std::wstring program = platform::decodeUtf8(MOVRA_TEST_JAVA);
+    std::vector<std::wstring> commandLine = {program};
+    commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+    testsupport::setEnvironment("MOVRA_TESTJAVA_EXIT", "7");
+    EXPECT_EQ(platform::runQuietly(commandLine), 7);
+    std::vector<std::string> expected;
+    for (const std::wstring& argument : arguments) {
+        expected.push_back("argument " + *platform::encodeUtf8(argument));
+    }
+    expected.insert(expected.end(), {"stdin null", "stdout null", "stderr null"});
+    EXPECT_EQ(recordLines(program), expected);
+
+    testsupport::setEnvironment("MOVRA_TESTJAVA_EXIT", "0");
+    EXPECT_EQ(platform::runQuietly({program}), 0);
+    std::filesystem::remove(std::filesystem::path(program + L".record"));
+}
+
+TEST(RunQuietly, AProgramThatCannotStartGivesMinusOne) {
+    const std::wstring missing =
+        (std::filesystem::temp_directory_path() / "movra-no-such-folder" / "no-such-program").wstring();
+    EXPECT_EQ(platform::runQuietly({missing}), -1);
+    EXPECT_EQ(platform::runQuietly({}), -1);
+    EXPECT_EQ(platform::runQuietly({std::wstring(L"a\0b", 3)}), -1);
 }
 
 TEST(ModuleFileName, IsThisTestProgram) {

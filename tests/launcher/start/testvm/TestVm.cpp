@@ -20,6 +20,11 @@
 //                        System.out does
 //   slow-detach          DetachCurrentThread takes half a second, so a VM destroyed meanwhile shows in
 //                        the record
+//   main-exits           main ends the VM as System.exit(3) does: the VM's end, then the exit hook (the
+//                        option "exit") when one was given, then the process ends with 3
+//
+// As a real VM does at its end (DestroyJavaVM or System.exit), it writes a configuration to the file that
+// -XX:AOTConfiguration= names when -XX:AOTMode=record was given.
 #define _JNI_IMPLEMENTATION_
 #include <cstdarg>
 #include <cstdio>
@@ -46,6 +51,21 @@ struct Object {
 std::set<std::string> g_modes;
 std::wstring g_eventName;
 HANDLE g_exitRequested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+using ExitHook = void(JNICALL*)(jint code);
+ExitHook g_exitHook = nullptr;
+std::string g_configuration;
+bool g_recording = false;
+
+// What a real VM does at its end: a recording run writes its configuration.
+void endVm() {
+    if (g_recording && !g_configuration.empty()) {
+        std::FILE* file = std::fopen(g_configuration.c_str(), "wb");
+        if (file != nullptr) {
+            std::fputs("a configuration recorded by the test VM", file);
+            std::fclose(file);
+        }
+    }
+}
 
 bool mode(const char* name) {
     return g_modes.count(name) != 0;
@@ -244,6 +264,14 @@ void JNICALL callStaticVoidMethodV(JNIEnv*, jclass clazz, jmethodID method, va_l
         if (mode("main-throws")) {
             raise("java/lang/IllegalStateException");
         }
+        if (mode("main-exits")) {
+            record("System.exit 3");
+            endVm();
+            if (g_exitHook != nullptr) {
+                g_exitHook(3);
+            }
+            ExitProcess(3);
+        }
     } else {
         const jint code = va_arg(arguments, jint);
         record("CallStaticVoidMethod " + className + " " + name + " " + std::to_string(code));
@@ -320,6 +348,7 @@ bool g_destroyed = false;
 
 jint JNICALL destroyJavaVM(JavaVM*) {
     record("DestroyJavaVM");
+    endVm();
     g_destroyed = true;
     return JNI_OK;
 }
@@ -382,6 +411,7 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
     record(header);
     const std::string modeOption = "-Dtestvm.mode=";
     const std::string eventsOption = "-Dtestvm.events=";
+    const std::string configurationOption = "-XX:AOTConfiguration=";
     for (jint i = 0; i < initArgs->nOptions; ++i) {
         const std::string option = initArgs->options[i].optionString;
         record("option " + escaped(option) +
@@ -389,6 +419,13 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
         if (option.rfind(modeOption, 0) == 0) {
             g_modes.insert(option.substr(modeOption.size()));
         }
+        if (option == "exit") {
+            g_exitHook = reinterpret_cast<ExitHook>(initArgs->options[i].extraInfo);
+        }
+        if (option.rfind(configurationOption, 0) == 0) {
+            g_configuration = option.substr(configurationOption.size());
+        }
+        g_recording = g_recording || option == "-XX:AOTMode=record";
         if (option.rfind(eventsOption, 0) == 0) {
             const std::string name = option.substr(eventsOption.size());
             g_eventName.assign(name.begin(), name.end());

@@ -1,0 +1,96 @@
+// A stand-in for a Java home's java, for the tests of programs the launcher runs quietly. It writes to
+// "<its own path>.record", one a line in UTF-8, "argument " and each argument as it arrived, then for
+// standard input, output and error "stdin null" (and so on) when the stream is the null device and "stdin
+// other" when not. Given -XX:AOTCache=<file>, it writes a complete cache there as java's create step would
+// (the first four bytes are what the VM writes last). It writes a line on standard output and on standard
+// error and exits with the code in MOVRA_TESTJAVA_EXIT, else 0.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr std::string_view kCacheOption = "-XX:AOTCache=";
+constexpr char kCompleteCache[] = "\xa2\xab\x0b\xf0 a cache made by the test java";
+const char* const kStreamNames[] = {"stdin", "stdout", "stderr"};
+
+#ifdef _WIN32
+std::string utf8(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes.data(), size, nullptr, nullptr);
+    return bytes;
+}
+
+std::string ownPath() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return utf8(path);
+}
+
+// The null device is a character device that is no console.
+bool isNullDevice(int stream) {
+    const DWORD ids[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    const HANDLE handle = GetStdHandle(ids[stream]);
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR &&
+           !GetConsoleMode(handle, &mode);
+}
+#else
+std::string ownPath() {
+    char path[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    return std::string(path, length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+bool isNullDevice(int stream) {
+    struct stat opened {};
+    struct stat null {};
+    return fstat(stream, &opened) == 0 && stat("/dev/null", &null) == 0 && S_ISCHR(opened.st_mode) &&
+           opened.st_rdev == null.st_rdev;
+}
+#endif
+
+int run(const std::vector<std::string>& arguments) {
+    std::ofstream record(ownPath() + ".record", std::ios::binary);
+    for (const std::string& argument : arguments) {
+        record << "argument " << argument << '\n';
+        if (argument.starts_with(kCacheOption)) {
+            std::ofstream(argument.substr(kCacheOption.size()), std::ios::binary) << kCompleteCache;
+        }
+    }
+    for (int stream = 0; stream < 3; ++stream) {
+        record << kStreamNames[stream] << (isNullDevice(stream) ? " null" : " other") << '\n';
+    }
+    record.close();
+    std::fputs("a line on standard output\n", stdout);
+    std::fputs("a line on standard error\n", stderr);
+    const char* code = std::getenv("MOVRA_TESTJAVA_EXIT");
+    return code == nullptr ? 0 : std::atoi(code);
+}
+
+} // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(utf8(argv[i]));
+    }
+    return run(arguments);
+}
+#else
+int main(int argc, char** argv) {
+    return run(std::vector<std::string>(argv + 1, argv + argc));
+}
+#endif

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Sets up the machine, builds both builds (Linux with sanitizers, Windows x64 cross-built) and runs every test:
 # the Linux ones natively, the Windows ones under Wine in a prefix owned by the build. The qomcmd case tables
-# also run against an optimised build like the release (release-tests: only qomcmd and its tools are built).
+# and the device library's fault tests also run against an optimised build like the release (release-tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -58,12 +58,18 @@ namespace {
 // privileges), and each would read and check the whole inventory again. The checked inventory is kept for as
 // long as the file stays the same file with the same size and time. A file system's clock is coarse, so a
 // second write in place within the same tick could leave size and time as they were: a file modified within
-// the last two seconds is compared with the kept text instead, until a comparison finds it settled.
-constexpr uint64_t kSettledNanoseconds = 2000000000u;
+// the last tick is compared with the kept text instead, until a comparison finds it settled. A time with a
+// fraction of a second comes from a file system that keeps fine times, stamped by the system's clock, whose
+// tick is at most 10 ms: 50 ms settle it. A whole second may be a file system that keeps 2 s (FAT): 2 s.
+constexpr uint64_t kSecond = 1000000000u;
+constexpr uint64_t kSettledFineNanoseconds = 50000000u;
+constexpr uint64_t kSettledCoarseNanoseconds = 2 * kSecond;
 
 bool isSettled(const platform::FileStamp& stamp) {
     const uint64_t now = platform::fileClockNow();
-    return now > stamp.modified && now - stamp.modified >= kSettledNanoseconds;
+    const uint64_t settle =
+        stamp.modified % kSecond != 0 ? kSettledFineNanoseconds : kSettledCoarseNanoseconds;
+    return now > stamp.modified && now - stamp.modified >= settle;
 }
 
 struct InventoryCache {

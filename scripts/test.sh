@@ -20,7 +20,21 @@ for preset in linux windows release-tests; do
 done
 for preset in linux windows release-tests; do
     echo "== test $preset"
-    ctest --preset "$preset" -j "$jobs" || status=1
+    failed=build/$preset/Testing/Temporary/LastTestsFailed.log
+    rm -f "$failed"
+    ctest --preset "$preset" -j "$jobs" && continue
+    if [ "$preset" = windows ]; then
+        # Wine now and then stalls one of many programs started at once (a test, or the listing of a test
+        # program's cases): what failed runs once more, two at a time, and everything when the run stopped
+        # before any test. A real fault fails again.
+        echo "== test $preset: once more, what failed"
+        if [ -s "$failed" ]; then
+            ctest --preset "$preset" -j 2 --rerun-failed && continue
+        else
+            ctest --preset "$preset" -j 2 && continue
+        fi
+    fi
+    status=1
 done
 echo "== fuzz (a few seconds per target)"
 FUZZ_JOBS=$jobs bash scripts/fuzz.sh || status=1

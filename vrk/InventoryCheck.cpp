@@ -130,6 +130,49 @@ bool fieldOf(simdjson::simdjson_result<od::field> result, std::string_view& key,
     return true;
 }
 
+// Calls each(key, value) for every member of an object in order; false (with the verdict) when its JSON is
+// bad or each returns false.
+template <typename Each> bool eachMember(od::object object, Verdict& verdict, const Each& each) {
+    for (auto field : object) {
+        std::string_view key;
+        od::value value;
+        if (!fieldOf(std::move(field), key, value, verdict)) {
+            return false;
+        }
+        if (!each(key, value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The same for a value that is an object.
+template <typename Each> bool eachMember(od::value value, Verdict& verdict, const Each& each) {
+    od::object object;
+    if (auto error = value.get_object().get(object)) {
+        return verdict.syntax(error);
+    }
+    return eachMember(object, verdict, each);
+}
+
+// Calls each(value) for every element of an array in order; false as eachMember.
+template <typename Each> bool eachElement(od::value value, Verdict& verdict, const Each& each) {
+    od::array array;
+    if (auto error = value.get_array().get(array)) {
+        return verdict.syntax(error);
+    }
+    for (auto element : array) {
+        od::value item;
+        if (auto error = element.get(item)) {
+            return verdict.syntax(error);
+        }
+        if (!each(item)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Reads every value below one, which is all the checking a free-form value (a comment) gets: its JSON must
 // be valid and nest no deeper than kMaximumNesting. level: the nesting of value when it is an array or
 // object.
@@ -142,38 +185,11 @@ bool walk(od::value value, size_t level, Verdict& verdict) {
         return verdict.tooDeep();
     }
     switch (type) {
-    case json_type::object: {
-        od::object object;
-        if (auto error = value.get_object().get(object)) {
-            return verdict.syntax(error);
-        }
-        for (auto field : object) {
-            std::string_view key;
-            od::value child;
-            if (!fieldOf(std::move(field), key, child, verdict)) {
-                return false;
-            }
-            if (!walk(child, level + 1, verdict)) {
-                return false;
-            }
-        }
-        return true;
-    }
+    case json_type::object:
+        return eachMember(value, verdict,
+                          [&](std::string_view, od::value child) { return walk(child, level + 1, verdict); });
     case json_type::array: {
-        od::array array;
-        if (auto error = value.get_array().get(array)) {
-            return verdict.syntax(error);
-        }
-        for (auto element : array) {
-            od::value child;
-            if (auto error = element.get(child)) {
-                return verdict.syntax(error);
-            }
-            if (!walk(child, level + 1, verdict)) {
-                return false;
-            }
-        }
-        return true;
+        return eachElement(value, verdict, [&](od::value child) { return walk(child, level + 1, verdict); });
     }
     case json_type::string: {
         std::string_view text;
@@ -331,24 +347,16 @@ bool validScalar(const Scalar& value, FieldKind kind, uint32_t size, const Named
 template <typename Valid>
 bool validArray(od::value value, size_t level, size_t limit, const Valid& valid, bool& good,
                 Verdict& verdict) {
-    od::array array;
-    if (auto error = value.get_array().get(array)) {
-        return verdict.syntax(error);
-    }
     size_t count = 0;
     good = true;
-    for (auto element : array) {
-        od::value item;
+    return eachElement(value, verdict, [&](od::value item) {
         Scalar scalar;
-        if (auto error = element.get(item)) {
-            return verdict.syntax(error);
-        }
         if (!readScalar(item, scalar, level + 1, verdict)) {
             return false;
         }
         good = good && ++count <= limit && valid(scalar);
-    }
-    return true;
+        return true;
+    });
 }
 
 // Checks the value of a section's field (at nesting level); good is false when the value is valid JSON but
@@ -442,24 +450,14 @@ public:
     DeviceCheck(DeviceEntry& entry, Verdict& verdict) : m_entry(entry), m_verdict(verdict) {}
 
     bool check(od::object device) {
-        for (auto field : device) {
-            std::string_view key;
-            od::value value;
-            if (!fieldOf(std::move(field), key, value, m_verdict)) {
-                return false;
-            }
+        const bool read = eachMember(device, m_verdict, [&](std::string_view key, od::value value) {
             if (!m_verdict.ok()) {
                 // Refused: the rest is read only for the device's name, which the reason gives.
-                if (key == "opsName" || key == "deviceName") {
-                    name(key, value);
-                }
-                continue;
+                return (key != "opsName" && key != "deviceName") || name(key, value);
             }
-            if (!checkKey(key, value) && !m_verdict.content()) {
-                return false;
-            }
-        }
-        return m_verdict.ok() && finish();
+            return checkKey(key, value) || m_verdict.content();
+        });
+        return read && m_verdict.ok() && finish();
     }
 
 private:
@@ -535,25 +533,18 @@ private:
             return walk(value, 4, m_verdict);
         }
         bool good = true;
-        od::array array;
-        if (auto error = value.get_array().get(array)) {
-            return m_verdict.syntax(error);
-        }
-        for (auto element : array) {
-            od::value item;
+        const bool read = eachElement(value, m_verdict, [&](od::value item) {
             Scalar scalar;
-            if (auto error = element.get(item)) {
-                return m_verdict.syntax(error);
-            }
-            if (!read(item, scalar, 5)) {
+            if (!this->read(item, scalar, 5)) {
                 return false;
             }
             m_entry.members.push_back(scalar.type == json_type::string ? std::string(scalar.text) : "?");
             good = good && scalar.type == json_type::string;
-        }
+            return true;
+        });
         m_entry.membersValid =
             good && !m_entry.members.empty() && m_entry.members.size() <= QOM_MAX_TURBO_MEMBERS;
-        return true;
+        return read;
     }
 
     bool text(std::string_view key, od::value value) {
@@ -588,25 +579,6 @@ private:
 
     bool anything(std::string_view, od::value value) { return walk(value, 4, m_verdict); }
 
-    // Walks an object's members: each gets each(key, value); false ends the walk.
-    template <typename Each> bool eachMember(od::value value, const Each& each) {
-        od::object object;
-        if (auto error = value.get_object().get(object)) {
-            return m_verdict.syntax(error);
-        }
-        for (auto field : object) {
-            std::string_view key;
-            od::value child;
-            if (!fieldOf(std::move(field), key, child, m_verdict)) {
-                return false;
-            }
-            if (!each(key, child)) {
-                return false;
-            }
-        }
-        return true;
-    }
-
     // Whether a value (at nesting level) is an object; the reason when it is none.
     bool isObject(od::value value, const std::string& reason, size_t level = 4) {
         json_type type;
@@ -624,7 +596,7 @@ private:
         if (!isObject(value, "\"capabilities\" is not an object")) {
             return false;
         }
-        return eachMember(value, [&](std::string_view key, od::value capability) {
+        return eachMember(value, m_verdict, [&](std::string_view key, od::value capability) {
             Scalar scalar;
             int64_t named = 0;
             return read(capability, scalar, 5) &&
@@ -637,11 +609,11 @@ private:
         if (!isObject(value, "\"failures\" is not an object")) {
             return false;
         }
-        return eachMember(value, [&](std::string_view operation, od::value rule) {
+        return eachMember(value, m_verdict, [&](std::string_view operation, od::value rule) {
             if (!isObject(rule, "failure \"" + std::string(operation) + "\" is not an object", 5)) {
                 return false;
             }
-            return eachMember(rule, [&](std::string_view key, od::value setting) {
+            return eachMember(rule, m_verdict, [&](std::string_view key, od::value setting) {
                 Scalar scalar;
                 if (!read(setting, scalar, 6)) {
                     return false;
@@ -683,7 +655,7 @@ private:
         const bool info = rule == &rules[0];
         const bool sata = rule == &rules[2];
         FieldFinder finder(rule->fields);
-        return eachMember(value, [&](std::string_view key, od::value item) {
+        return eachMember(value, m_verdict, [&](std::string_view key, od::value item) {
             if (info && (key == "vendorId" || key == "productId")) {
                 return modelWord(key, item, name);
             }
@@ -790,12 +762,7 @@ bool checkDevice(od::document& document, od::value element, size_t index, const 
 bool checkShape(od::object top, Verdict& verdict) {
     bool devicesArray = false;
     std::string unknown;
-    for (auto field : top) {
-        std::string_view key;
-        od::value value;
-        if (!fieldOf(std::move(field), key, value, verdict)) {
-            return false;
-        }
+    const bool read = eachMember(top, verdict, [&](std::string_view key, od::value value) {
         if (key == "devices") {
             json_type type;
             if (auto error = value.type().get(type)) {
@@ -805,6 +772,10 @@ bool checkShape(od::object top, Verdict& verdict) {
         } else if (key != "comment" && unknown.empty()) {
             unknown = key;
         }
+        return true;
+    });
+    if (!read) {
+        return false;
     }
     if (!devicesArray) {
         return verdict.refuse("the inventory must be an object with a \"devices\" array");
@@ -844,33 +815,18 @@ bool checkDocument(od::document& document, const std::string& text, std::vector<
     if (auto error = document.get_object().get(top)) {
         return verdict.syntax(error);
     }
-    for (auto field : top) {
-        std::string_view key;
-        od::value value;
-        if (!fieldOf(std::move(field), key, value, verdict)) {
-            return false;
-        }
+    const bool read = eachMember(top, verdict, [&](std::string_view key, od::value value) {
         if (key != "devices") {
-            if (!walk(value, 2, verdict)) {
-                return false;
-            }
-            continue;
-        }
-        od::array array;
-        if (auto error = value.get_array().get(array)) {
-            return verdict.syntax(error);
+            return walk(value, 2, verdict);
         }
         devices.clear();
-        for (auto element : array) {
-            od::value device;
-            if (auto error = element.get(device)) {
-                return verdict.syntax(error);
-            }
+        return eachElement(value, verdict, [&](od::value device) {
             devices.emplace_back();
-            if (!checkDevice(document, device, devices.size() - 1, text.data(), devices.back(), verdict)) {
-                return false;
-            }
-        }
+            return checkDevice(document, device, devices.size() - 1, text.data(), devices.back(), verdict);
+        });
+    });
+    if (!read) {
+        return false;
     }
     return atEnd(document) || verdict.syntax(simdjson::TRAILING_CONTENT);
 }

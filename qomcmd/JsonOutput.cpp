@@ -11,6 +11,12 @@
 #include <string_view>
 #include <system_error>
 #include <unistd.h> // dup, dup2, close: POSIX, and MinGW's io.h under the same names
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <random>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -165,13 +171,46 @@ Json fieldsOf(NameValueVector* vector) {
     return fields;
 }
 
+// A temporary file only this run uses, gone when it is closed. The C library's tmpfile makes one safely on
+// Linux; the Windows C runtime's (Wine's) picks a name and then opens it, and fails now and then when many
+// programs start at once, so there the file is created here, exclusively, under a random name.
+std::FILE* privateTemporaryFile() {
+#ifdef _WIN32
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) {
+        return nullptr;
+    }
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name =
+            (folder / ("qomcmd-" + std::to_string(random()) + std::to_string(random()) + ".tmp")).string();
+        const int fd = ::_open(name.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_TEMPORARY,
+                               _S_IREAD | _S_IWRITE);
+        if (fd >= 0) {
+            std::FILE* file = ::_fdopen(fd, "w+b");
+            if (file == nullptr) {
+                ::_close(fd);
+            }
+            return file;
+        }
+        if (errno != EEXIST) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+#else
+    return std::tmpfile();
+#endif
+}
+
 // Standard output redirected into a temporary file while the run prints, so that what the handlers print
 // becomes the document's messages and standard output holds the document alone.
 class StandardOutputCapture {
 public:
     StandardOutputCapture() {
         std::fflush(stdout);
-        m_file = std::tmpfile();
+        m_file = privateTemporaryFile();
         m_saved = m_file != nullptr ? dup(fileno(stdout)) : -1;
         if (m_saved >= 0 && dup2(fileno(m_file), fileno(stdout)) < 0) {
             close(m_saved);

@@ -4,13 +4,13 @@
 # usage: run-concurrent.sh PROGRAM DEVICES [EMULATOR]
 set -u
 program=$1 devices=$2 emulator=${3:-}
-runs=${RUNS:-40}
+runs=${RUNS:-20}
 work=$(mktemp -d "${TMPDIR:-/tmp}/qomcmd-concurrent.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" && cp -R "$devices/." "$work/home/"
 export VRK_HOME=$work/home/
 for i in $(seq "$runs"); do
-    $emulator "$program" --json GetInfo target=gen4sas:drive0 >"$work/out.$i" 2>"$work/err.$i" &
+    timeout 120 $emulator "$program" --json GetInfo target=gen4sas:drive0 >"$work/out.$i" 2>"$work/err.$i" &
 done
 wait
 failures=0

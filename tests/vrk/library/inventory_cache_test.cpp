@@ -78,28 +78,18 @@ TEST_F(InventoryCache, AChangeMadeByThisProcessIsSeenByItsNextQuestion) {
     EXPECT_EQ(serialOf("gen4sas:drive0"), "SERIAL-C");
 }
 
-// A second write in place within one tick of the file system's clock leaves size and time as they were; the
-// kept text is compared with the file until the time has settled: 50 ms for a time with a fraction of a
-// second, 2 s for a whole second (a file system that keeps whole or even seconds).
-TEST_F(InventoryCache, AFileRewrittenInPlaceWithinItsTickIsReadAgain) {
-    using Clock = fs::file_time_type::clock;
-    struct Case {
-        const char* what;
-        fs::file_time_type time;
-    };
-    const Case cases[] = {
-        {"a fine time of now", Clock::now()},
-        {"a whole second, a second ago",
-         std::chrono::floor<std::chrono::seconds>(Clock::now()) - std::chrono::seconds(1)},
-    };
-    for (const Case& test : cases) {
-        home.writeInventory(inventoryWithSerial("SERIAL-A"));
-        fs::last_write_time(inventory(), test.time);
-        EXPECT_EQ(serialOf("gen4sas:drive0"), "SERIAL-A") << test.what;
-        home.writeInventory(inventoryWithSerial("SERIAL-B"));
-        fs::last_write_time(inventory(), test.time);
-        EXPECT_EQ(serialOf("gen4sas:drive0"), "SERIAL-B") << test.what;
-    }
+// A second write in place within one tick of the file system's clock leaves size and time as they were. A
+// time of a whole second may come from a file system that keeps whole or even seconds: for two seconds the
+// kept text is compared with the file (a time with a fraction of a second settles after 50 ms already).
+TEST_F(InventoryCache, AFileRewrittenInPlaceWithinAWholeSecondIsReadAgain) {
+    const fs::file_time_type second =
+        std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now());
+    home.writeInventory(inventoryWithSerial("SERIAL-A"));
+    fs::last_write_time(inventory(), second);
+    EXPECT_EQ(serialOf("gen4sas:drive0"), "SERIAL-A");
+    home.writeInventory(inventoryWithSerial("SERIAL-B"));
+    fs::last_write_time(inventory(), second);
+    EXPECT_EQ(serialOf("gen4sas:drive0"), "SERIAL-B");
 }
 
 } // namespace

@@ -47,6 +47,14 @@ public:
         }
         return false;
     }
+    // A fault in what the JSON says that outranks any such fault found so far.
+    bool refuseFirst(std::string reason) {
+        if (ok() || content()) {
+            m_kind = Kind::Content;
+            m_reason = std::move(reason);
+        }
+        return false;
+    }
     bool syntax(simdjson::error_code error) {
         if (!ok() && !content()) {
             return false;
@@ -758,31 +766,6 @@ bool checkDevice(od::document& document, od::value element, size_t index, const 
     return true;
 }
 
-// A document's keys: "devices" (an array) and "comment" only. Values are not read.
-bool checkShape(od::object top, Verdict& verdict) {
-    bool devicesArray = false;
-    std::string unknown;
-    const bool read = eachMember(top, verdict, [&](std::string_view key, od::value value) {
-        if (key == "devices") {
-            json_type type;
-            if (auto error = value.type().get(type)) {
-                return verdict.syntax(error);
-            }
-            devicesArray = type == json_type::array;
-        } else if (key != "comment" && unknown.empty()) {
-            unknown = key;
-        }
-        return true;
-    });
-    if (!read) {
-        return false;
-    }
-    if (!devicesArray) {
-        return verdict.refuse("the inventory must be an object with a \"devices\" array");
-    }
-    return unknown.empty() || verdict.refuse("the inventory has an unknown key \"" + unknown + "\"");
-}
-
 // The bytes before the document: a UTF-8 byte-order mark is skipped, as JSON readers do.
 size_t documentStart(const std::string& text) {
     return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -794,41 +777,59 @@ bool atEnd(od::document& document) {
     return document.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
 }
 
-// The whole inventory, device by device, into devices; the verdict says why not.
+// The whole inventory in one pass, device by device, into devices; the verdict says why not. Faults in what
+// it holds rank as a reader of the whole document finds them: no "devices" array first, then another key
+// beside it than "comment", then the first device at fault.
 bool checkDocument(od::document& document, const std::string& text, std::vector<DeviceEntry>& devices,
                    Verdict& verdict) {
+    const std::string shape = "the inventory must be an object with a \"devices\" array";
     json_type type;
     if (auto error = document.type().get(type)) {
         return verdict.syntax(error);
     }
-    if (type != json_type::object) {
-        return verdict.refuse("the inventory must be an object with a \"devices\" array");
-    }
     od::object top;
+    if (type != json_type::object) {
+        return verdict.refuse(shape);
+    }
     if (auto error = document.get_object().get(top)) {
         return verdict.syntax(error);
     }
-    if (!checkShape(top, verdict)) {
-        return false;
-    }
-    document.rewind();
-    if (auto error = document.get_object().get(top)) {
-        return verdict.syntax(error);
-    }
+    bool devicesArray = false;
+    std::string unknown;
     const bool read = eachMember(top, verdict, [&](std::string_view key, od::value value) {
-        if (key != "devices") {
+        if (key == "comment") {
             return walk(value, 2, verdict);
         }
+        if (key != "devices") {
+            unknown = unknown.empty() ? std::string(key) : unknown;
+            return true;
+        }
+        if (auto error = value.type().get(type)) {
+            return verdict.syntax(error);
+        }
+        devicesArray = type == json_type::array;
+        if (!devicesArray || !verdict.ok()) {
+            return true;
+        }
         devices.clear();
-        return eachElement(value, verdict, [&](od::value device) {
-            devices.emplace_back();
-            return checkDevice(document, device, devices.size() - 1, text.data(), devices.back(), verdict);
-        });
+        return eachElement(value, verdict,
+                           [&](od::value device) {
+                               devices.emplace_back();
+                               return checkDevice(document, device, devices.size() - 1, text.data(),
+                                                  devices.back(), verdict);
+                           }) ||
+               verdict.content();
     });
     if (!read) {
         return false;
     }
-    return atEnd(document) || verdict.syntax(simdjson::TRAILING_CONTENT);
+    if (!devicesArray) {
+        return verdict.refuseFirst(shape);
+    }
+    if (!unknown.empty()) {
+        return verdict.refuseFirst("the inventory has an unknown key \"" + unknown + "\"");
+    }
+    return verdict.ok() && (atEnd(document) || verdict.syntax(simdjson::TRAILING_CONTENT));
 }
 
 Family familyOf(std::string_view opsName, bool hasMembers) {

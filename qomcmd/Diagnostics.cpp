@@ -4,6 +4,7 @@
 #include "AsciiCase.h"
 #include "CommandTable.h"
 #include "Dispatch.h"
+#include "EditDistance.h"
 #include "HostPrivilege.h"
 #include "Output.h"
 #include "vrk/vrk.h"
@@ -84,22 +85,9 @@ std::string joinedAlternatives(const std::vector<std::string>& names) {
 } // namespace
 
 std::size_t nameDistance(const std::string& a, const std::string& b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) {
-        row[j] = j;
-    }
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                              std::tolower(static_cast<unsigned char>(b[j - 1]));
-            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
+    return movra::editDistance(std::string_view(a), std::string_view(b), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 std::vector<std::string> closestSubcommands(const char* word) {

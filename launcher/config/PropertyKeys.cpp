@@ -5,6 +5,7 @@
 #include "config/Vocabulary.h"
 #include "core/ErrorReporting.h"
 #include "core/StringHelpers.h"
+#include "EditDistance.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "start/ClasspathScan.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -175,24 +177,6 @@ const PropertyKey* findPropertyKey(std::wstring_view name) {
 
 namespace {
 
-// The number of characters to add, remove or change to turn one text into the other.
-std::size_t editDistance(std::wstring_view a, std::wstring_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) {
-        row[j] = j;
-    }
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 constexpr std::size_t kMaxHintDistance = 2;
 
 } // namespace
@@ -201,7 +185,7 @@ const PropertyKey* nearestPropertyKey(std::wstring_view name) {
     const PropertyKey* nearest = nullptr;
     std::size_t best = kMaxHintDistance + 1;
     for (const PropertyKey& key : kPropertyKeys) {
-        const std::size_t distance = editDistance(name, key.name);
+        const std::size_t distance = movra::editDistance(name, key.name, std::equal_to<>());
         if (distance < best) {
             best = distance;
             nearest = &key;

@@ -6,6 +6,7 @@
 #include <accctrl.h>
 #include <aclapi.h>
 #include <cstdlib>
+#include <functional>
 #include <knownfolders.h>
 #include <process.h>
 #include <sddl.h>
@@ -103,37 +104,36 @@ constexpr ACCESS_MASK kWriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_W
                                      FILE_WRITE_ATTRIBUTES | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
                                      WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
 
-} // namespace
+// What lets an account the caller does not trust change path: its owner, no access list at all, or an entry
+// of its list that allows one of rights.
+struct UntrustedAccess {
+    enum class Kind { None, Unreadable, Owner, NoList, Entry };
+    Kind kind = Kind::None;
+    DWORD error = ERROR_SUCCESS; // Unreadable: why
+    std::string account;         // Owner, Entry: who
+};
 
-bool writableByOthers(const std::string& path, std::string& reason) {
+UntrustedAccess untrustedAccess(const std::string& path, ACCESS_MASK rights,
+                                const std::function<bool(PSID)>& trusted) {
+    using Kind = UntrustedAccess::Kind;
+    UntrustedAccess found;
     PSID owner = nullptr;
     PACL access = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    DWORD error = GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT,
+    found.error = GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT,
                                         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
                                         nullptr, &access, nullptr, &descriptor);
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-        return false;
+    if (found.error != ERROR_SUCCESS) {
+        found.kind = Kind::Unreadable;
+        return found;
     }
-    if (error != ERROR_SUCCESS) {
-        reason = "cannot be checked (error " + std::to_string(error) + ")";
-        return true;
-    }
-    const ProcessUser user = processUser();
-    auto trusted = [&](PSID sid) {
-        return isAdministration(sid) || isWellKnown(sid, WinCreatorOwnerSid) ||
-               (user.known && EqualSid(sid, const_cast<BYTE*>(user.sid.data())));
-    };
-    bool others = false;
     if (!owner || !trusted(owner)) {
-        reason = "belongs to " + (owner ? sidText(owner) : std::string("no one")) +
-                 ", neither this user, Administrators nor SYSTEM";
-        others = true;
+        found.kind = Kind::Owner;
+        found.account = owner ? sidText(owner) : "no one";
     } else if (!access) {
-        reason = "has no access list (everyone can write it)";
-        others = true;
+        found.kind = Kind::NoList;
     }
-    for (DWORD i = 0; access && !others && i < access->AceCount; ++i) {
+    for (DWORD i = 0; found.kind == Kind::None && i < access->AceCount; ++i) {
         ACE_HEADER* header = nullptr;
         if (!GetAce(access, i, reinterpret_cast<void**>(&header)) ||
             header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE)) {
@@ -141,13 +141,44 @@ bool writableByOthers(const std::string& path, std::string& reason) {
         }
         auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
         PSID sid = &allowed->SidStart;
-        if ((allowed->Mask & kWriteRights) && !trusted(sid)) {
-            reason = "can be written by " + sidText(sid) + " (its access list allows it)";
-            others = true;
+        if ((allowed->Mask & rights) && !trusted(sid)) {
+            found.kind = Kind::Entry;
+            found.account = sidText(sid);
         }
     }
     LocalFree(descriptor);
-    return others;
+    return found;
+}
+
+} // namespace
+
+bool writableByOthers(const std::string& path, std::string& reason) {
+    using Kind = UntrustedAccess::Kind;
+    const ProcessUser user = processUser();
+    const UntrustedAccess found = untrustedAccess(path, kWriteRights, [&](PSID sid) {
+        return isAdministration(sid) || isWellKnown(sid, WinCreatorOwnerSid) ||
+               (user.known && EqualSid(sid, const_cast<BYTE*>(user.sid.data())));
+    });
+    switch (found.kind) {
+    case Kind::None:
+        return false;
+    case Kind::Unreadable:
+        if (found.error == ERROR_FILE_NOT_FOUND || found.error == ERROR_PATH_NOT_FOUND) {
+            return false;
+        }
+        reason = "cannot be checked (error " + std::to_string(found.error) + ")";
+        return true;
+    case Kind::Owner:
+        reason = "belongs to " + found.account + ", neither this user, Administrators nor SYSTEM";
+        return true;
+    case Kind::NoList:
+        reason = "has no access list (everyone can write it)";
+        return true;
+    case Kind::Entry:
+        reason = "can be written by " + found.account + " (its access list allows it)";
+        return true;
+    }
+    return true;
 }
 
 bool FolderLock::acquire(const std::string& folder, const char* lockFileName) {
@@ -386,35 +417,22 @@ bool isAdministrator(PSID sid) {
 }
 
 // Why someone other than an administrator could change what path names, or "" when no one can.
-std::string writableByOthers(const std::string& path) {
-    PSID owner = nullptr;
-    PACL access = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT,
-                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
-                              &access, nullptr, &descriptor) != ERROR_SUCCESS) {
+std::string changeableByOthers(const std::string& path) {
+    using Kind = UntrustedAccess::Kind;
+    const UntrustedAccess found = untrustedAccess(path, kChangeRights, isAdministrator);
+    switch (found.kind) {
+    case Kind::None:
+        return "";
+    case Kind::Unreadable:
         return path + " cannot be examined";
+    case Kind::Owner:
+        return path + " belongs to " + found.account + ", not to an administrator";
+    case Kind::NoList:
+        return path + " has no access list: everyone may change it";
+    case Kind::Entry:
+        return path + " can be changed by " + found.account;
     }
-    std::string reason;
-    if (!owner || !isAdministrator(owner)) {
-        reason = path + " belongs to " + (owner ? sidText(owner) : "no one") + ", not to an administrator";
-    } else if (!access) {
-        reason = path + " has no access list: everyone may change it";
-    }
-    for (DWORD index = 0; reason.empty() && index < access->AceCount; ++index) {
-        ACE_HEADER* header = nullptr;
-        if (!GetAce(access, index, reinterpret_cast<void**>(&header)) ||
-            header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE)) {
-            continue;
-        }
-        auto* entry = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
-        PSID holder = &entry->SidStart;
-        if ((entry->Mask & kChangeRights) && !isAdministrator(holder)) {
-            reason = path + " can be changed by " + sidText(holder);
-        }
-    }
-    LocalFree(descriptor);
-    return reason;
+    return "";
 }
 
 } // namespace
@@ -429,9 +447,9 @@ bool writableOnlyByAdministrators(const std::string& path, std::string& reason) 
     }
     std::string file = full;
     std::string folder = file.substr(0, file.find_last_of("\\/"));
-    reason = writableByOthers(file);
+    reason = changeableByOthers(file);
     if (reason.empty() && !folder.empty() && folder != file) {
-        reason = writableByOthers(folder);
+        reason = changeableByOthers(folder);
     }
     return reason.empty();
 }

@@ -69,7 +69,10 @@ if [ "$(id -u)" = 0 ] && mknod "$scratch/null" c 1 3 2>/dev/null; then
     rm -rf "$scratch/home" && cp -R "$inventory" "$scratch/home"
     for command in "GetLog target=gen4sas:drive0" "GenerateFaeClearPrivilegeFile"; do
         read -r -a words <<<"$command"
-        run "${words[@]}" filename=../null || fail "$command into a device: exit code $?"
+        if ! run "${words[@]}" filename=../null; then
+            fail "$command into a device: exit code $?"
+            cat "$scratch/out.txt"
+        fi
         [ -c "$scratch/null" ] || fail "$command replaced the device at its output name"
     done
 fi

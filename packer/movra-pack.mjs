@@ -15,6 +15,8 @@ import { parseArgs } from 'node:util';
 import * as ResEdit from 'resedit';
 import yazl from 'yazl';
 
+import { InstallerInputError, installerApp, makeMsi, takeFileTypes } from './msi.mjs';
+
 const usage = `usage: movra-pack --name NAME --main-class CLASS --jar JAR [--jar JAR ...] --out DIR [options]
 
   --name NAME            the application's name: NAME.exe, NAME.lap, the folder and the zip
@@ -35,6 +37,12 @@ const usage = `usage: movra-pack --name NAME --main-class CLASS --jar JAR [--jar
   --sign-cert FILE       sign the executable (Authenticode, with osslsigncode) with this certificate ...
   --sign-key FILE        ... and this private key
   --sign-password TEXT   ... whose password this is
+  --msi                  also make NAME.msi, a Windows installer of the folder (needs wixl)
+  --per-user             ... installed for the current user (LocalAppData\\Programs) instead of per machine
+  --desktop-shortcut     ... with a desktop shortcut beside the Start menu one
+  --upgrade-code GUID    ... the app's upgrade code (default: derived from NAME; keep it for every version)
+  --file-type EXT NAME   ... opening files of type EXT (.cafe) named NAME with the app (repeat for each)
+  --service              ... registering the console app as the service its .lap names
   --launcher-dir DIR     the folder holding the launcher programs (default: the one above this tool)
   --help                 this text`;
 
@@ -57,6 +65,11 @@ const options = {
     'sign-cert': { type: 'string' },
     'sign-key': { type: 'string' },
     'sign-password': { type: 'string' },
+    msi: { type: 'boolean', default: false },
+    'per-user': { type: 'boolean', default: false },
+    'desktop-shortcut': { type: 'boolean', default: false },
+    'upgrade-code': { type: 'string' },
+    service: { type: 'boolean', default: false },
     'launcher-dir': { type: 'string' },
     help: { type: 'boolean', default: false },
 };
@@ -69,10 +82,14 @@ const platforms = [
     { name: 'linux', gui: 'MovraLauncher', console: 'MovraLauncher', exeSuffix: '', separator: '/' },
 ];
 
+// The options that only an installer reads.
+const installerOptions = ['per-user', 'desktop-shortcut', 'upgrade-code', 'service'];
+
 function parseCommandLine(argv) {
     let parsed;
+    const { rest, fileTypes } = takeFileTypes(argv);
     try {
-        parsed = parseArgs({ args: argv, options, strict: true, allowPositionals: false });
+        parsed = parseArgs({ args: rest, options, strict: true, allowPositionals: false });
     } catch (error) {
         throw new UsageError(error.message);
     }
@@ -104,6 +121,11 @@ function parseCommandLine(argv) {
     }
     values.versionNumbers = parseVersion(values.version);
     values.description ??= values.name;
+    values.fileTypes = fileTypes;
+    const installerOnly = installerOptions.find((name) => values[name]) ?? (fileTypes.length > 0 && 'file-type');
+    if (installerOnly && !values.msi) {
+        throw new UsageError(`--${installerOnly} is an installer's option: add --msi`);
+    }
     return values;
 }
 
@@ -286,9 +308,11 @@ async function pack(values) {
     if (values.icon) {
         requireFile(values.icon, '--icon');
     }
-    if (platform.name !== 'windows' && (values.icon || values['sign-cert'])) {
-        throw new UsageError('--icon and --sign-cert need the Windows launcher');
+    if (platform.name !== 'windows' && (values.icon || values['sign-cert'] || values.msi)) {
+        throw new UsageError('--icon, --sign-cert and --msi need the Windows launcher');
     }
+    const exeName = values.name + platform.exeSuffix;
+    const installer = values.msi ? installerApp(values, exeName, lapText(values, platform, false)) : undefined;
 
     const appDir = path.join(values.out, values.name);
     if (fs.existsSync(appDir)) {
@@ -299,16 +323,37 @@ async function pack(values) {
     fs.rmSync(partialDir, { recursive: true, force: true });
     fs.mkdirSync(path.join(partialDir, 'lib'), { recursive: true });
     console.log(`Making ${appDir}`);
+    const msiFile = path.join(values.out, `${values.name}.msi`);
+    const partialMsi = path.join(values.out, `.${values.name}.msi.partial`);
+    if (installer && fs.existsSync(msiFile)) {
+        throw new UsageError(`${msiFile} exists already: remove it or choose another --out`);
+    }
     try {
         makeAppFolder(values, platform, program, partialDir);
+        if (installer) {
+            makeInstaller(values, installer, partialDir, partialMsi);
+        }
     } catch (error) {
         fs.rmSync(partialDir, { recursive: true, force: true });
+        fs.rmSync(partialMsi, { force: true });
         throw error;
     }
     fs.renameSync(partialDir, appDir);
     const zipFile = path.join(values.out, `${values.name}.zip`);
     console.log(`Writing ${zipFile}`);
     await zipFolder(appDir, values.name, zipFile);
+    if (installer) {
+        fs.renameSync(partialMsi, msiFile);
+    }
+}
+
+// The installer of the folder, made while the folder still has its temporary name, and signed like the executable.
+function makeInstaller(values, installer, folder, msiFile) {
+    console.log(`Writing ${path.join(values.out, `${values.name}.msi`)}`);
+    makeMsi(installer, folder, msiFile, path.join(values.out, `.${values.name}.wxs`));
+    if (values['sign-cert']) {
+        signExecutable(msiFile, values);
+    }
 }
 
 try {
@@ -320,7 +365,7 @@ try {
     }
 } catch (error) {
     console.error(`movra-pack: ${error.message}`);
-    if (error instanceof UsageError) {
+    if (error instanceof UsageError || error instanceof InstallerInputError) {
         console.error("Run 'movra-pack --help' for the options.");
         process.exitCode = 2;
     } else {

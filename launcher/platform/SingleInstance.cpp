@@ -49,8 +49,8 @@ bool isInstanceName(std::wstring_view name) {
         return false;
     }
     for (const wchar_t c : name) {
-        const bool allowed = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
-                             c == L'.' || c == L'_' || c == L'-';
+        const bool allowed = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
+                             (c >= L'0' && c <= L'9') || c == L'.' || c == L'_' || c == L'-';
         if (!allowed) {
             return false;
         }

@@ -33,10 +33,11 @@ using InstanceReceiver = std::function<void(InstanceMessage)>;
 
 // Claims name for the user running this process (Windows: in this session). Only the same user can reach the
 // holder, and a holder that has ended, however it ended, never keeps the name. Windows: a named mutex, and a
-// named pipe whose access list admits only this user, whose server is checked to run as this user. Linux: a lock
-// held on a file in $XDG_RUNTIME_DIR (which must be the user's own, mode 0700) and a Unix socket beside it,
-// whose peers are checked to be this user (SO_PEERCRED).
-InstanceClaim claimInstance(const std::wstring& name, const InstanceMessage& own, const InstanceReceiver& receive);
+// named pipe whose access list admits only this user, whose server is checked to run as this user. Linux: a
+// lock held on a file in $XDG_RUNTIME_DIR (which must be the user's own, mode 0700) and a Unix socket beside
+// it, whose peers are checked to be this user (SO_PEERCRED).
+InstanceClaim claimInstance(const std::wstring& name, const InstanceMessage& own,
+                            const InstanceReceiver& receive);
 
 // Same on every system.
 

@@ -116,18 +116,20 @@ void SingleInstance::deliverLoop() {
 
 void SingleInstance::deliver(JNIEnv* env, const platform::InstanceMessage& message) {
     const jclass mainClass = env->FindClass(m_mainClass.c_str());
-    const jmethodID method = mainClass == nullptr ? nullptr
-                                                  : env->GetStaticMethodID(mainClass, startmsg::kSecondInstanceMethod,
-                                                                           startmsg::kSecondInstanceSignature);
+    const jmethodID method = mainClass == nullptr
+                                 ? nullptr
+                                 : env->GetStaticMethodID(mainClass, startmsg::kSecondInstanceMethod,
+                                                          startmsg::kSecondInstanceSignature);
     if (method == nullptr) {
         env->ExceptionClear();
         trace(startmsg::kInstanceDropped);
         return;
     }
     const jclass system = env->FindClass(startmsg::kSystemClass);
-    const jmethodID setProperty = system == nullptr ? nullptr
-                                                    : env->GetStaticMethodID(system, startmsg::kSetPropertyMethod,
-                                                                             startmsg::kSetPropertySignature);
+    const jmethodID setProperty =
+        system == nullptr
+            ? nullptr
+            : env->GetStaticMethodID(system, startmsg::kSetPropertyMethod, startmsg::kSetPropertySignature);
     if (setProperty != nullptr) {
         env->CallStaticObjectMethod(system, setProperty, newString(env, startmsg::kInstanceDirProperty),
                                     newString(env, message.workingDirectory));

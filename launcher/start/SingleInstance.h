@@ -16,8 +16,8 @@ class Properties;
 // thread of its own, with the system property movra.instance.dir set to the later start's working directory.
 class SingleInstance {
 public:
-    // Claims the name that movra.single.instance gives (nothing without the key). True when a running copy took
-    // this start's arguments: the process then ends with 0 and starts no VM. Every other outcome starts
+    // Claims the name that movra.single.instance gives (nothing without the key). True when a running copy
+    // took this start's arguments: the process then ends with 0 and starts no VM. Every other outcome starts
     // normally; the debug trace says why a name could not be used.
     bool handOverToRunningCopy(const Properties& properties);
 

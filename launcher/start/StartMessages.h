@@ -48,7 +48,8 @@ inline constexpr const char* kSecondInstanceMethod = "secondInstance";
 inline constexpr const char* kSecondInstanceSignature = "([Ljava/lang/String;)V";
 inline constexpr const char* kSystemClass = "java/lang/System";
 inline constexpr const char* kSetPropertyMethod = "setProperty";
-inline constexpr const char* kSetPropertySignature = "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;";
+inline constexpr const char* kSetPropertySignature =
+    "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;";
 inline constexpr const wchar_t* kInstanceDirProperty = L"movra.instance.dir";
 
 // The debug trace's lines about movra.single.instance; the first four are followed by the name.

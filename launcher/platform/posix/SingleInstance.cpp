@@ -23,8 +23,8 @@ namespace platform {
 namespace {
 
 constexpr char kAcknowledged = 1;
-// How long a later start tries to reach a first copy that holds the lock but does not listen yet, and how long
-// either side waits for the other's bytes.
+// How long a later start tries to reach a first copy that holds the lock but does not listen yet, and how
+// long either side waits for the other's bytes.
 constexpr auto kConnectPatience = std::chrono::seconds(5);
 constexpr timeval kReadPatience{5, 0};
 
@@ -211,8 +211,9 @@ InstanceClaim handOver(const std::string& socketPath, const InstanceMessage& own
             if (!peerIsThisUser(socket.get())) {
                 return unavailable(L"the instance socket is held by another user");
             }
-            if (writeAll(socket.get(), encodeInstanceMessage(own)) && ::shutdown(socket.get(), SHUT_WR) == 0 &&
-                ::recv(socket.get(), &answer, 1, 0) == 1 && answer == kAcknowledged) {
+            if (writeAll(socket.get(), encodeInstanceMessage(own)) &&
+                ::shutdown(socket.get(), SHUT_WR) == 0 && ::recv(socket.get(), &answer, 1, 0) == 1 &&
+                answer == kAcknowledged) {
                 InstanceClaim claim;
                 claim.outcome = InstanceClaim::Outcome::handedOver;
                 return claim;
@@ -228,7 +229,8 @@ InstanceClaim handOver(const std::string& socketPath, const InstanceMessage& own
 
 } // namespace
 
-InstanceClaim claimInstance(const std::wstring& name, const InstanceMessage& own, const InstanceReceiver& receive) {
+InstanceClaim claimInstance(const std::wstring& name, const InstanceMessage& own,
+                            const InstanceReceiver& receive) {
     std::wstring why;
     const std::optional<std::string> folder = runtimeFolder(why);
     if (!folder) {

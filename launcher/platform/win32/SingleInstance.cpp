@@ -1,17 +1,15 @@
 // One copy per user, session and name: the first start creates the named mutex "Local\Movra.Instance.<name>"
-// (the system ends it with its last holder, so no name is ever stale) and serves a named pipe whose name holds
-// the session and the user's SID and whose access list admits that user alone; a later start finds the mutex,
-// checks that the pipe's server runs as the same user, sends its message, waits for the acknowledgement and lets
-// the first copy bring its window forward.
+// (the system ends it with its last holder, so no name is ever stale) and serves a named pipe whose name
+// holds the session and the user's SID and whose access list admits that user alone; a later start finds the
+// mutex, checks that the pipe's server runs as the same user, sends its message, waits for the
+// acknowledgement and lets the first copy bring its window forward.
 #include "platform/SingleInstance.h"
-
-#include <windows.h>
-
-#include <sddl.h>
 
 #include <chrono>
 #include <memory>
+#include <sddl.h>
 #include <thread>
+#include <windows.h>
 
 namespace platform {
 
@@ -59,7 +57,8 @@ std::wstring processUser(DWORD processId) {
 }
 
 bool readAll(HANDLE pipe, std::string& bytes) {
-    // A message-mode pipe: the sender's one write is one message, read in parts while ERROR_MORE_DATA says so.
+    // A message-mode pipe: the sender's one write is one message, read in parts while ERROR_MORE_DATA says
+    // so.
     char buffer[4096];
     for (;;) {
         DWORD got = 0;
@@ -79,15 +78,16 @@ bool readAll(HANDLE pipe, std::string& bytes) {
 
 class PipeServer {
 public:
-    PipeServer(Handle mutex, std::wstring pipeName, std::wstring sid, HANDLE firstPipe, InstanceReceiver receive)
+    PipeServer(Handle mutex, std::wstring pipeName, std::wstring sid, HANDLE firstPipe,
+               InstanceReceiver receive)
         : m_mutex(std::move(mutex)), m_pipeName(std::move(pipeName)), m_sid(std::move(sid)),
           m_receive(std::move(receive)), m_thread([this, firstPipe] { serve(firstPipe); }) {}
 
     ~PipeServer() {
         m_stopping = true;
         // A connection of our own ends the wait for a client.
-        Handle wake(CreateFileW(m_pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                                nullptr));
+        Handle wake(CreateFileW(m_pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                0, nullptr));
         m_thread.join();
     }
 
@@ -129,7 +129,8 @@ private:
     void answer(HANDLE pipe) {
         ULONG client = 0;
         std::string bytes;
-        if (!GetNamedPipeClientProcessId(pipe, &client) || processUser(client) != m_sid || !readAll(pipe, bytes)) {
+        if (!GetNamedPipeClientProcessId(pipe, &client) || processUser(client) != m_sid ||
+            !readAll(pipe, bytes)) {
             return;
         }
         std::optional<InstanceMessage> message = decodeInstanceMessage(bytes);
@@ -196,7 +197,8 @@ InstanceClaim handOver(const std::wstring& pipeName, const std::wstring& sid, co
 
 } // namespace
 
-InstanceClaim claimInstance(const std::wstring& name, const InstanceMessage& own, const InstanceReceiver& receive) {
+InstanceClaim claimInstance(const std::wstring& name, const InstanceMessage& own,
+                            const InstanceReceiver& receive) {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
         return unavailable(lastError(L"cannot read this process's user"));

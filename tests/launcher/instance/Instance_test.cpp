@@ -27,10 +27,10 @@ TEST(InstanceMessage, RefusesWhatIsNoWholeMessage) {
     const std::string whole = encodeInstanceMessage({L"/w", {L"arg"}});
     const std::string cases[] = {
         "",
-        std::string("\0\0\0\0", 4),                 // no working directory
-        whole.substr(0, whole.size() - 1),          // cut short
-        whole + "x",                                // trailing bytes
-        std::string("\xFF\xFF\xFF\xFF", 4),         // a count no bytes can hold
+        std::string("\0\0\0\0", 4),                  // no working directory
+        whole.substr(0, whole.size() - 1),           // cut short
+        whole + "x",                                 // trailing bytes
+        std::string("\xFF\xFF\xFF\xFF", 4),          // a count no bytes can hold
         std::string("\x01\0\0\0\xFF\xFF\xFF\x7F", 8) // a text longer than the bytes
     };
     for (const std::string& bytes : cases) {

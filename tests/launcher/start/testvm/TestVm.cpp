@@ -216,8 +216,8 @@ jobjectArray JNICALL newObjectArray(JNIEnv*, jsize length, jclass elementClass, 
     // JNI allows a null initial element.
     const std::string initialText =
         initial == nullptr ? "null" : "\"" + utf8(reinterpret_cast<Object*>(initial)->text) + "\"";
-    record("NewObjectArray " + std::to_string(length) + " " + reinterpret_cast<Object*>(elementClass)->className +
-           " initial=" + initialText);
+    record("NewObjectArray " + std::to_string(length) + " " +
+           reinterpret_cast<Object*>(elementClass)->className + " initial=" + initialText);
     if (mode("array-null")) {
         return nullptr;
     }
@@ -284,8 +284,8 @@ void JNICALL callStaticVoidMethodV(JNIEnv*, jclass clazz, jmethodID method, va_l
         }
     } else if (name == "secondInstance") {
         const auto* array = reinterpret_cast<Object*>(va_arg(arguments, jobject));
-        record("CallStaticVoidMethod " + className + " secondInstance length=" +
-               std::to_string(array->elements.size()));
+        record("CallStaticVoidMethod " + className +
+               " secondInstance length=" + std::to_string(array->elements.size()));
         for (std::size_t i = 0; i < array->elements.size(); ++i) {
             record("second arg[" + std::to_string(i) + "]=" + utf8(array->elements[i]->text));
         }

@@ -191,6 +191,16 @@ StartsMain)
     pack --name Acme --main-class movra.example.ShowLaunch --jar "$sample_jar" --lap-line "$vm_line" ||
         fail "the packer failed"
     expect_starts_main "$work/out/Acme/Acme.exe"
+    # Two jars in an order that is not the folder's name order, and VM options: the VM gets them as given.
+    pack --name Two --main-class movra.example.ShowLaunch --jar "$sample_jar" --jar "$library_jar" \
+        --lap-line "$vm_line" --jvm-option -Dsample.option=one --lap-line -Dsample.line=two ||
+        fail "the packer failed"
+    expect_starts_main "$work/out/Two/Two.exe"
+    lib=$(win "$work/out/Two/lib" | sed 's/\\/\\x5C/g') # the record writes a backslash as \x5C
+    for line in "option -Djava.class.path=$lib\\x5Cmovra-sample.jar;$lib\\x5Ccommons-lang3.jar" \
+        "option -Dsample.option=one" "option -Dsample.line=two"; do
+        grep -qxF "$line" "$work/vm/jvm.dll.record" || fail "no '$line' in the VM's record"
+    done
     ;;
 ConsoleExe)
     # The console launcher under the app's name: a console-subsystem program that starts the main class.

@@ -13,7 +13,7 @@ import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 
 import { buildAppFolder } from './src/app-folder.mjs';
-import { UsageError, missingFolders, requireFile, requireFolder } from './src/files.mjs';
+import { UsageError, isInside, missingFolders, requireFile, requireFolder } from './src/files.mjs';
 import { findLauncher } from './src/platforms.mjs';
 import { checkRuntime } from './src/runtime.mjs';
 import { readSigningPassword } from './src/signing.mjs';
@@ -310,6 +310,12 @@ function checkInputs(app, launcher) {
             throw new UsageError(`--add ${extra} is neither a file nor a folder`);
         }
     }
+    for (const [folder, option] of [[app.runtime?.copy, 'runtime'], ...app.extras.map((extra) => [extra, 'add'])]) {
+        if (folder && isInside(app.out, folder)) {
+            throw new UsageError(`--${option} ${folder} holds the --out folder ${app.out}, which cannot be copied ` +
+                'into itself');
+        }
+    }
     if (app.runtime?.copy) {
         requireFolder(app.runtime.copy, '--runtime');
         checkRuntime(app.runtime.copy, launcher, `--runtime ${app.runtime.copy}`);
@@ -335,12 +341,14 @@ async function pack(app) {
         }
     }
     const createdFolders = missingFolders(app.out);
+    const existing = createdFolders.length > 0 ? path.dirname(createdFolders[0]) : app.out;
+    requireFolder(existing, `--out ${app.out}:`);
     const partialDir = path.join(app.out, `.${app.name}.partial`);
     const partialZip = path.join(app.out, `.${app.name}.zip.partial`);
     fs.rmSync(partialDir, { recursive: true, force: true });
-    fs.mkdirSync(partialDir, { recursive: true });
     console.log(`Making ${appDir}`);
     try {
+        fs.mkdirSync(partialDir, { recursive: true });
         buildAppFolder(app, launcher, partialDir, password);
         console.log(`Writing ${zipFile}`);
         await zipFolder(partialDir, app.name, partialZip);
@@ -349,7 +357,7 @@ async function pack(app) {
     } catch (error) {
         fs.rmSync(partialDir, { recursive: true, force: true });
         fs.rmSync(partialZip, { force: true });
-        for (const folder of createdFolders.reverse()) {
+        for (const folder of createdFolders.reverse().filter((dir) => fs.existsSync(dir))) {
             fs.rmdirSync(folder);
         }
         throw error;

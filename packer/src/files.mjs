@@ -28,3 +28,9 @@ export function missingFolders(folder) {
     }
     return missing;
 }
+
+// True when file is folder or lies below it (both resolved, links not followed).
+export function isInside(file, folder) {
+    const relative = path.relative(path.resolve(folder), path.resolve(file));
+    return relative === '' || (!relative.startsWith('..') && !path.isAbsolute(relative));
+}

@@ -7,12 +7,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { UsageError } from './files.mjs';
-
-function isInside(file, folder) {
-    const relative = path.relative(folder, file);
-    return relative === '' || (!relative.startsWith('..') && !path.isAbsolute(relative));
-}
+import { UsageError, isInside } from './files.mjs';
 
 // Copies source to target. keepLinks: whether links inside source stay links; describe(file) names a file of
 // the copy in messages.

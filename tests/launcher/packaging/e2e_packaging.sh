@@ -367,6 +367,7 @@ UsageErrors)
     mkdir -p "$work/dangling/lib/server"
     cp "$jdk/lib/server/libjvm.so" "$work/dangling/lib/server/"
     ln -s "$work/gone/src.zip" "$work/dangling/lib/src.zip"
+    : >"$work/a-file"
     expect_refused <<ROWS
 --main-class is required|--name A --jar "$sample_jar"
 at least one --jar is required|--name A --main-class a.B
@@ -392,8 +393,10 @@ ends with ^|--name A --main-class a.B --jar "$sample_jar" --jvm-option -Da=b^
 is not a PNG, GIF or JPEG image|--name A --main-class a.B --jar "$sample_jar" --splash "$work/splash.bmp"
 --add $work/missing is neither a file nor a folder|--name A --main-class a.B --jar "$sample_jar" --add "$work/missing"
 holds the jars' folder under the name lib|--name A --main-class a.B --jar "$sample_jar" --add "$work/lib"
---runtime $work holds no Java VM (no bin/server/jvm.dll, no lib/server/libjvm.so)|--name A --main-class a.B --jar "$sample_jar" --runtime "$work"
+--runtime $work/dangling/lib holds no Java VM (no bin/server/jvm.dll, no lib/server/libjvm.so)|--name A --main-class a.B --jar "$sample_jar" --runtime "$work/dangling/lib"
 A/jre/lib/src.zip is a link to $work/gone/src.zip, which does not exist|--name A --main-class a.B --jar "$sample_jar" --runtime "$work/dangling"
+holds the --out folder|--name A --main-class a.B --jar "$sample_jar" --add "$work"
+--out $work/a-file/out: $work/a-file is not a folder|--name A --main-class a.B --jar "$sample_jar" --out "$work/a-file/out"
 ROWS
     # An existing zip is refused as an existing folder is, and kept as it was.
     mkdir -p "$work/out" && echo "an older zip" >"$work/out/A.zip"

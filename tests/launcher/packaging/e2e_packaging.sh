@@ -45,7 +45,7 @@ expect_zip_is_folder() {
             fail "$links_in_zip links in the zip, $links_in_folder in the folder"
     else
         [ "$links_in_folder" -eq 0 ] && [ "$links_in_zip" -eq 0 ] ||
-            fail "a Windows app holds links: $links_in_folder in the folder, $links_in_zip in the zip"
+            fail "links where none belong: $links_in_folder in the folder, $links_in_zip in the zip"
     fi
 }
 # A small runtime with the links runtimes have: legal/ files linking to java.base's (relative, inside), a linked

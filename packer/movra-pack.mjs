@@ -201,6 +201,9 @@ function runtimeOf(values) {
     if (values.runtime && values.jlink) {
         throw new UsageError('--runtime and --jlink exclude each other');
     }
+    if (values.jmods && !values.jlink) {
+        throw new UsageError('--jmods goes with --jlink, whose jlink links those module files');
+    }
     if (values.runtime) {
         return { copy: values.runtime };
     }

@@ -395,6 +395,7 @@ is not a PNG, GIF or JPEG image|--name A --main-class a.B --jar "$sample_jar" --
 holds the jars' folder under the name lib|--name A --main-class a.B --jar "$sample_jar" --add "$work/lib"
 --runtime $work/dangling/lib holds no Java VM (no bin/server/jvm.dll, no lib/server/libjvm.so)|--name A --main-class a.B --jar "$sample_jar" --runtime "$work/dangling/lib"
 A/jre/lib/src.zip is a link to $work/gone/src.zip, which does not exist|--name A --main-class a.B --jar "$sample_jar" --runtime "$work/dangling"
+--jmods goes with --jlink|--name A --main-class a.B --jar "$sample_jar" --jmods "$work"
 holds the --out folder|--name A --main-class a.B --jar "$sample_jar" --add "$work"
 --out $work/a-file/out: $work/a-file is not a folder|--name A --main-class a.B --jar "$sample_jar" --out "$work/a-file/out"
 ROWS

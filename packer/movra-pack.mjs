@@ -115,7 +115,8 @@ function checkName(name) {
 }
 
 // A Java class name: identifiers separated by dots (or slashes), as Java's own rules for identifiers have them.
-const javaClassName = /^[\p{L}\p{Nl}\p{Sc}\p{Pc}][\p{L}\p{Nl}\p{Sc}\p{Pc}\p{Mn}\p{Mc}\p{Nd}]*(?:[./][\p{L}\p{Nl}\p{Sc}\p{Pc}][\p{L}\p{Nl}\p{Sc}\p{Pc}\p{Mn}\p{Mc}\p{Nd}]*)*$/u;
+const javaIdentifier = '[\\p{L}\\p{Nl}\\p{Sc}\\p{Pc}][\\p{L}\\p{Nl}\\p{Sc}\\p{Pc}\\p{Mn}\\p{Mc}\\p{Nd}]*';
+const javaClassName = new RegExp(`^${javaIdentifier}(?:[./]${javaIdentifier})*$`, 'u');
 
 // A value the .lap holds as written: the launcher trims lines, ends them at a line break and continues one that
 // ends with ^.

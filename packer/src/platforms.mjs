@@ -38,7 +38,8 @@ export function binaryPlatform(file) {
         const pe = header.readUInt32LE(0x3c);
         if (pe + 6 <= length && header.readUInt32BE(pe) === 0x50450000) {
             const machine = header.readUInt16LE(pe + 4);
-            return { system: 'windows', title: `Windows ${peMachines[machine] ?? `machine 0x${machine.toString(16)}`}` };
+            const name = peMachines[machine] ?? `machine 0x${machine.toString(16)}`;
+            return { system: 'windows', title: `Windows ${name}` };
         }
     }
     return null;

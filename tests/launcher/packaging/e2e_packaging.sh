@@ -35,7 +35,8 @@ expect_refused() {
 # exactly when keep_links is yes, and nothing else is.
 expect_zip_is_folder() {
     local folder=$1 zip=$2 top=$3 keep_links=$4
-    (cd "$folder" && find . -mindepth 1 \( -type d -printf '%P/\n' -o -printf '%P\n' \) | sort) >"$work/folder-list.txt"
+    (cd "$folder" && find . -mindepth 1 \( -type d -printf '%P/\n' -o -printf '%P\n' \) | sort) \
+        >"$work/folder-list.txt"
     unzip -Z1 "$zip" | sed "s|^$top/||" | grep -v '^$' | sort >"$work/zip-list.txt"
     diff "$work/folder-list.txt" "$work/zip-list.txt" >"$work/zip-diff.txt" || fail "the zip is not the folder"
     links_in_folder=$(find "$folder" -type l | wc -l)

@@ -59,6 +59,7 @@ endif()
 
 # The packer runs on Node.js; its libraries (plain JavaScript) come along, so it needs no download.
 install(FILES packer/movra-pack.mjs packer/package.json packer/package-lock.json DESTINATION packer)
+install(DIRECTORY packer/src DESTINATION packer)
 install(DIRECTORY packer/node_modules DESTINATION packer)
 
 install(DIRECTORY docs/ DESTINATION docs)

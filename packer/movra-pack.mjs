@@ -1,27 +1,31 @@
 #!/usr/bin/env node
 // movra-pack: makes an application's folder from the Movra launcher, so that a Java program gets its own
-// executable, icon, name and version without a compiler. Runs wherever Node.js does (Linux and Windows).
+// executable, icon, name and version without a compiler. Runs wherever Node.js 18 or later does (Linux and
+// Windows).
 //
 //   node movra-pack.mjs --name App --main-class com.acme.Main --jar app.jar [options] --out DIR
 //
 // Writes DIR/App/App.exe (App on Linux), DIR/App/App.lap, DIR/App/lib/ (the jars), DIR/App/jre/ when a runtime
-// is bundled, and DIR/App.zip holding the folder.
-import { execFileSync } from 'node:child_process';
+// is bundled, DIR/App.zip holding the folder, and with --msi DIR/App.msi, a Windows installer of it.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 
-import * as ResEdit from 'resedit';
-import yazl from 'yazl';
-
-import { InstallerInputError, installerApp, makeMsi, takeFileTypes } from './msi.mjs';
+import { buildAppFolder } from './src/app-folder.mjs';
+import { UsageError, isInside, missingFolders, requireFile, requireFolder } from './src/files.mjs';
+import { describeInstaller, makeMsi, takeFileTypes } from './src/installer.mjs';
+import { findLauncher } from './src/platforms.mjs';
+import { checkRuntime } from './src/runtime.mjs';
+import { readSigningPassword, signExecutable } from './src/signing.mjs';
+import { readIcon } from './src/windows-exe.mjs';
+import { zipFolder } from './src/zip.mjs';
 
 const usage = `usage: movra-pack --name NAME --main-class CLASS --jar JAR [--jar JAR ...] --out DIR [options]
 
   --name NAME            the application's name: NAME.exe, NAME.lap, the folder and the zip
   --main-class CLASS     the class whose main the launcher calls
-  --jar JAR              a jar for the class path (repeat for each)
+  --jar JAR              a jar for the class path (repeat for each, in class path order)
   --out DIR              where the folder and the zip are made
   --icon FILE.ico        the executable's icon (Windows)
   --version X.Y.Z.W      file and product version (1 to 4 numbers; default 1.0.0.0)
@@ -29,14 +33,23 @@ const usage = `usage: movra-pack --name NAME --main-class CLASS --jar JAR [--jar
   --description TEXT     FileDescription (default: NAME)
   --copyright TEXT       LegalCopyright
   --console              the console launcher (MovraConsole64.exe) instead of the GUI one (Windows)
+  --min-java-version V   the lowest Java version the app runs on (movra.min.java.version)
+  --max-java-version V   the highest Java version the app runs on (movra.max.java.version)
+  --java-download-url U  the page offered when no Java fits (movra.java.download.url)
+  --jvm-option OPTION    a Java VM option, such as -Xmx512m (repeat for each)
+  --splash IMAGE         a splash image (PNG, GIF or JPEG), copied into the app (movra.splash)
+  --add PATH             a file or folder copied into the app's folder (repeat for each)
   --lap-line LINE        an extra line for the .lap (repeat for each)
   --runtime DIR          bundle a copy of this Java runtime as jre/
   --jlink JDK            bundle a runtime made by JDK's jlink ...
   --modules LIST         ... holding these modules (comma-separated; default java.base)
   --jmods DIR            ... from these module files (another platform's JDK jmods folder)
-  --sign-cert FILE       sign the executable (Authenticode, with osslsigncode) with this certificate ...
-  --sign-key FILE        ... and this private key
-  --sign-password TEXT   ... whose password this is
+  --sign-cert FILE       sign the executable (Authenticode, with osslsigncode) with this PEM certificate and
+                         --sign-key, or with this PKCS#12 file (.pfx, .p12) alone
+  --sign-key FILE        the PEM certificate's private key
+  --sign-password-env V  the key's password is in the environment variable V ...
+  --sign-password-file F ... or in the file F (its last line end not counted)
+  --sign-timestamp URL   an RFC 3161 time-stamp authority, so that the signature outlives the certificate
   --msi                  also make NAME.msi, a Windows installer of the folder (needs wixl)
   --per-user             ... installed for the current user (LocalAppData\\Programs) instead of per machine
   --desktop-shortcut     ... with a desktop shortcut beside the Start menu one
@@ -57,6 +70,12 @@ const options = {
     description: { type: 'string' },
     copyright: { type: 'string', default: '' },
     console: { type: 'boolean', default: false },
+    'min-java-version': { type: 'string' },
+    'max-java-version': { type: 'string' },
+    'java-download-url': { type: 'string' },
+    'jvm-option': { type: 'string', multiple: true, default: [] },
+    splash: { type: 'string' },
+    add: { type: 'string', multiple: true, default: [] },
     'lap-line': { type: 'string', multiple: true, default: [] },
     runtime: { type: 'string' },
     jlink: { type: 'string' },
@@ -65,6 +84,9 @@ const options = {
     'sign-cert': { type: 'string' },
     'sign-key': { type: 'string' },
     'sign-password': { type: 'string' },
+    'sign-password-env': { type: 'string' },
+    'sign-password-file': { type: 'string' },
+    'sign-timestamp': { type: 'string' },
     msi: { type: 'boolean', default: false },
     'per-user': { type: 'boolean', default: false },
     'desktop-shortcut': { type: 'boolean', default: false },
@@ -74,59 +96,76 @@ const options = {
     help: { type: 'boolean', default: false },
 };
 
-class UsageError extends Error {}
-
-// The launcher programs a folder may hold, for each platform: the GUI one and the console one.
-const platforms = [
-    { name: 'windows', gui: 'MovraLauncher.exe', console: 'MovraConsole64.exe', exeSuffix: '.exe', separator: '\\' },
-    { name: 'linux', gui: 'MovraLauncher', console: 'MovraLauncher', exeSuffix: '', separator: '/' },
-];
-
-// The options that only an installer reads.
-const installerOptions = ['per-user', 'desktop-shortcut', 'upgrade-code', 'service'];
-
-function parseCommandLine(argv) {
-    let parsed;
-    const { rest, fileTypes } = takeFileTypes(argv);
-    try {
-        parsed = parseArgs({ args: rest, options, strict: true, allowPositionals: false });
-    } catch (error) {
-        throw new UsageError(error.message);
-    }
-    const values = parsed.values;
-    if (values.help) {
-        return values;
-    }
-    for (const required of ['name', 'main-class', 'out']) {
-        if (!values[required]) {
-            throw new UsageError(`--${required} is required`);
+// "--lap-line -Xmx512m": a value option takes the next argument whatever it begins with, as getopt does.
+function joinOptionValues(argv) {
+    const joined = [];
+    for (let i = 0; i < argv.length; ++i) {
+        const option = /^--([^=]+)$/.exec(argv[i]);
+        if (option && options[option[1]]?.type === 'string' && i + 1 < argv.length) {
+            joined.push(`${argv[i]}=${argv[++i]}`);
+        } else {
+            joined.push(argv[i]);
         }
     }
-    if (values.jar.length === 0) {
-        throw new UsageError('at least one --jar is required');
+    return joined;
+}
+
+// Names Windows keeps for devices, with any extension ("CON", "nul.txt"), and names it changes (a trailing dot
+// or blank is dropped).
+const reservedName = /^(CON|PRN|AUX|NUL|COM[0-9¹²³]|LPT[0-9¹²³]|CONIN\$|CONOUT\$)(\..*)?$/i;
+
+function checkName(name) {
+    if (!/^[^\\/:*?"<>|\x00-\x1f]+$/.test(name) || name.startsWith('.')) {
+        throw new UsageError(`--name "${name}" cannot be a file name`);
     }
-    if (!/^[^\\/:*?"<>|\x00-\x1f]+$/.test(values.name) || values.name.startsWith('.')) {
-        throw new UsageError(`--name "${values.name}" cannot be a file name`);
+    if (reservedName.test(name)) {
+        throw new UsageError(`--name "${name}" cannot be a file name: Windows keeps it for a device`);
     }
-    const jarNames = values.jar.map((jar) => path.basename(jar));
-    const twice = jarNames.find((name, index) => jarNames.indexOf(name) !== index);
-    if (twice) {
-        throw new UsageError(`two jars named ${twice}: lib/ holds one file of each name`);
+    if (/[. ]$/.test(name)) {
+        throw new UsageError(`--name "${name}" cannot be a file name: Windows drops a trailing dot or blank`);
     }
-    if (values.runtime && values.jlink) {
-        throw new UsageError('--runtime and --jlink exclude each other');
+}
+
+// A Java class name: identifiers separated by dots (or slashes), as Java's own rules for identifiers have them.
+const javaIdentifier = '[\\p{L}\\p{Nl}\\p{Sc}\\p{Pc}][\\p{L}\\p{Nl}\\p{Sc}\\p{Pc}\\p{Mn}\\p{Mc}\\p{Nd}]*';
+const javaClassName = new RegExp(`^${javaIdentifier}(?:[./]${javaIdentifier})*$`, 'u');
+
+// A value the .lap holds as written: the launcher trims lines, ends them at a line break and continues one that
+// ends with ^.
+function checkLapValue(value, what) {
+    if (/[\r\n]/.test(value)) {
+        throw new UsageError(`${what} "${value}" holds a line break, which a .lap line cannot`);
     }
-    if (Boolean(values['sign-cert']) !== Boolean(values['sign-key'])) {
-        throw new UsageError('--sign-cert and --sign-key go together');
+    if (/^[ \t]|[ \t]$/.test(value)) {
+        throw new UsageError(`${what} "${value}" begins or ends with a blank, which the launcher would drop`);
     }
-    values.versionNumbers = parseVersion(values.version);
-    values.description ??= values.name;
-    values.fileTypes = fileTypes;
-    const installerOnly = installerOptions.find((name) => values[name]) ?? (fileTypes.length > 0 && 'file-type');
-    if (installerOnly && !values.msi) {
-        throw new UsageError(`--${installerOnly} is an installer's option: add --msi`);
+    if (value.endsWith('^')) {
+        throw new UsageError(`${what} "${value}" ends with ^, which continues a .lap line`);
     }
-    return values;
+    return value;
+}
+
+function checkJavaVersion(value, option) {
+    if (value !== undefined && !/^\d+(?:[._-]\d+)*$/.test(value)) {
+        throw new UsageError(`--${option} "${value}" is not a Java version (such as 17, 1.8 or 1.8.0_301)`);
+    }
+    return value;
+}
+
+function checkWebAddress(value, option) {
+    if (value === undefined) {
+        return value;
+    }
+    let url = null;
+    try {
+        url = new URL(value);
+    } catch {
+        // refused below
+    }
+    if (!url || !['http:', 'https:'].includes(url.protocol)) {
+        throw new UsageError(`--${option} "${value}" is not an http:// or https:// address`);
+    }
+    return checkLapValue(value, `--${option}`);
 }
 
 // "1.2.3" gives [1, 2, 3, 0]: the four 16-bit numbers of a Windows version.
@@ -138,237 +177,251 @@ function parseVersion(text) {
     return [...parts.map(Number), 0, 0, 0].slice(0, 4);
 }
 
-function requireFile(file, what) {
-    if (!fs.existsSync(file) || !fs.statSync(file).isFile()) {
-        throw new UsageError(`${what} ${file} is not a file`);
+function signingOf(values) {
+    if (values['sign-password'] !== undefined) {
+        throw new UsageError('--sign-password is not taken: a password on a command line is seen by other users ' +
+            'of the machine; use --sign-password-env or --sign-password-file');
     }
-}
-
-function requireFolder(folder, what) {
-    if (!fs.existsSync(folder) || !fs.statSync(folder).isDirectory()) {
-        throw new UsageError(`${what} ${folder} is not a folder`);
+    const cert = values['sign-cert'];
+    const pkcs12 = cert !== undefined && /\.(pfx|p12)$/i.test(cert);
+    if (pkcs12 && values['sign-key']) {
+        throw new UsageError(`--sign-key does not go with the PKCS#12 file ${cert}, which holds the key`);
     }
-}
-
-// The platform is the one whose GUI launcher lies in the launcher folder.
-function findLauncher(launcherDir, wantConsole) {
-    requireFolder(launcherDir, 'the launcher folder');
-    const platform = platforms.find((p) => fs.existsSync(path.join(launcherDir, p.gui)));
-    if (!platform) {
-        throw new UsageError(`no launcher (${platforms.map((p) => p.gui).join(' or ')}) in ${launcherDir}`);
+    if (!pkcs12 && Boolean(cert) !== Boolean(values['sign-key'])) {
+        throw new UsageError('--sign-cert and --sign-key go together');
     }
-    const program = path.join(launcherDir, wantConsole ? platform.console : platform.gui);
-    requireFile(program, 'the launcher');
-    return { platform, program };
-}
-
-function lapText(values, platform, bundled) {
-    const sep = platform.separator;
-    const lines = [
-        `# Settings of ${values.name}, made by movra-pack.`,
-        `movra.main.class=${values['main-class']}`,
-        `movra.classpath.jars.dir=\${SELF_HOME}${sep}lib`,
-    ];
-    if (bundled) {
-        lines.push(`movra.java.home.path=\${SELF_HOME}${sep}jre`);
-    }
-    lines.push(...values['lap-line']);
-    const lineEnd = platform.name === 'windows' ? '\r\n' : '\n';
-    return lines.join(lineEnd) + lineEnd;
-}
-
-// The icon, the version information and the names of the Windows executable, through resedit.
-function brandExecutable(bytes, values, program) {
-    let exe;
-    try {
-        exe = ResEdit.NtExecutable.from(bytes, { ignoreCert: true });
-    } catch (error) {
-        throw new Error(`cannot edit the resources of ${program} (${error.message}): ` +
-            'use the launcher of the release package, which is stripped');
-    }
-    const resources = ResEdit.NtExecutableResource.from(exe);
-    const english = 1033;
-    if (values.icon) {
-        const icon = ResEdit.Data.IconFile.from(fs.readFileSync(values.icon));
-        if (icon.icons.length === 0) {
-            throw new UsageError(`the icon ${values.icon} holds no image`);
+    const signingOnly = ['sign-password-env', 'sign-password-file', 'sign-timestamp'].filter((o) => values[o]);
+    if (!cert) {
+        if (signingOnly.length > 0) {
+            throw new UsageError(`--${signingOnly[0]} goes with --sign-cert`);
         }
-        const groups = ResEdit.Resource.IconGroupEntry.fromEntries(resources.entries);
-        const groupId = groups.length > 0 ? groups[0].id : 1;
-        ResEdit.Resource.IconGroupEntry.replaceIconsForResource(
-            resources.entries, groupId, english, icon.icons.map((item) => item.data));
+        return null;
     }
-    const [info] = ResEdit.Resource.VersionInfo.fromEntries(resources.entries);
-    const versionInfo = info ?? ResEdit.Resource.VersionInfo.createEmpty();
-    const language = { lang: english, codepage: 1200 };
-    const versionText = values.versionNumbers.join('.');
-    versionInfo.setFileVersion(...values.versionNumbers, english);
-    versionInfo.setProductVersion(...values.versionNumbers, english);
-    versionInfo.setStringValues(language, {
-        ProductName: values.name,
-        FileDescription: values.description,
-        CompanyName: values.company,
-        FileVersion: versionText,
-        ProductVersion: versionText,
-        InternalName: values.name,
-        OriginalFilename: `${values.name}.exe`,
-        LegalCopyright: values.copyright,
-    });
-    versionInfo.outputToResourceEntries(resources.entries);
-    resources.outputResource(exe);
-    return Buffer.from(exe.generate());
-}
-
-function signExecutable(file, values) {
-    const unsigned = `${file}.unsigned`;
-    fs.renameSync(file, unsigned);
-    const args = ['sign', '-certs', values['sign-cert'], '-key', values['sign-key'], '-n', values.name,
-        '-in', unsigned, '-out', file];
-    if (values['sign-password']) {
-        args.splice(5, 0, '-pass', values['sign-password']);
+    if (values['sign-password-env'] && values['sign-password-file']) {
+        throw new UsageError('--sign-password-env and --sign-password-file exclude each other');
     }
-    try {
-        execFileSync('osslsigncode', args, { stdio: ['ignore', 'ignore', 'inherit'] });
-    } catch (error) {
-        throw new Error(`osslsigncode could not sign ${file}: ${error.message}`);
-    } finally {
-        fs.rmSync(unsigned, { force: true });
-    }
-}
-
-function bundleRuntime(values, target) {
-    if (values.runtime) {
-        requireFolder(values.runtime, '--runtime');
-        fs.cpSync(values.runtime, target, { recursive: true, verbatimSymlinks: true });
-        return;
-    }
-    const jdk = values.jlink;
-    const jlink = ['jlink.exe', 'jlink'].map((name) => path.join(jdk, 'bin', name)).find(fs.existsSync);
-    if (!jlink) {
-        throw new UsageError(`--jlink ${jdk} holds no bin/jlink`);
-    }
-    const args = ['--add-modules', values.modules, '--output', target, '--strip-debug', '--no-header-files',
-        '--no-man-pages'];
-    if (values.jmods) {
-        requireFolder(values.jmods, '--jmods');
-        args.unshift('--module-path', values.jmods);
-    }
-    execFileSync(jlink, args, { stdio: ['ignore', 'ignore', 'inherit'] });
-}
-
-// Every file below folder, under prefix in the zip, with its mode (so the Linux launcher stays executable).
-function zipFolder(folder, prefix, zipFile) {
-    const zip = new yazl.ZipFile();
-    const add = (dir, inZip) => {
-        for (const entry of fs.readdirSync(dir, { withFileTypes: true }).sort((a, b) => a.name < b.name ? -1 : 1)) {
-            const full = path.join(dir, entry.name);
-            const name = `${inZip}/${entry.name}`;
-            if (entry.isDirectory()) {
-                zip.addEmptyDirectory(name);
-                add(full, name);
-            } else if (entry.isFile()) {
-                zip.addFile(full, name, { mode: fs.statSync(full).mode });
-            }
-        }
+    return {
+        pkcs12: pkcs12 ? cert : undefined,
+        cert: pkcs12 ? undefined : cert,
+        key: values['sign-key'],
+        passwordEnv: values['sign-password-env'],
+        passwordFile: values['sign-password-file'],
+        timestamp: checkWebAddress(values['sign-timestamp'], 'sign-timestamp'),
     };
-    add(folder, prefix);
-    zip.end();
-    return new Promise((resolve, reject) => {
-        const output = fs.createWriteStream(zipFile);
-        output.on('close', resolve);
-        output.on('error', reject);
-        zip.outputStream.pipe(output);
+}
+
+function runtimeOf(values) {
+    if (values.runtime && values.jlink) {
+        throw new UsageError('--runtime and --jlink exclude each other');
+    }
+    if (values.jmods && !values.jlink) {
+        throw new UsageError('--jmods goes with --jlink, whose jlink links those module files');
+    }
+    if (values.runtime) {
+        return { copy: values.runtime };
+    }
+    return values.jlink ? { jlink: values.jlink, modules: values.modules, jmods: values.jmods } : null;
+}
+
+// The files the app's folder holds beside the executable, the .lap, lib/ and jre/: two of one name, or one
+// named like those, would overwrite each other (names compared as Windows does, ignoring case).
+function checkExtraNames(app) {
+    const taken = new Map([[`${app.name}.exe`, 'the executable'], [app.name, 'the executable'],
+        [`${app.name}.lap`, 'the .lap'], ['lib', 'the jars\' folder'], ['jre', 'the runtime\'s folder']]
+        .map(([name, what]) => [name.toLowerCase(), what]));
+    for (const [file, option] of [[app.splash, 'splash'], ...app.extras.map((extra) => [extra, 'add'])]) {
+        if (!file) {
+            continue;
+        }
+        const name = path.basename(path.resolve(file));
+        const clash = taken.get(name.toLowerCase());
+        if (clash) {
+            throw new UsageError(`--${option} ${file}: the app's folder holds ${clash} under the name ${name}`);
+        }
+        taken.set(name.toLowerCase(), file);
+    }
+}
+
+// The options that only an installer reads.
+const installerOptions = ['per-user', 'desktop-shortcut', 'upgrade-code', 'service'];
+
+// The installer's part of the app's description, or null without --msi.
+function installerOf(app, values, fileTypes) {
+    if (!values.msi) {
+        const installerOnly = installerOptions.find((name) => values[name]) ?? (fileTypes.length > 0 && 'file-type');
+        if (installerOnly) {
+            throw new UsageError(`--${installerOnly} is an installer's option: add --msi`);
+        }
+        return null;
+    }
+    return describeInstaller(app, values, fileTypes, app.lapLines.join('\n'));
+}
+
+// The app's description, from the command line: everything an output form needs, checked.
+function describeApp(values, fileTypes) {
+    for (const required of ['name', 'main-class', 'out']) {
+        if (!values[required]) {
+            throw new UsageError(`--${required} is required`);
+        }
+    }
+    if (values.jar.length === 0) {
+        throw new UsageError('at least one --jar is required');
+    }
+    checkName(values.name);
+    if (!javaClassName.test(values['main-class'])) {
+        throw new UsageError(`--main-class "${values['main-class']}" is not a Java class name ` +
+            '(such as com.acme.Main)');
+    }
+    const jarNames = values.jar.map((jar) => path.basename(jar).toLowerCase());
+    const twice = jarNames.findIndex((name, index) => jarNames.indexOf(name) !== index);
+    if (twice >= 0) {
+        throw new UsageError(`two jars named ${path.basename(values.jar[twice])}: lib/ holds one file of each name`);
+    }
+    values['jvm-option'].forEach((option) => {
+        if (!option.startsWith('-')) {
+            throw new UsageError(`--jvm-option "${option}" does not begin with "-" (a VM option such as -Xmx512m)`);
+        }
+        checkLapValue(option, '--jvm-option');
     });
+    if (values.splash && !/\.(png|gif|jpe?g)$/i.test(values.splash)) {
+        throw new UsageError(`--splash ${values.splash} is not a PNG, GIF or JPEG image, which Java's splash ` +
+            'screen shows');
+    }
+    const app = {
+        name: values.name,
+        mainClass: values['main-class'],
+        jars: values.jar,
+        out: values.out,
+        icon: values.icon,
+        versionNumbers: parseVersion(values.version),
+        company: values.company,
+        description: values.description ?? values.name,
+        copyright: values.copyright,
+        console: values.console,
+        minJavaVersion: checkJavaVersion(values['min-java-version'], 'min-java-version'),
+        maxJavaVersion: checkJavaVersion(values['max-java-version'], 'max-java-version'),
+        downloadUrl: checkWebAddress(values['java-download-url'], 'java-download-url'),
+        jvmOptions: values['jvm-option'],
+        splash: values.splash,
+        extras: values.add,
+        lapLines: values['lap-line'],
+        runtime: runtimeOf(values),
+        signing: signingOf(values),
+        launcherDir: values['launcher-dir'] ?? path.join(path.dirname(fileURLToPath(import.meta.url)), '..'),
+    };
+    checkExtraNames(app);
+    app.installer = installerOf(app, values, fileTypes);
+    return app;
 }
 
-function makeAppFolder(values, platform, program, appDir) {
-    const bundled = Boolean(values.runtime || values.jlink);
-    const exe = path.join(appDir, values.name + platform.exeSuffix);
-    const launcherBytes = fs.readFileSync(program);
-    const exeBytes = platform.name === 'windows' ? brandExecutable(launcherBytes, values, program) : launcherBytes;
-    fs.writeFileSync(exe, exeBytes, { mode: 0o755 });
-    if (values['sign-cert']) {
-        console.log(`Signing ${values.name + platform.exeSuffix}`);
-        signExecutable(exe, values);
+// The checks of the files the app is made of, and those that depend on the launcher's platform.
+function checkInputs(app, launcher) {
+    const { platform } = launcher;
+    app.jars.forEach((jar) => requireFile(jar, '--jar'));
+    const separators = platform.name === 'windows' ? ';' : ':;';
+    for (const jar of app.jars) {
+        const name = path.basename(jar);
+        if ([...separators].some((c) => name.includes(c))) {
+            throw new UsageError(`--jar ${jar}: a jar whose name holds "${separators[0]}" cannot be on a class path`);
+        }
+        checkLapValue(name, '--jar');
     }
-    fs.writeFileSync(path.join(appDir, `${values.name}.lap`), lapText(values, platform, bundled));
-    for (const jar of values.jar) {
-        fs.copyFileSync(jar, path.join(appDir, 'lib', path.basename(jar)));
-    }
-    if (bundled) {
-        console.log('Bundling a Java runtime as jre/');
-        bundleRuntime(values, path.join(appDir, 'jre'));
-    }
-}
-
-async function pack(values) {
-    const launcherDir = values['launcher-dir'] ?? path.join(path.dirname(fileURLToPath(import.meta.url)), '..');
-    const { platform, program } = findLauncher(launcherDir, values.console);
-    values.jar.forEach((jar) => requireFile(jar, '--jar'));
-    if (values.icon) {
-        requireFile(values.icon, '--icon');
-    }
-    if (platform.name !== 'windows' && (values.icon || values['sign-cert'] || values.msi)) {
+    if (platform.name !== 'windows' && (app.icon || app.signing || app.installer)) {
         throw new UsageError('--icon, --sign-cert and --msi need the Windows launcher');
     }
-    const exeName = values.name + platform.exeSuffix;
-    const installer = values.msi ? installerApp(values, exeName, lapText(values, platform, false)) : undefined;
+    if (app.icon) {
+        requireFile(app.icon, '--icon');
+        readIcon(app.icon);
+    }
+    if (app.splash) {
+        requireFile(app.splash, '--splash');
+        checkLapValue(path.basename(app.splash), '--splash');
+    }
+    for (const extra of app.extras) {
+        if (!fs.existsSync(extra)) {
+            throw new UsageError(`--add ${extra} is neither a file nor a folder`);
+        }
+    }
+    for (const [folder, option] of [[app.runtime?.copy, 'runtime'], ...app.extras.map((extra) => [extra, 'add'])]) {
+        if (folder && isInside(app.out, folder)) {
+            throw new UsageError(`--${option} ${folder} holds the --out folder ${app.out}, which cannot be copied ` +
+                'into itself');
+        }
+    }
+    if (app.runtime?.copy) {
+        requireFolder(app.runtime.copy, '--runtime');
+        checkRuntime(app.runtime.copy, launcher, `--runtime ${app.runtime.copy}`);
+    }
+    if (app.signing) {
+        for (const file of [app.signing.pkcs12, app.signing.cert, app.signing.key].filter(Boolean)) {
+            requireFile(file, file === app.signing.key ? '--sign-key' : '--sign-cert');
+        }
+    }
+}
 
-    const appDir = path.join(values.out, values.name);
-    if (fs.existsSync(appDir)) {
-        throw new UsageError(`${appDir} exists already: remove it or choose another --out`);
+// Makes the folder and the zip under temporary names and renames them at the end, so that a failed run leaves
+// nothing behind: no half-made folder or zip, and no --out folder it created.
+async function pack(app) {
+    const launcher = findLauncher(app.launcherDir, app.console);
+    checkInputs(app, launcher);
+    const password = app.signing ? readSigningPassword(app.signing) : null;
+    const appDir = path.join(app.out, app.name);
+    const zipFile = path.join(app.out, `${app.name}.zip`);
+    const msiFile = path.join(app.out, `${app.name}.msi`);
+    for (const made of app.installer ? [appDir, zipFile, msiFile] : [appDir, zipFile]) {
+        if (fs.existsSync(made)) {
+            throw new UsageError(`${made} exists already: remove it or choose another --out`);
+        }
     }
-    // Made under a temporary name and renamed at the end, so a failed run leaves no half-made folder.
-    const partialDir = path.join(values.out, `.${values.name}.partial`);
+    const createdFolders = missingFolders(app.out);
+    const existing = createdFolders.length > 0 ? path.dirname(createdFolders[0]) : app.out;
+    requireFolder(existing, `--out ${app.out}:`);
+    const partialDir = path.join(app.out, `.${app.name}.partial`);
+    const partialZip = path.join(app.out, `.${app.name}.zip.partial`);
+    const partialMsi = path.join(app.out, `.${app.name}.msi.partial`);
     fs.rmSync(partialDir, { recursive: true, force: true });
-    fs.mkdirSync(path.join(partialDir, 'lib'), { recursive: true });
     console.log(`Making ${appDir}`);
-    const msiFile = path.join(values.out, `${values.name}.msi`);
-    const partialMsi = path.join(values.out, `.${values.name}.msi.partial`);
-    if (installer && fs.existsSync(msiFile)) {
-        throw new UsageError(`${msiFile} exists already: remove it or choose another --out`);
-    }
     try {
-        makeAppFolder(values, platform, program, partialDir);
-        if (installer) {
-            makeInstaller(values, installer, partialDir, partialMsi);
+        fs.mkdirSync(partialDir, { recursive: true });
+        buildAppFolder(app, launcher, partialDir, password);
+        console.log(`Writing ${zipFile}`);
+        await zipFolder(partialDir, app.name, partialZip);
+        if (app.installer) {
+            console.log(`Writing ${msiFile}`);
+            makeMsi(app.installer, partialDir, partialMsi, path.join(app.out, `.${app.name}.wxs`));
+            if (app.signing) {
+                signExecutable(partialMsi, app.signing, password, app.name);
+            }
+        }
+        fs.renameSync(partialDir, appDir);
+        fs.renameSync(partialZip, zipFile);
+        if (app.installer) {
+            fs.renameSync(partialMsi, msiFile);
         }
     } catch (error) {
         fs.rmSync(partialDir, { recursive: true, force: true });
+        fs.rmSync(partialZip, { force: true });
         fs.rmSync(partialMsi, { force: true });
+        for (const folder of createdFolders.reverse().filter((dir) => fs.existsSync(dir))) {
+            fs.rmdirSync(folder);
+        }
         throw error;
-    }
-    fs.renameSync(partialDir, appDir);
-    const zipFile = path.join(values.out, `${values.name}.zip`);
-    console.log(`Writing ${zipFile}`);
-    await zipFolder(appDir, values.name, zipFile);
-    if (installer) {
-        fs.renameSync(partialMsi, msiFile);
-    }
-}
-
-// The installer of the folder, made while the folder still has its temporary name, and signed like the executable.
-function makeInstaller(values, installer, folder, msiFile) {
-    console.log(`Writing ${path.join(values.out, `${values.name}.msi`)}`);
-    makeMsi(installer, folder, msiFile, path.join(values.out, `.${values.name}.wxs`));
-    if (values['sign-cert']) {
-        signExecutable(msiFile, values);
     }
 }
 
 try {
-    const values = parseCommandLine(process.argv.slice(2));
+    const { rest, fileTypes } = takeFileTypes(process.argv.slice(2));
+    const values = parseArgs({ args: joinOptionValues(rest), options, strict: true, allowPositionals: false }).values;
     if (values.help) {
         console.log(usage);
     } else {
-        await pack(values);
+        await pack(describeApp(values, fileTypes));
     }
 } catch (error) {
+    const usageError = error instanceof UsageError || error.code?.startsWith?.('ERR_PARSE_ARGS');
     console.error(`movra-pack: ${error.message}`);
-    if (error instanceof UsageError || error instanceof InstallerInputError) {
+    if (usageError) {
         console.error("Run 'movra-pack --help' for the options.");
-        process.exitCode = 2;
-    } else {
-        process.exitCode = 1;
     }
+    process.exitCode = usageError ? 2 : 1;
 }

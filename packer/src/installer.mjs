@@ -11,7 +11,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 
-export class InstallerInputError extends Error {}
+import { UsageError } from './files.mjs';
 
 // Windows Installer compares the first three numbers of ProductVersion, each within these limits.
 const versionLimits = [255, 255, 65535];
@@ -20,7 +20,7 @@ const versionLimits = [255, 255, 65535];
 export function productVersion(versionNumbers) {
     versionNumbers.slice(0, 3).forEach((number, index) => {
         if (number > versionLimits[index]) {
-            throw new InstallerInputError(`--version ${versionNumbers.join('.')}: an installer's version has at most ` +
+            throw new UsageError(`--version ${versionNumbers.join('.')}: an installer's version has at most ` +
                 `${versionLimits.join('.')} in its first three numbers`);
         }
     });
@@ -41,7 +41,7 @@ export function defaultUpgradeCode(appName) {
 export function parseUpgradeCode(text) {
     const code = text.replace(/^\{(.*)\}$/, '$1').toUpperCase();
     if (!/^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$/.test(code)) {
-        throw new InstallerInputError(`--upgrade-code "${text}" is not a GUID (XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX)`);
+        throw new UsageError(`--upgrade-code "${text}" is not a GUID (XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX)`);
     }
     return code;
 }
@@ -49,10 +49,10 @@ export function parseUpgradeCode(text) {
 // "--file-type .cafe 'Café document'" as given: an extension of letters and digits, and what the type is called.
 export function parseFileType(extension, description) {
     if (!/^\.[A-Za-z0-9_-]{1,32}$/.test(extension ?? '')) {
-        throw new InstallerInputError(`--file-type "${extension ?? ''}" is not an extension such as .cafe`);
+        throw new UsageError(`--file-type "${extension ?? ''}" is not an extension such as .cafe`);
     }
     if (!description || /[\x00-\x1f]/.test(description)) {
-        throw new InstallerInputError(`--file-type ${extension} needs the type's name after it ("My document")`);
+        throw new UsageError(`--file-type ${extension} needs the type's name after it ("My document")`);
     }
     return { extension: extension.slice(1).toLowerCase(), description };
 }
@@ -116,7 +116,7 @@ function folderTree(root, relative = '') {
         } else if (entry.isFile()) {
             node.files.push(inner);
         } else {
-            throw new InstallerInputError(`${path.join(root, inner)} is neither a file nor a folder`);
+            throw new UsageError(`${path.join(root, inner)} is neither a file nor a folder`);
         }
     }
     return node;
@@ -238,33 +238,33 @@ export function wixSource(app, root) {
         '  </Product>\n</Wix>\n';
 }
 
-// The installer's description from the packer's options and the app folder it made.
-export function installerApp(values, exeName, lapText) {
-    const app = {
-        name: values.name,
-        company: values.company,
-        description: values.description,
-        exeName,
-        productVersion: productVersion(values.versionNumbers),
-        upgradeCode: values['upgrade-code'] ? parseUpgradeCode(values['upgrade-code']) : defaultUpgradeCode(values.name),
+// What the installer adds to the app's description, from the packer's options; lapText is the app's .lap.
+export function describeInstaller(app, values, fileTypes, lapText) {
+    const installer = {
+        name: app.name,
+        company: app.company,
+        description: app.description,
+        exeName: `${app.name}.exe`,
+        productVersion: productVersion(app.versionNumbers),
+        upgradeCode: values['upgrade-code'] ? parseUpgradeCode(values['upgrade-code']) : defaultUpgradeCode(app.name),
         perUser: values['per-user'],
         desktopShortcut: values['desktop-shortcut'],
-        fileTypes: values.fileTypes,
-        progIdBase: values.name.replace(/[^A-Za-z0-9]/g, '') || 'App',
+        fileTypes,
+        progIdBase: app.name.replace(/[^A-Za-z0-9]/g, '') || 'App',
     };
     if (values.service) {
-        if (!values.console) {
-            throw new InstallerInputError('--service needs --console: only the console launcher runs as a service');
+        if (!app.console) {
+            throw new UsageError('--service needs --console: only the console launcher runs as a service');
         }
-        if (app.perUser) {
-            throw new InstallerInputError('--service and --per-user exclude each other: a service is installed per machine');
+        if (installer.perUser) {
+            throw new UsageError('--service and --per-user exclude each other: a service is installed per machine');
         }
-        app.service = serviceFromLap(lapText);
-        if (!app.service) {
-            throw new InstallerInputError('--service needs movra.service.name in the .lap (--lap-line movra.service.name=...)');
+        installer.service = serviceFromLap(lapText);
+        if (!installer.service) {
+            throw new UsageError('--service needs movra.service.name in the .lap (--lap-line movra.service.name=...)');
         }
     }
-    return app;
+    return installer;
 }
 
 // Writes msiFile for the app folder at root, through the WiX source file source (removed afterwards).
@@ -277,7 +277,7 @@ export function makeMsi(app, root, msiFile, source) {
         });
     } catch (error) {
         if (error.code === 'ENOENT') {
-            throw new InstallerInputError('--msi needs wixl (Debian package wixl): apt-get install wixl');
+            throw new UsageError('--msi needs wixl (Debian package wixl): apt-get install wixl');
         }
         throw new Error(`wixl could not make ${msiFile}: ${String(error.stderr ?? error.message).trim()}`);
     } finally {

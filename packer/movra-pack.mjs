@@ -6,7 +6,7 @@
 //   node movra-pack.mjs --name App --main-class com.acme.Main --jar app.jar [options] --out DIR
 //
 // Writes DIR/App/App.exe (App on Linux), DIR/App/App.lap, DIR/App/lib/ (the jars), DIR/App/jre/ when a runtime
-// is bundled, and DIR/App.zip holding the folder.
+// is bundled, DIR/App.zip holding the folder, and with --msi DIR/App.msi, a Windows installer of it.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -14,9 +14,10 @@ import { parseArgs } from 'node:util';
 
 import { buildAppFolder } from './src/app-folder.mjs';
 import { UsageError, isInside, missingFolders, requireFile, requireFolder } from './src/files.mjs';
+import { describeInstaller, makeMsi, takeFileTypes } from './src/installer.mjs';
 import { findLauncher } from './src/platforms.mjs';
 import { checkRuntime } from './src/runtime.mjs';
-import { readSigningPassword } from './src/signing.mjs';
+import { readSigningPassword, signExecutable } from './src/signing.mjs';
 import { readIcon } from './src/windows-exe.mjs';
 import { zipFolder } from './src/zip.mjs';
 
@@ -49,6 +50,12 @@ const usage = `usage: movra-pack --name NAME --main-class CLASS --jar JAR [--jar
   --sign-password-env V  the key's password is in the environment variable V ...
   --sign-password-file F ... or in the file F (its last line end not counted)
   --sign-timestamp URL   an RFC 3161 time-stamp authority, so that the signature outlives the certificate
+  --msi                  also make NAME.msi, a Windows installer of the folder (needs wixl)
+  --per-user             ... installed for the current user (LocalAppData\\Programs) instead of per machine
+  --desktop-shortcut     ... with a desktop shortcut beside the Start menu one
+  --upgrade-code GUID    ... the app's upgrade code (default: derived from NAME; keep it for every version)
+  --file-type EXT NAME   ... opening files of type EXT (.cafe) named NAME with the app (repeat for each)
+  --service              ... registering the console app as the service its .lap names
   --launcher-dir DIR     the folder holding the launcher programs (default: the one above this tool)
   --help                 this text`;
 
@@ -80,6 +87,11 @@ const options = {
     'sign-password-env': { type: 'string' },
     'sign-password-file': { type: 'string' },
     'sign-timestamp': { type: 'string' },
+    msi: { type: 'boolean', default: false },
+    'per-user': { type: 'boolean', default: false },
+    'desktop-shortcut': { type: 'boolean', default: false },
+    'upgrade-code': { type: 'string' },
+    service: { type: 'boolean', default: false },
     'launcher-dir': { type: 'string' },
     help: { type: 'boolean', default: false },
 };
@@ -230,8 +242,23 @@ function checkExtraNames(app) {
     }
 }
 
+// The options that only an installer reads.
+const installerOptions = ['per-user', 'desktop-shortcut', 'upgrade-code', 'service'];
+
+// The installer's part of the app's description, or null without --msi.
+function installerOf(app, values, fileTypes) {
+    if (!values.msi) {
+        const installerOnly = installerOptions.find((name) => values[name]) ?? (fileTypes.length > 0 && 'file-type');
+        if (installerOnly) {
+            throw new UsageError(`--${installerOnly} is an installer's option: add --msi`);
+        }
+        return null;
+    }
+    return describeInstaller(app, values, fileTypes, app.lapLines.join('\n'));
+}
+
 // The app's description, from the command line: everything an output form needs, checked.
-function describeApp(values) {
+function describeApp(values, fileTypes) {
     for (const required of ['name', 'main-class', 'out']) {
         if (!values[required]) {
             throw new UsageError(`--${required} is required`);
@@ -283,6 +310,7 @@ function describeApp(values) {
         launcherDir: values['launcher-dir'] ?? path.join(path.dirname(fileURLToPath(import.meta.url)), '..'),
     };
     checkExtraNames(app);
+    app.installer = installerOf(app, values, fileTypes);
     return app;
 }
 
@@ -298,8 +326,8 @@ function checkInputs(app, launcher) {
         }
         checkLapValue(name, '--jar');
     }
-    if (platform.name !== 'windows' && (app.icon || app.signing)) {
-        throw new UsageError('--icon and --sign-cert need the Windows launcher');
+    if (platform.name !== 'windows' && (app.icon || app.signing || app.installer)) {
+        throw new UsageError('--icon, --sign-cert and --msi need the Windows launcher');
     }
     if (app.icon) {
         requireFile(app.icon, '--icon');
@@ -339,7 +367,8 @@ async function pack(app) {
     const password = app.signing ? readSigningPassword(app.signing) : null;
     const appDir = path.join(app.out, app.name);
     const zipFile = path.join(app.out, `${app.name}.zip`);
-    for (const made of [appDir, zipFile]) {
+    const msiFile = path.join(app.out, `${app.name}.msi`);
+    for (const made of app.installer ? [appDir, zipFile, msiFile] : [appDir, zipFile]) {
         if (fs.existsSync(made)) {
             throw new UsageError(`${made} exists already: remove it or choose another --out`);
         }
@@ -349,6 +378,7 @@ async function pack(app) {
     requireFolder(existing, `--out ${app.out}:`);
     const partialDir = path.join(app.out, `.${app.name}.partial`);
     const partialZip = path.join(app.out, `.${app.name}.zip.partial`);
+    const partialMsi = path.join(app.out, `.${app.name}.msi.partial`);
     fs.rmSync(partialDir, { recursive: true, force: true });
     console.log(`Making ${appDir}`);
     try {
@@ -356,11 +386,22 @@ async function pack(app) {
         buildAppFolder(app, launcher, partialDir, password);
         console.log(`Writing ${zipFile}`);
         await zipFolder(partialDir, app.name, partialZip);
+        if (app.installer) {
+            console.log(`Writing ${msiFile}`);
+            makeMsi(app.installer, partialDir, partialMsi, path.join(app.out, `.${app.name}.wxs`));
+            if (app.signing) {
+                signExecutable(partialMsi, app.signing, password, app.name);
+            }
+        }
         fs.renameSync(partialDir, appDir);
         fs.renameSync(partialZip, zipFile);
+        if (app.installer) {
+            fs.renameSync(partialMsi, msiFile);
+        }
     } catch (error) {
         fs.rmSync(partialDir, { recursive: true, force: true });
         fs.rmSync(partialZip, { force: true });
+        fs.rmSync(partialMsi, { force: true });
         for (const folder of createdFolders.reverse().filter((dir) => fs.existsSync(dir))) {
             fs.rmdirSync(folder);
         }
@@ -369,12 +410,12 @@ async function pack(app) {
 }
 
 try {
-    const values = parseArgs({ args: joinOptionValues(process.argv.slice(2)), options, strict: true,
-        allowPositionals: false }).values;
+    const { rest, fileTypes } = takeFileTypes(process.argv.slice(2));
+    const values = parseArgs({ args: joinOptionValues(rest), options, strict: true, allowPositionals: false }).values;
     if (values.help) {
         console.log(usage);
     } else {
-        await pack(describeApp(values));
+        await pack(describeApp(values, fileTypes));
     }
 } catch (error) {
     const usageError = error instanceof UsageError || error.code?.startsWith?.('ERR_PARSE_ARGS');

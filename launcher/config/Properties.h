@@ -80,6 +80,7 @@ public:
     void setSplashFile(const std::wstring& v) { m_splashFile = v; }
     void setClassData(const std::wstring& v) { m_classData = v; }
     void setClassDataDir(const std::wstring& v) { m_classDataDir = v; }
+    void setSingleInstanceName(const std::wstring& v) { m_singleInstanceName = v; }
     void setJavaDownloadUrl(const std::wstring& v) { m_javaDownloadUrl = v; }
 
     // Plain readers: each returns its field.
@@ -119,6 +120,7 @@ public:
     const std::wstring& getSplashFile() const { return m_splashFile; }
     const std::wstring& getClassData() const { return m_classData; }
     const std::wstring& getClassDataDir() const { return m_classDataDir; }
+    const std::wstring& getSingleInstanceName() const { return m_singleInstanceName; }
     // In the order the entries were applied.
     const std::vector<UnknownKey>& getUnknownKeys() const { return m_unknownKeys; }
     // Where Java can be downloaded, offered when no acceptable JVM is found; empty when not set.
@@ -182,6 +184,7 @@ private:
     std::wstring m_splashFile;
     std::wstring m_classData;
     std::wstring m_classDataDir;
+    std::wstring m_singleInstanceName;
     // Not part of the settings' description (toString).
     std::vector<UnknownKey> m_unknownKeys;
     std::wstring m_javaDownloadUrl;

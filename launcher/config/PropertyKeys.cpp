@@ -70,7 +70,7 @@ using Target = KeyTarget&;
 using Value = const KeyValue&;
 
 // clang-format off
-const std::array<PropertyKey, 36> kPropertyKeys{{
+const std::array<PropertyKey, 37> kPropertyKeys{{
     {vocab::kKeyMainClass, ValueKind::text,
      [](Target t, Value v) { t.properties.setMainClass(v.text); }},
     {vocab::kKeyMainArgument, ValueKind::text,
@@ -158,6 +158,8 @@ const std::array<PropertyKey, 36> kPropertyKeys{{
      [](Target t, Value v) { t.properties.setServiceOptionUninstall(v.text); }},
     {vocab::kKeyClassData, ValueKind::word,
      [](Target t, Value v) { t.properties.setClassData(v.text); }},
+    {vocab::kKeySingleInstance, ValueKind::text,
+     [](Target t, Value v) { t.properties.setSingleInstanceName(v.text); }},
     {vocab::kKeyClassDataDir, ValueKind::text,
      [](Target t, Value v) { t.properties.setClassDataDir(v.text); }},
 }};

@@ -48,7 +48,7 @@ struct PropertyKey {
     void (*apply)(KeyTarget& target, const KeyValue& value);
 };
 
-// The 36 keys, in the order the documentation lists them.
+// The 37 keys, in the order the documentation lists them.
 std::span<const PropertyKey> propertyKeys();
 
 // The key of that exact name (case-sensitive), or null.

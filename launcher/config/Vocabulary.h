@@ -46,6 +46,7 @@ inline constexpr std::wstring_view kKeyServiceOptionInstall = L"movra.service.op
 inline constexpr std::wstring_view kKeyServiceOptionUninstall = L"movra.service.option.uninstall";
 inline constexpr std::wstring_view kKeyClassData = L"movra.java.class.data";
 inline constexpr std::wstring_view kKeyClassDataDir = L"movra.java.class.data.dir";
+inline constexpr std::wstring_view kKeySingleInstance = L"movra.single.instance";
 
 // Words of "movra.java.class.data": "auto" keeps a class-data archive for the program; anything else, like
 // "no", keeps none.

@@ -160,6 +160,9 @@ void JVMLauncher::launch() {
 }
 
 void JVMLauncher::launchGuarded() {
+    if (m_singleInstance.handOverToRunningCopy(m_properties)) {
+        return;
+    }
     std::optional<JVM> chosenWithAbsolutePaths;
     if (entersAnotherDirectory(m_properties)) {
         makeConfiguredPathsAbsolute(m_properties);
@@ -237,7 +240,9 @@ void JVMLauncher::launchGuarded() {
     if (s_mainEnteredHook != nullptr) {
         s_mainEnteredHook();
     }
+    m_singleInstance.deliverTo(vm, m_mainClassForVm);
     env->CallStaticVoidMethod(mainClass, mainMethod, arguments);
+    m_singleInstance.stopDelivering();
     failOnPendingException(env, startmsg::kExceptionCallingMain + name);
 
     // The exit request that made main return may still be detaching; a detach that meets the VM's teardown

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "start/ClassData.h"
+#include "start/SingleInstance.h"
 
 #include <atomic>
 #include <jni.h>
@@ -53,4 +54,5 @@ private:
     std::mutex m_exitRequestMutex;
     ClassDataPlan m_classData;
     std::atomic<bool> m_classDataFinished{false};
+    SingleInstance m_singleInstance;
 };

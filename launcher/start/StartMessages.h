@@ -44,6 +44,26 @@ inline constexpr const char* kMainMethod = "main";
 inline constexpr const char* kMainSignature = "([Ljava/lang/String;)V";
 inline constexpr const char* kInitiateExitMethod = "initiateExit";
 inline constexpr const char* kInitiateExitSignature = "(I)V";
+inline constexpr const char* kSecondInstanceMethod = "secondInstance";
+inline constexpr const char* kSecondInstanceSignature = "([Ljava/lang/String;)V";
+inline constexpr const char* kSystemClass = "java/lang/System";
+inline constexpr const char* kSetPropertyMethod = "setProperty";
+inline constexpr const char* kSetPropertySignature =
+    "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;";
+inline constexpr const wchar_t* kInstanceDirProperty = L"movra.instance.dir";
+
+// The debug trace's lines about movra.single.instance; the first four are followed by the name.
+inline constexpr const wchar_t* kInstanceNameRefused =
+    L"Single instance: not used, a name holds only letters, digits, '.', '_' and '-': ";
+inline constexpr const wchar_t* kInstanceFirst = L"Single instance: this is the running copy of ";
+inline constexpr const wchar_t* kInstanceHandedOver =
+    L"Single instance: the arguments went to the running copy; no VM is started for ";
+inline constexpr const wchar_t* kInstanceUnavailable = L"Single instance: starting on its own, cannot use ";
+inline constexpr const wchar_t* kInstanceNotDelivered =
+    L"Single instance: a later start's arguments could not reach the VM.";
+inline constexpr const wchar_t* kInstanceDropped =
+    L"Single instance: a later start's arguments were dropped: the main class has no "
+    L"public static void secondInstance(String[]).";
 
 // The two lines of the debug trace begin with these.
 inline constexpr const wchar_t* kTraceChosenJvm = L"The chosen JVM: ";

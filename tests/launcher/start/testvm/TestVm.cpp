@@ -16,6 +16,8 @@
 //   main-waits           main signals the event <name>.InMain, then waits for <name>.Release, where
 //                        -Dtestvm.events=<name> gives the name
 //   main-waits-for-exit  main waits until initiateExit has been called
+//   main-waits-for-stop  main waits until secondInstance has been called with the argument "stop"
+//   no-second-instance   the main class has no secondInstance(String[])
 //   main-prints          main writes a line to the process's standard output, as a Java program's
 //                        System.out does
 //   slow-detach          DetachCurrentThread takes half a second, so a VM destroyed meanwhile shows in
@@ -51,6 +53,7 @@ struct Object {
 std::set<std::string> g_modes;
 std::wstring g_eventName;
 HANDLE g_exitRequested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+HANDLE g_stopHandedOver = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 using ExitHook = void(JNICALL*)(jint code);
 ExitHook g_exitHook = nullptr;
 std::string g_configuration;
@@ -158,7 +161,7 @@ bool placeholderWindowExists() {
 jclass JNICALL findClass(JNIEnv*, const char* name) {
     expectNoPendingException("FindClass");
     record("FindClass " + escaped(name));
-    const bool mainClass = std::string(name) != "java/lang/String";
+    const bool mainClass = std::string(name) != "java/lang/String" && std::string(name) != "java/lang/System";
     if (mainClass && mode("class-missing")) {
         raise("java/lang/NoClassDefFoundError");
         return nullptr;
@@ -183,7 +186,8 @@ jmethodID JNICALL getStaticMethodID(JNIEnv*, jclass clazz, const char* name, con
     if (method == "main" && mode("method-null")) {
         return nullptr;
     }
-    if (method == "initiateExit" && mode("no-initiate-exit")) {
+    if ((method == "initiateExit" && mode("no-initiate-exit")) ||
+        (method == "secondInstance" && mode("no-second-instance"))) {
         raise("java/lang/NoSuchMethodError");
         return nullptr;
     }
@@ -209,9 +213,11 @@ jstring JNICALL newString(JNIEnv*, const jchar* characters, jsize length) {
 
 jobjectArray JNICALL newObjectArray(JNIEnv*, jsize length, jclass elementClass, jobject initial) {
     expectNoPendingException("NewObjectArray");
+    // JNI allows a null initial element.
+    const std::string initialText =
+        initial == nullptr ? "null" : "\"" + utf8(reinterpret_cast<Object*>(initial)->text) + "\"";
     record("NewObjectArray " + std::to_string(length) + " " +
-           reinterpret_cast<Object*>(elementClass)->className + " initial=\"" +
-           utf8(reinterpret_cast<Object*>(initial)->text) + "\"");
+           reinterpret_cast<Object*>(elementClass)->className + " initial=" + initialText);
     if (mode("array-null")) {
         return nullptr;
     }
@@ -261,6 +267,10 @@ void JNICALL callStaticVoidMethodV(JNIEnv*, jclass clazz, jmethodID method, va_l
             WaitForSingleObject(g_exitRequested, 60000);
             record("main returns");
         }
+        if (mode("main-waits-for-stop")) {
+            WaitForSingleObject(g_stopHandedOver, 60000);
+            record("main returns");
+        }
         if (mode("main-throws")) {
             raise("java/lang/IllegalStateException");
         }
@@ -271,6 +281,16 @@ void JNICALL callStaticVoidMethodV(JNIEnv*, jclass clazz, jmethodID method, va_l
                 g_exitHook(3);
             }
             ExitProcess(3);
+        }
+    } else if (name == "secondInstance") {
+        const auto* array = reinterpret_cast<Object*>(va_arg(arguments, jobject));
+        record("CallStaticVoidMethod " + className +
+               " secondInstance length=" + std::to_string(array->elements.size()));
+        for (std::size_t i = 0; i < array->elements.size(); ++i) {
+            record("second arg[" + std::to_string(i) + "]=" + utf8(array->elements[i]->text));
+        }
+        if (!array->elements.empty() && array->elements[0]->text == u"stop") {
+            SetEvent(g_stopHandedOver);
         }
     } else {
         const jint code = va_arg(arguments, jint);
@@ -286,6 +306,28 @@ void JNICALL callStaticVoidMethod(JNIEnv* env, jclass clazz, jmethodID method, .
     va_start(arguments, method);
     callStaticVoidMethodV(env, clazz, method, arguments);
     va_end(arguments);
+}
+
+// Only System.setProperty is called for an object result: recorded as "System.setProperty key=value".
+jobject JNICALL callStaticObjectMethodV(JNIEnv*, jclass clazz, jmethodID method, va_list arguments) {
+    expectNoPendingException("CallStaticObjectMethod");
+    const auto* key = reinterpret_cast<Object*>(va_arg(arguments, jobject));
+    const auto* value = reinterpret_cast<Object*>(va_arg(arguments, jobject));
+    record("CallStaticObjectMethod " + reinterpret_cast<Object*>(clazz)->className + " " +
+           *reinterpret_cast<std::string*>(method) + " " + utf8(key->text) + "=" + utf8(value->text));
+    return nullptr;
+}
+
+jobject JNICALL callStaticObjectMethod(JNIEnv* env, jclass clazz, jmethodID method, ...) {
+    va_list arguments;
+    va_start(arguments, method);
+    jobject result = callStaticObjectMethodV(env, clazz, method, arguments);
+    va_end(arguments);
+    return result;
+}
+
+jboolean JNICALL exceptionCheck(JNIEnv*) {
+    return g_pendingException != nullptr ? JNI_TRUE : JNI_FALSE;
 }
 
 jthrowable JNICALL exceptionOccurred(JNIEnv*) {
@@ -335,6 +377,9 @@ JNINativeInterface_ makeNativeInterface() {
     table.ExceptionOccurred = exceptionOccurred;
     table.ExceptionDescribe = exceptionDescribe;
     table.ExceptionClear = exceptionClear;
+    table.ExceptionCheck = exceptionCheck;
+    table.CallStaticObjectMethod = callStaticObjectMethod;
+    table.CallStaticObjectMethodV = callStaticObjectMethodV;
     fillUnexpected(table);
     return table;
 }

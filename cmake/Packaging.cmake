@@ -46,6 +46,10 @@ endfunction()
 foreach(target MovraLauncher MovraConsole64 qomcmd vrk vrkimage vrkgrant)
     movra_install_stripped(${target})
 endforeach()
+if(WIN32 AND TARGET vrk)
+    # The LGPL libraries vrk.dll loads, as Debian builds them (THIRD-PARTY-NOTICES names their source).
+    install(PROGRAMS ${VRK_GCRYPT_DLL} ${VRK_GPG_ERROR_DLL} DESTINATION .)
+endif()
 if(TARGET MovraLauncher)
     # The sample's program is the launcher under the sample's name (its .lap and jar come from examples/).
     install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/sample\")

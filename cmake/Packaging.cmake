@@ -69,3 +69,7 @@ install(DIRECTORY docs/ DESTINATION docs)
 install(DIRECTORY examples/devices/ DESTINATION devices PATTERN CMakeLists.txt EXCLUDE)
 install(DIRECTORY examples/java/ DESTINATION sample/java)
 install(FILES cmake/package-README.md DESTINATION . RENAME README.md)
+
+if(MOVRA_TESTS)
+    add_subdirectory(tests/shipping)
+endif()

@@ -144,13 +144,13 @@ def main():
             if path.startswith(build_dir + os.sep):
                 if own_build_file(path) or os.path.basename(path) in names:
                     continue
-                faults.append(f"{label} contains {path}, built from sources outside the project's own, which "
+                faults.append(f"{label} links {path}, built from sources outside the project's own, which "
                               "THIRD-PARTY-NOTICES does not name")
                 continue
             package = owner(path)
             if os.path.basename(path) in names or (package and package.split(":")[0] in packages):
                 continue
-            faults.append(f"{label} contains {path} (Debian package {package or 'none'}), which "
+            faults.append(f"{label} links {path} (Debian package {package or 'none'}), which "
                           "THIRD-PARTY-NOTICES does not name")
 
     for package, version in sorted(packages.items()):

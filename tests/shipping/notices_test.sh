@@ -25,5 +25,5 @@ grep -q "loads $library, which THIRD-PARTY-NOTICES does not name" "$work/out.txt
 # Nor may a statically linked runtime go unnamed: drop the GCC runtime's Debian packages and its names.
 sed '/^Linked as: libstdc++.a/d; /^Debian packages: g++-mingw-w64/d' "$notices" >"$work/notices"
 python3 "$check" "$work/notices" "$build" "$source" "$system_dlls" "$@" >"$work/out.txt" && fail "no fault without libstdc++"
-grep -q "contains .*/libstdc++.a" "$work/out.txt" || fail "$(cat "$work/out.txt")"
+grep -q "links .*/libstdc++.a" "$work/out.txt" || fail "$(cat "$work/out.txt")"
 exit 0

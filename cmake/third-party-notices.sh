@@ -14,7 +14,7 @@ debian_version() { dpkg-query -W -f='${Version}' "$1"; }
 debian_source() { dpkg-query -W -f='${source:Package} ${source:Version}' "$1"; }
 npm_version() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["packages"]["node_modules/"+sys.argv[2]]["version"])' "$1" "$2"; }
 rule() { printf '%s\n' "================================================================================"; }
-text_of() { printf -- '----- %s -----\n\n' "$1"; sed 's/[[:space:]]*$//' "$1"; printf '\n'; }
+text_of() { printf -- '----- %s -----\n\n' "${1#"$root/"}"; sed 's/[[:space:]]*$//' "$1"; printf '\n'; }
 
 # entry NAME VERSION LICENCE USED_IN LINKED_AS "PACKAGE..." SOURCE TEXT_FILE...
 entry() {

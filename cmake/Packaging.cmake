@@ -43,9 +43,21 @@ function(movra_install_stripped target)
                         COMMAND_ERROR_IS_FATAL ANY)")
 endfunction()
 
+# Each shipped program's link map (link-maps/<file>.map) names every archive and object it was made of: the
+# third-party notices check reads them.
 foreach(target MovraLauncher MovraConsole64 qomcmd vrk vrkimage vrkgrant)
     movra_install_stripped(${target})
+    if(TARGET ${target})
+        target_link_options(${target} PRIVATE
+                            "LINKER:-Map=${CMAKE_BINARY_DIR}/link-maps/$<TARGET_FILE_NAME:${target}>.map")
+    endif()
 endforeach()
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/link-maps)
+if(WIN32 AND TARGET vrk)
+    # The LGPL libraries vrk.dll loads, as Debian builds them (THIRD-PARTY-NOTICES names their source).
+    install(PROGRAMS ${VRK_GCRYPT_DLL} ${VRK_GPG_ERROR_DLL} DESTINATION .)
+endif()
+install(FILES LICENSE THIRD-PARTY-NOTICES DESTINATION .)
 if(TARGET MovraLauncher)
     # The sample's program is the launcher under the sample's name (its .lap and jar come from examples/).
     install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/sample\")
@@ -63,6 +75,29 @@ install(DIRECTORY packer/src DESTINATION packer)
 install(DIRECTORY packer/node_modules DESTINATION packer)
 
 install(DIRECTORY docs/ DESTINATION docs)
-install(DIRECTORY examples/devices/ DESTINATION devices PATTERN CMakeLists.txt EXCLUDE)
+install(DIRECTORY examples/devices/ DESTINATION devices PATTERN CMakeLists.txt EXCLUDE PATTERN README.md EXCLUDE)
+install(DIRECTORY examples/service/ DESTINATION examples/service PATTERN README.md EXCLUDE)
+# The two example READMEs are written for the repository; the package's copies name the package's paths.
+function(movra_install_readme source destination)
+    file(READ ${PROJECT_SOURCE_DIR}/${source} text)
+    set(pairs ${ARGN})
+    while(pairs)
+        list(POP_FRONT pairs from to)
+        string(REPLACE "${from}" "${to}" text "${text}")
+    endwhile()
+    set(copy ${CMAKE_BINARY_DIR}/package-readmes/${destination})
+    file(WRITE ${copy} "${text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${source})
+    get_filename_component(folder ${destination} DIRECTORY)
+    install(FILES ${copy} DESTINATION ${folder})
+endfunction()
+movra_install_readme(examples/devices/README.md devices/README.md
+                     "examples/devices/" "devices/" "../../docs/" "../docs/")
+movra_install_readme(examples/service/README.md examples/service/README.md
+                     "<build>/bin/MovraLauncher" "../../MovraLauncher")
 install(DIRECTORY examples/java/ DESTINATION sample/java)
 install(FILES cmake/package-README.md DESTINATION . RENAME README.md)
+
+if(MOVRA_TESTS)
+    add_subdirectory(tests/shipping)
+endif()

@@ -10,4 +10,14 @@ for preset in package-linux package-windows; do
     cmake --build --preset "$preset" -j "$(nproc)"
     cpack --preset "$preset" -B "$PWD/build/packages" >/dev/null
 done
+# Each package carries the licence and the third-party notices at its top.
+for package in build/packages/movra-*-windows-x64.zip build/packages/movra-*-linux-x64.tar.gz; do
+    case $package in
+    *.zip) listing=$(unzip -Z1 "$package") ;;
+    *) listing=$(tar tzf "$package") ;;
+    esac
+    for file in LICENSE THIRD-PARTY-NOTICES; do
+        grep -qE "^movra-[^/]+/$file\$" <<<"$listing" || { echo "$package lacks $file" >&2; exit 1; }
+    done
+done
 ls -l build/packages/movra-*.zip build/packages/movra-*.tar.gz

@@ -11,7 +11,7 @@ packages=(
     nlohmann-json3-dev
     libsodium-dev libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev
     clang libclang-rt-14-dev
-    osslsigncode libcommons-lang3-java
+    osslsigncode libcommons-lang3-java wixl msitools
     python3 python3-jsonschema mandoc
 )
 missing=()

@@ -5,11 +5,13 @@
 // acknowledgement and lets the first copy bring its window forward.
 #include "platform/SingleInstance.h"
 
+// windows.h before the headers that build on it.
+#include <windows.h>
+
 #include <chrono>
 #include <memory>
 #include <sddl.h>
 #include <thread>
-#include <windows.h>
 
 namespace platform {
 

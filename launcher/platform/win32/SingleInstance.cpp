@@ -5,13 +5,15 @@
 // acknowledgement and lets the first copy bring its window forward.
 #include "platform/SingleInstance.h"
 
-// windows.h before the headers that build on it.
-#include <windows.h>
-
 #include <chrono>
 #include <memory>
-#include <sddl.h>
 #include <thread>
+
+// windows.h before sddl.h, which builds on it.
+// clang-format off
+#include <windows.h>
+#include <sddl.h>
+// clang-format on
 
 namespace platform {
 

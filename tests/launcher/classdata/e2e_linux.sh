@@ -277,6 +277,92 @@ SmallDisk | SmallDiskInside)
     done
     umount "$work/small"
     ;;
+LongClassPath)
+    # 1,300 jars with long paths: a class path of about 150 KB, more than one argument of a command line may
+    # hold. The create step gets it through its argument file: the cache is made, and the next run uses it.
+    home=$(java25_home)
+    lib=$work/app/lib-folder-with-a-name-long-enough-to-make-each-class-path-entry-take-more-room
+    mkdir -p "$lib" "$work/resource"
+    echo "a resource" >"$work/resource/note.txt"
+    "$jdk/bin/jar" cf "$lib/library-0000.jar" -C "$work/resource" . || fail "no library jar"
+    for i in $(seq -w 1 1299); do ln "$lib/library-0000.jar" "$lib/library-with-a-long-name-$i.jar"; done
+    write_lap "$home" "movra.classpath.jars.dir=$lib" "movra.java.class.data=auto" "movra.java.class.data.dir=$cds"
+    run
+    expect_clean_run
+    expect_archives '\.aot$' 1
+    expect_archives '\.failed$' 0
+    run
+    expect_clean_run
+    expect_main_class_from "shared objects file"
+    ;;
+LargeHeap | LauncherOptionsVariable)
+    # A heap of 40 GiB leaves the VM without compressed object pointers, and JDK_JAVA_OPTIONS is read by the
+    # java of the create step but never by the VM in the launcher: the cache is made as the program's VM runs,
+    # and the next run uses it.
+    home=$(java25_home)
+    lines=()
+    if [ "$case_name" = LargeHeap ]; then lines=("-Xmx40g"); else export JDK_JAVA_OPTIONS=-XX:-UseCompressedOops; fi
+    write_lap "$home" "${lines[@]}" "movra.java.class.data=auto" "movra.java.class.data.dir=$cds"
+    run
+    expect_clean_run
+    expect_archives '\.aot$' 1
+    run
+    expect_clean_run
+    expect_main_class_from "shared objects file"
+    ;;
+KilledCreateStep)
+    # The create step is killed: its marker keeps the next runs from recording again, until it is a day old;
+    # then the cache is made (java works again) and used.
+    real=$(java25_home)
+    home=$work/home
+    mkdir -p "$home/bin"
+    for entry in "$real"/*; do [ "$(basename "$entry")" = bin ] || ln -s "$entry" "$home/"; done
+    printf '#!/bin/sh\nkill -KILL $$\n' >"$home/bin/java"
+    chmod +x "$home/bin/java"
+    write_lap "$home" "movra.java.class.data=auto" "movra.java.class.data.dir=$cds"
+    run
+    expect_clean_run
+    expect_archives '\.aot\.failed$' 1
+    rm "$home/bin/java" && ln -s "$real/bin/java" "$home/bin/java"
+    run
+    expect_clean_run
+    expect_archives '\.aot$' 0
+    touch -d '2 days ago' "$cds"/*.failed
+    run
+    expect_clean_run
+    expect_archives '\.aot$' 1
+    expect_archives '\.failed$' 0
+    run
+    expect_clean_run
+    expect_main_class_from "shared objects file"
+    ;;
+SameSizeAndTime)
+    # The jar is replaced by one of the same size and modification time that prints another text, as cp -p
+    # does: the new code runs, on Java 17 and Java 25 (where installed).
+    mkdir -p "$work/src/movra/test"
+    source=$(dirname "$0")/java/movra/test/ClassData.java
+    for variant in old new; do
+        text="ClassData ran" && [ "$variant" = new ] && text="ClassData RAN"
+        sed "s/ClassData ran/$text/" "$source" >"$work/src/movra/test/ClassData.java"
+        "$jdk/bin/javac" --release 17 -d "$work/$variant" "$work/src/movra/test/ClassData.java" || fail "javac failed"
+        "$jdk/bin/jar" --no-compress -c -f "$work/$variant.jar" -C "$work/$variant" . || fail "jar failed"
+    done
+    [ "$(stat -c %s "$work/old.jar")" = "$(stat -c %s "$work/new.jar")" ] || fail "the two jars differ in size"
+    homes=("$jdk")
+    java25=$(java25_home) && homes+=("$java25")
+    for home in "${homes[@]}"; do
+        rm -rf "$cds"
+        cp "$work/old.jar" "$jar"
+        write_lap "$home" "movra.java.class.data=auto" "movra.java.class.data.dir=$cds"
+        run && run
+        expect_clean_run
+        expect_main_class_from "shared objects file"
+        touch -r "$jar" "$work/new.jar"
+        cp -p "$work/new.jar" "$jar"
+        run
+        [ "$rc" -eq 0 ] && [ "$(cat "$out")" = "ClassData RAN" ] || fail "the replaced jar's code did not run ($home)"
+    done
+    ;;
 *)
     echo "unknown case $case_name" >&2
     exit 2

@@ -113,6 +113,11 @@ Java24)
 Java25)
     ahead_of_time_case "25.0.1" "-Xlog:aot*=off" "-Xlog:cds*=off"
     ;;
+Java25LauncherOptionsVariable)
+    # java reads JDK_JAVA_OPTIONS, the VM inside the launcher never does: the create step runs without it.
+    export JDK_JAVA_OPTIONS=-XX:-UseCompressedOops
+    ahead_of_time_case "25.0.1" "-Xlog:aot*=off" "-Xlog:cds*=off"
+    ;;
 Java25SystemExit)
     # The program ends the VM itself: the VM calls the launcher's exit hook, which has the cache created before
     # the process ends with the program's code.

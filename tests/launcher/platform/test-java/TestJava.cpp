@@ -2,7 +2,8 @@
 // "<its own path>.record", one a line in UTF-8, "argument " and each argument as it arrived (an argument
 // "@<file>" replaced by the arguments the file holds, read as java reads an argument file), then for
 // standard input, output and error "stdin null" (and so on) when the stream is the null device and "stdin
-// other" when not. Given -XX:AOTCache=<file>, it writes a complete cache there as java's create step would
+// other" when not, then "JDK_JAVA_OPTIONS=<value>" when java's own options variable is set. Given
+// -XX:AOTCache=<file>, it writes a complete cache there as java's create step would
 // (the first four bytes are what the VM writes last). It writes a line on standard output and on standard
 // error and exits with the code in MOVRA_TESTJAVA_EXIT, else 0.
 #include <algorithm>
@@ -128,6 +129,9 @@ int run(const std::vector<std::string>& given) {
     }
     for (int stream = 0; stream < 3; ++stream) {
         record << kStreamNames[stream] << (isNullDevice(stream) ? " null" : " other") << '\n';
+    }
+    if (const char* options = std::getenv("JDK_JAVA_OPTIONS")) {
+        record << "JDK_JAVA_OPTIONS=" << options << '\n';
     }
     record.close();
     std::fputs("a line on standard output\n", stdout);

@@ -217,15 +217,13 @@ bool keepIfComplete(const std::wstring& made, const ClassDataPlan& plan) {
     return false;
 }
 
-// True when the file is there and the user's own; a file that is there but not the user's is named in the
-// trace.
-bool isOwnWhereThere(const Properties& properties, const std::wstring& path, bool& there) {
+// Whether the entry is the user's own, missing, or another's, which the trace names with the reason.
+platform::Ownership::Kind ownershipOf(const Properties& properties, const std::wstring& path) {
     const platform::Ownership found = platform::checkOwnership(path);
-    there = found.kind != platform::Ownership::Kind::missing;
     if (found.kind == platform::Ownership::Kind::foreign) {
         trace(properties, kTraceRefused, path + L" " + found.reason);
     }
-    return found.kind == platform::Ownership::Kind::own;
+    return found.kind;
 }
 
 // Why this run may not record: a folder on the class path, too little room, or a creation that failed
@@ -469,16 +467,14 @@ ClassDataPlan planClassData(const Properties& properties, const JVM& jvm) {
     plan.options.assign(form->runOptions.begin(), form->runOptions.end());
     const std::wstring useArchive = std::wstring(form->useOption) + plan.archive;
     // A folder or archive that someone else could have written decides nothing: what the VM maps runs.
-    bool folderThere = false;
-    bool archiveThere = false;
-    if (!isOwnWhereThere(properties, folder, folderThere) && folderThere) {
-        return {};
-    }
-    if (folderThere && isOwnWhereThere(properties, plan.archive, archiveThere)) {
+    using Kind = platform::Ownership::Kind;
+    const Kind folderKind = ownershipOf(properties, folder);
+    const Kind archiveKind = folderKind == Kind::own ? ownershipOf(properties, plan.archive) : folderKind;
+    if (archiveKind == Kind::own) {
         plan.options.push_back(useArchive);
         return plan;
     }
-    if (archiveThere) {
+    if (archiveKind == Kind::foreign) {
         return {};
     }
 
@@ -489,7 +485,7 @@ ClassDataPlan planClassData(const Properties& properties, const JVM& jvm) {
     const bool createsAfterwards = !form->createOptions.empty();
     const std::wstring java = createsAfterwards ? javaProgramOf(jvm) : std::wstring();
     if ((createsAfterwards && java.empty()) || !platform::createFolders(folder) ||
-        !isOwnWhereThere(properties, folder, folderThere)) {
+        ownershipOf(properties, folder) != Kind::own) {
         return {};
     }
     if (const std::wstring reason = reasonNotToRecord(properties, *form, folder, plan.archive);

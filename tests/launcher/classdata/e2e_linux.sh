@@ -262,7 +262,9 @@ SmallDisk | SmallDiskInside)
     # run without the key, on the first run and the next, on Java 17 and on Java 25 (where installed), ending
     # normally and through System.exit. The file system is mounted in a private mount namespace.
     if [ "$case_name" = SmallDisk ]; then
-        exec unshare -m bash "$0" SmallDiskInside "$launcher" "$jar" "$jdk"
+        # exec ends this script without its exit trap: the folder goes first, the inner run makes its own.
+        rm -rf "$work"
+        exec unshare -m bash "$0" SmallDiskInside "$launcher" "$3" "$jdk"
     fi
     mkdir "$work/small"
     mount -t tmpfs -o size=4m,mode=700 tmpfs "$work/small" || fail "no tmpfs could be mounted"

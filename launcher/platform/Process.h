@@ -33,11 +33,12 @@ std::vector<std::wstring> splitCommandLine(const std::wstring& commandLine);
 std::wstring joinCommandLine(const std::vector<std::wstring>& items);
 
 // Runs a program (the first item, a full path) with the other items as its arguments, its standard input,
-// output and error on the null device, and waits for it to end. Its exit code; -1 when it could not be
+// output and error on the null device, and this process's environment without the variables named in
+// leftOut, and waits for it to end. Its exit code; -1 when it could not be
 // started or did not end by itself. Windows: CreateProcessW with CREATE_NO_WINDOW, the command line of
 // joinCommandLine and handles to NUL as the only ones it inherits. Linux: posix_spawn with /dev/null and the
 // signals the program handles set back to their defaults, then waitpid.
-int runQuietly(const std::vector<std::wstring>& commandLine);
+int runQuietly(const std::vector<std::wstring>& commandLine, const std::vector<std::wstring>& leftOut = {});
 
 // The arguments the program was started with, its own name left out; every argument, the first included,
 // follows the ordinary splitting rules. Windows: the whole command line (GetCommandLineW) split by

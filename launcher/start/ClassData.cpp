@@ -3,6 +3,7 @@
 #include "config/Properties.h"
 #include "config/PropertyKeys.h"
 #include "config/Vocabulary.h"
+#include "core/DebugTrace.h"
 #include "core/StringHelpers.h"
 #include "jvm/InstalledJavaFolders.h"
 #include "jvm/JVM.h"
@@ -30,15 +31,28 @@ constexpr std::wstring_view kCreateCache[] = {L"-XX:AOTMode=create"};
 constexpr std::uint32_t kDynamicArchiveMagic = 0xf00baba8;
 constexpr std::uint32_t kStaticArchiveMagic = 0xf00baba2;
 
+// The least a recording takes: Java 24 and later record the configuration of the whole VM (9 MB for a
+// program of one class on Java 25), Java 13 to 23 the program's own classes (0.1 MB for one class).
+constexpr std::uint64_t kConfigurationRoom = 32ULL << 20;
+constexpr std::uint64_t kDynamicArchiveRoom = 8ULL << 20;
+
 // Java 24 records a configuration on the program's run, from which its java creates an ahead-of-time cache
 // (Java 25 also logs under "aot"); Java 19 keeps a dynamic archive up to date by itself; Java 13 writes one
 // at exit when asked.
 constexpr std::array kClassDataForms{
     ClassDataForm{25, L".aot", kQuietAot, L"-XX:AOTCache=", L"-XX:AOTConfiguration=", kRecordConfiguration,
-                  kCreateCache, kStaticArchiveMagic},
+                  kCreateCache, kStaticArchiveMagic, kConfigurationRoom},
     ClassDataForm{24, L".aot", kQuietCds, L"-XX:AOTCache=", L"-XX:AOTConfiguration=", kRecordConfiguration,
-                  kCreateCache, kStaticArchiveMagic},
-    ClassDataForm{19, L".jsa", kAutoCreate, L"-XX:SharedArchiveFile=", L"", {}, {}, kDynamicArchiveMagic},
+                  kCreateCache, kStaticArchiveMagic, kConfigurationRoom},
+    ClassDataForm{19,
+                  L".jsa",
+                  kAutoCreate,
+                  L"-XX:SharedArchiveFile=",
+                  L"",
+                  {},
+                  {},
+                  kDynamicArchiveMagic,
+                  kDynamicArchiveRoom},
     ClassDataForm{13,
                   L".jsa",
                   kQuietCds,
@@ -46,8 +60,23 @@ constexpr std::array kClassDataForms{
                   L"-XX:ArchiveClassesAtExit=",
                   {},
                   {},
-                  kDynamicArchiveMagic},
+                  kDynamicArchiveMagic,
+                  kDynamicArchiveRoom},
 };
+
+// The java launcher reads this variable, the VM inside this process never does: the create step runs without
+// it, so that it sees the options the program's VM saw.
+constexpr std::wstring_view kLauncherOptionsVariable = L"JDK_JAVA_OPTIONS";
+
+constexpr std::wstring_view kMaximumHeapOption = L"-Xmx";
+
+// The debug trace's lines on class data; the path or text follows each.
+constexpr std::wstring_view kTraceRefused = L"Class data not used: ";
+constexpr std::wstring_view kTraceNotRecorded = L"Class data not recorded: ";
+constexpr std::wstring_view kTraceFolderOnClassPath =
+    L"the class path holds a folder (a recording VM ends the program over one): ";
+constexpr std::wstring_view kTraceTooLittleRoom = L"too little room in ";
+constexpr std::wstring_view kTraceRecentFailure = L"its creation failed less than a day ago: ";
 
 // Options by which the program manages class data itself.
 constexpr std::wstring_view kClassDataOptions[] = {
@@ -97,7 +126,49 @@ std::wstring inFolder(const std::wstring& folder, std::wstring_view name) {
 
 std::wstring stampText(const std::wstring& path) {
     const auto stamp = platform::getFileStamp(path);
-    return stamp ? std::to_wstring(stamp->size) + L" " + std::to_wstring(stamp->modified) : L"missing";
+    return stamp ? std::to_wstring(stamp->size) + L" " + std::to_wstring(stamp->modified) + L" " +
+                       std::to_wstring(stamp->changed) + L" " + std::to_wstring(stamp->identity)
+                 : L"missing";
+}
+
+void trace(const Properties& properties, std::wstring_view start, const std::wstring& text) {
+    if (!properties.getDebugFile().empty()) {
+        writeDebugLine(properties.getDebugFile(), std::wstring(start) + text);
+    }
+}
+
+bool isOwn(const std::wstring& path) {
+    return platform::checkOwnership(path).kind == platform::Ownership::Kind::own;
+}
+
+// Deletes a file of this run's, or one of the user's own left behind; never another's.
+void removeOwnFile(const std::wstring& path) {
+    if (isOwn(path)) {
+        platform::removeFile(path);
+    }
+}
+
+// The bytes of a size as -Xmx takes it ("40g", "512m", "1048576"); 0 when unreadable, the largest value when
+// too large.
+std::uint64_t sizeBytes(std::wstring_view text) {
+    std::uint64_t value = 0;
+    std::size_t digits = 0;
+    for (; digits < text.size() && text[digits] >= L'0' && text[digits] <= L'9'; ++digits) {
+        value =
+            std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(text[digits] - L'0'), 1ULL << 50);
+    }
+    if (digits == 0 || digits + 1 < text.size()) {
+        return 0;
+    }
+    if (digits == text.size()) {
+        return value;
+    }
+    const std::size_t power = std::wstring_view(L"kmgt").find(static_cast<wchar_t>(text[digits] | 0x20));
+    if (power == std::wstring_view::npos) {
+        return 0;
+    }
+    const unsigned shift = 10 * static_cast<unsigned>(power + 1);
+    return value > (UINT64_MAX >> shift) ? UINT64_MAX : value << shift;
 }
 
 std::uint64_t fnv1a(std::string_view bytes) {
@@ -137,26 +208,53 @@ std::vector<std::wstring> javaHomeCandidates(const JVM& jvm) {
     return homes;
 }
 
-// A recording left under its temporary name by a run that was ended before it could finish (killed once the
-// VM had written it) is given the archive's name when it is complete; true when one was.
-bool takeUpRecording(const std::wstring& folder, const std::wstring& archive, std::uint32_t magic) {
-    for (const platform::FoundEntry& entry : platform::findEntries(archive + L".*.tmp")) {
-        const std::wstring recording = inFolder(folder, entry.name);
-        if (!entry.isDirectory && isCompleteArchive(recording, magic) &&
-            platform::replaceFile(recording, archive)) {
-            return true;
-        }
+// Gives a complete archive of this run's the archive's name, else deletes it; true when it was given.
+bool keepIfComplete(const std::wstring& made, const ClassDataPlan& plan) {
+    if (isOwn(made) && isCompleteArchive(made, plan.magic) && platform::replaceFile(made, plan.archive)) {
+        return true;
     }
+    removeOwnFile(made);
     return false;
 }
 
-// Gives a complete archive the archive's name, else deletes it; true when it was given.
-bool keepIfComplete(const std::wstring& made, const ClassDataPlan& plan) {
-    if (isCompleteArchive(made, plan.magic) && platform::replaceFile(made, plan.archive)) {
-        return true;
+// Whether the entry is the user's own, missing, or another's, which the trace names with the reason.
+platform::Ownership::Kind ownershipOf(const Properties& properties, const std::wstring& path) {
+    const platform::Ownership found = platform::checkOwnership(path);
+    if (found.kind == platform::Ownership::Kind::foreign) {
+        trace(properties, kTraceRefused, path + L" " + found.reason);
     }
-    platform::removeFile(made);
-    return false;
+    return found.kind;
+}
+
+// Why this run may not record: a folder on the class path, too little room, or a creation that failed
+// recently; empty when it may.
+std::wstring reasonNotToRecord(const Properties& properties, const ClassDataForm& form,
+                               const std::wstring& folder, const std::wstring& archive) {
+    std::uint64_t classPathBytes = 0;
+    for (const std::wstring& entry : effectiveClassPath(properties)) {
+        const platform::FileStamp stamp = platform::getFileStamp(entry).value_or(platform::FileStamp{});
+        if (stamp.folder) {
+            return std::wstring(kTraceFolderOnClassPath) + entry;
+        }
+        classPathBytes += stamp.size;
+    }
+    const std::uint64_t needed = recordingRoomFor(form, classPathBytes);
+    const std::optional<std::uint64_t> free = platform::getFreeSpace(folder);
+    if (!free || *free < needed) {
+        return std::wstring(kTraceTooLittleRoom) + folder + L" (" +
+               (free ? std::to_wstring(*free) : L"unknown") + L" bytes free, " + std::to_wstring(needed) +
+               L" needed)";
+    }
+    const std::wstring marker = failedCreationMarker(archive);
+    const auto failed = platform::getFileStamp(marker);
+    if (!form.createOptions.empty() && failed) {
+        const std::int64_t age = platform::currentFileTime() - failed->modified;
+        if (age >= 0 && age < kFailedCreationRetrySeconds * platform::kFileTimeUnitsPerSecond) {
+            return std::wstring(kTraceRecentFailure) + marker;
+        }
+        removeOwnFile(marker);
+    }
+    return {};
 }
 
 } // namespace
@@ -222,7 +320,8 @@ std::vector<std::wstring> classDataCreateCommand(const std::wstring& java, const
                                                  const std::wstring& creation) {
     std::vector<std::wstring> command{java};
     for (const std::wstring& option : properties.getJavaSystemProperties()) {
-        if (changesClassLoading(option) && !isClassPathOption(option)) {
+        if ((changesClassLoading(option) && !isClassPathOption(option)) ||
+            option.starts_with(kMaximumHeapOption)) {
             command.push_back(option);
         }
     }
@@ -231,6 +330,50 @@ std::vector<std::wstring> classDataCreateCommand(const std::wstring& java, const
     command.push_back(std::wstring(form.recordOption) + recording);
     command.push_back(std::wstring(form.useOption) + creation);
     return command;
+}
+
+std::optional<std::string> argumentFileText(const std::vector<std::wstring>& arguments) {
+    std::string text;
+    for (const std::wstring& argument : arguments) {
+        const std::optional<std::string> bytes = platform::toJvmBytes(argument);
+        if (!bytes) {
+            return std::nullopt;
+        }
+        text += '"';
+        for (const char c : *bytes) {
+            switch (c) {
+            case '\\':
+            case '"':
+                text += '\\';
+                text += c;
+                break;
+            case '\n':
+                text += "\\n";
+                break;
+            case '\r':
+                text += "\\r";
+                break;
+            default:
+                text += c;
+            }
+        }
+        text += "\"\n";
+    }
+    return text;
+}
+
+std::uint64_t recordingRoomFor(const ClassDataForm& form, std::uint64_t classPathBytes) {
+    return form.recordingRoom + kRecordingRoomPerClassPathByte * classPathBytes;
+}
+
+std::uint64_t maximumHeapBytes(const std::vector<std::wstring>& options) {
+    std::uint64_t bytes = 0;
+    for (const std::wstring& option : options) {
+        if (option.starts_with(kMaximumHeapOption)) {
+            bytes = sizeBytes(std::wstring_view(option).substr(kMaximumHeapOption.size()));
+        }
+    }
+    return bytes;
 }
 
 std::wstring failedCreationMarker(const std::wstring& archive) {
@@ -261,6 +404,9 @@ std::string classDataDigestText(const Properties& properties, const JVM& jvm, co
             text += L"\noption " + option;
         }
     }
+    if (maximumHeapBytes(properties.getJavaSystemProperties()) >= kUncompressedPointersHeapBytes) {
+        text += L"\nuncompressed object pointers";
+    }
     return platform::encodeUtf8(text, '?').value_or("");
 }
 
@@ -272,7 +418,7 @@ void pruneArchives(const std::wstring& folder, const std::wstring& prefix, std::
     std::vector<Kept> files;
     for (const platform::FoundEntry& entry : platform::findEntries(inFolder(folder, prefix + L"*"))) {
         const std::wstring path = inFolder(folder, entry.name);
-        if (const auto stamp = platform::getFileStamp(path); stamp && !entry.isDirectory) {
+        if (const auto stamp = platform::getFileStamp(path); stamp && !entry.isDirectory && isOwn(path)) {
             files.push_back({path, stamp->modified});
         }
     }
@@ -320,25 +466,39 @@ ClassDataPlan planClassData(const Properties& properties, const JVM& jvm) {
     plan.magic = form->magic;
     plan.options.assign(form->runOptions.begin(), form->runOptions.end());
     const std::wstring useArchive = std::wstring(form->useOption) + plan.archive;
-    if (platform::getFileStamp(plan.archive) || takeUpRecording(folder, plan.archive, form->magic)) {
+    // A folder or archive that someone else could have written decides nothing: what the VM maps runs.
+    using Kind = platform::Ownership::Kind;
+    const Kind folderKind = ownershipOf(properties, folder);
+    const Kind archiveKind = folderKind == Kind::own ? ownershipOf(properties, plan.archive) : folderKind;
+    if (archiveKind == Kind::own) {
         plan.options.push_back(useArchive);
         return plan;
     }
+    if (archiveKind == Kind::foreign) {
+        return {};
+    }
 
-    // This run makes the archive: room for it first, then a file of its own to show that the folder can be
-    // written (a VM that cannot write its archive ends the process with an error). A form that creates the
-    // archive afterwards needs the Java home's java for it, and is not tried again where it failed: every
-    // try costs a recording run and a create step.
+    // This run makes the archive: room for what the VM writes first (a VM that cannot write its archive
+    // ends the process with an error), then a file of its own to show that the folder can be written. A
+    // form that creates the archive afterwards needs the Java home's java for it, and is not tried again
+    // for a day where it failed: every try costs a recording run and a create step.
     const bool createsAfterwards = !form->createOptions.empty();
     const std::wstring java = createsAfterwards ? javaProgramOf(jvm) : std::wstring();
-    const std::wstring temporary = plan.archive + L"." + std::to_wstring(platform::getCurrentProcessId());
-    const std::wstring recording = temporary + L".tmp";
-    if ((createsAfterwards && (java.empty() || platform::getFileStamp(failedCreationMarker(plan.archive)))) ||
-        !platform::createFolders(folder)) {
+    if ((createsAfterwards && java.empty()) || !platform::createFolders(folder) ||
+        ownershipOf(properties, folder) != Kind::own) {
+        return {};
+    }
+    if (const std::wstring reason = reasonNotToRecord(properties, *form, folder, plan.archive);
+        !reason.empty()) {
+        trace(properties, kTraceNotRecorded, reason);
         return {};
     }
     pruneArchives(folder, prefix, kArchivesKeptPerProgram - 1);
-    if (!platform::createEmptyFile(recording)) {
+    const std::wstring temporary = plan.archive + L"." + std::to_wstring(platform::getCurrentProcessId());
+    const std::wstring recording = temporary + L".tmp";
+    // A file at this run's own temporary name was left by a killed run that had the same process id.
+    removeOwnFile(recording);
+    if (!platform::createNewFile(recording)) {
         return {};
     }
     if (form->recordOption.empty()) {
@@ -351,6 +511,7 @@ ClassDataPlan planClassData(const Properties& properties, const JVM& jvm) {
     plan.recording = recording;
     if (!java.empty()) {
         plan.creation = temporary + L".new.tmp";
+        plan.argumentFile = temporary + L".args.tmp";
         plan.createCommand = classDataCreateCommand(java, properties, *form, recording, plan.creation);
     }
     return plan;
@@ -362,6 +523,26 @@ void addClassDataOptions(Properties& properties, const ClassDataPlan& plan) {
     }
 }
 
+namespace {
+
+// Has java create the archive from the recorded configuration, its arguments in the argument file; true when
+// java ended with 0 and left a complete archive, which then has the archive's name.
+bool createArchive(const ClassDataPlan& plan) {
+    const std::vector<std::wstring> arguments(plan.createCommand.begin() + 1, plan.createCommand.end());
+    const std::optional<std::string> text = argumentFileText(arguments);
+    removeOwnFile(plan.argumentFile);
+    removeOwnFile(plan.creation);
+    const bool created = text && platform::createNewFile(plan.argumentFile, *text) &&
+                         platform::runQuietly({plan.createCommand.front(), L"@" + plan.argumentFile},
+                                              {std::wstring(kLauncherOptionsVariable)}) == 0 &&
+                         keepIfComplete(plan.creation, plan);
+    removeOwnFile(plan.argumentFile);
+    removeOwnFile(plan.creation);
+    return created;
+}
+
+} // namespace
+
 void finishClassData(const ClassDataPlan& plan) {
     if (plan.recording.empty()) {
         return;
@@ -372,10 +553,9 @@ void finishClassData(const ClassDataPlan& plan) {
     }
     // The empty file that showed the folder writable stays empty when the VM recorded nothing.
     const auto recorded = platform::getFileStamp(plan.recording);
-    if (recorded && recorded->size > 0 &&
-        !(platform::runQuietly(plan.createCommand) == 0 && keepIfComplete(plan.creation, plan))) {
-        platform::createEmptyFile(failedCreationMarker(plan.archive));
+    if (recorded && recorded->size > 0 && isOwn(plan.recording) && !createArchive(plan)) {
+        removeOwnFile(failedCreationMarker(plan.archive));
+        platform::createNewFile(failedCreationMarker(plan.archive));
     }
-    platform::removeFile(plan.recording);
-    platform::removeFile(plan.creation);
+    removeOwnFile(plan.recording);
 }

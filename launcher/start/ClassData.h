@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,8 +13,8 @@ class Properties;
 // Class-data archives: with "movra.java.class.data=auto" the launcher has the VM start from an archive of the
 // program's classes, and has it make that archive on a run that finds none. The archive's name is a digest of
 // what makes it valid, so a changed VM, jar or class-loading option gives a new one. Nothing here ever fails
-// or reports: whatever stands in the way (no folder, an unwritable one, a VM too old) means a launch without
-// it.
+// a launch: whatever stands in the way (no folder, one that others could write, too little room, a VM too
+// old) means a launch without it, and the debug trace says why where the reason is not plain.
 
 // How one range of Java versions keeps class data, first version first.
 struct ClassDataForm {
@@ -36,7 +37,17 @@ struct ClassDataForm {
     std::span<const std::wstring_view> createOptions;
     // The first four bytes (little-endian) of a complete archive; the VM writes them last.
     std::uint32_t magic;
+    // The free bytes a recording run needs in the archive folder before anything else: a VM that cannot
+    // write what it records ends the process with an error. Each byte of the class path adds more.
+    std::uint64_t recordingRoom;
 };
+
+// What each byte of the class path's files adds to a recording run's room: the archive of a program that
+// loads every class of its jars takes about four times their size.
+inline constexpr std::uint64_t kRecordingRoomPerClassPathByte = 8;
+
+// A failed creation is tried again once its marker is this old.
+inline constexpr std::int64_t kFailedCreationRetrySeconds = 24 * 60 * 60;
 
 // The form for a Java major version; null before 13, where the VM cannot make an archive of a program.
 const ClassDataForm* classDataFormFor(int majorVersion);
@@ -58,10 +69,12 @@ struct ClassDataPlan {
     std::wstring recording;            // the temporary file the VM writes at exit; empty when none
     std::wstring archive;              // the name a complete archive is given
     std::uint32_t magic = 0;
-    // With a form that creates the archive from a recorded configuration: the command that does it, and the
-    // temporary file it writes the archive to. Empty otherwise.
+    // With a form that creates the archive from a recorded configuration: the command that does it, the
+    // temporary file it writes the archive to, and the argument file that hands the command's arguments to
+    // java (a long class path passes no command line). Empty otherwise.
     std::vector<std::wstring> createCommand;
     std::wstring creation;
+    std::wstring argumentFile;
 };
 
 // At most this many archives are kept per program; making a new one deletes the oldest.
@@ -69,32 +82,49 @@ inline constexpr std::size_t kArchivesKeptPerProgram = 3;
 
 // The plan for this launch, from the settings (their VM options before the class path is completed) and the
 // chosen VM: nothing unless the class-data key is "auto", the VM has a form, the options leave class data to
-// the launcher, the archive folder can be written and, for a form that creates the archive afterwards, the
-// Java home has its java and no creation of this archive has failed. A complete archive left under its
-// temporary name by a run that was killed is taken up here.
+// the launcher, and the archive folder and the archive are the user's own (platform::checkOwnership). A run
+// that records needs more: a class path without folders, room for the recording and, for a form that creates
+// the archive afterwards, the Java home's java and no creation of this archive that failed less than a day
+// ago. Files left under temporary names by a run that was killed are never taken up.
 ClassDataPlan planClassData(const Properties& properties, const JVM& jvm);
 
 // Appends the plan's options to the settings' VM options.
 void addClassDataOptions(Properties& properties, const ClassDataPlan& plan);
 
 // After the VM is gone (destroyed, or ending the process after System.exit): a complete recording takes the
-// archive's name; a recorded configuration is made into the archive, which takes its name when the create
-// command ended with 0, and is deleted. Anything else is deleted; a create command that failed on a recorded
-// configuration leaves the failed-creation marker.
+// archive's name; a recorded configuration is made into the archive by java with the argument file (and
+// without JDK_JAVA_OPTIONS, which the program's VM never read), and the archive takes its name when java
+// ended with 0. Anything else is deleted; a create command that failed on a recorded configuration leaves
+// the failed-creation marker.
 void finishClassData(const ClassDataPlan& plan);
 
 // The parts of the plan, offered for their own tests.
 
 // The file that marks an archive whose creation failed: later runs with the same digest start without class
-// data instead of recording again. "<archive>.failed".
+// data instead of recording again, until the marker is a day old. "<archive>.failed".
 std::wstring failedCreationMarker(const std::wstring& archive);
+
+// The text of a java argument file that gives java exactly these arguments, each in the bytes the VM reads
+// (platform::toJvmBytes): one a line, in double quotes, with backslash, quote and line ends escaped. Empty
+// when an argument has no such bytes.
+std::optional<std::string> argumentFileText(const std::vector<std::wstring>& arguments);
+
+// The free bytes a recording run of the form needs for a class path of that many bytes.
+std::uint64_t recordingRoomFor(const ClassDataForm& form, std::uint64_t classPathBytes);
+
+// The maximum heap the options set (the last -Xmx), in bytes; 0 when none does.
+std::uint64_t maximumHeapBytes(const std::vector<std::wstring>& options);
+
+// A maximum heap from which the VM works without compressed object pointers, which a cache records.
+inline constexpr std::uint64_t kUncompressedPointersHeapBytes = 32ULL << 30;
 
 // The entries of the class path the VM will read: the last class path option completed by the jar list, else
 // the jar list.
 std::vector<std::wstring> effectiveClassPath(const Properties& properties);
 
 // The command that makes the archive at creation from the configuration at recording: java, the options that
-// change class loading, the class path the VM reads, then the form's create options.
+// change class loading and the maximum heap (which decides the object pointers a cache holds), the class
+// path the VM reads, then the form's create options.
 std::vector<std::wstring> classDataCreateCommand(const std::wstring& java, const Properties& properties,
                                                  const ClassDataForm& form, const std::wstring& recording,
                                                  const std::wstring& creation);
@@ -111,12 +141,13 @@ bool changesClassLoading(std::wstring_view option);
 std::wstring archiveFileName(const std::wstring& exePath, std::string_view digestText,
                              const ClassDataForm& form);
 
-// The digest text: the VM library's path, stamp and version, the class path entries with their stamps, and
-// the options that change class loading, one a line.
+// The digest text: the VM library's path, stamp and version, the class path entries with their stamps (size,
+// modification and change times, identity), the options that change class loading, and whether the maximum
+// heap leaves the VM without compressed object pointers, one a line.
 std::string classDataDigestText(const Properties& properties, const JVM& jvm, const std::wstring& version);
 
-// Deletes the program's files in folder (names beginning with prefix), oldest first, until fewer than keep
-// remain.
+// Deletes the program's files in folder (names beginning with prefix) that are the user's own, oldest first,
+// until fewer than keep remain.
 void pruneArchives(const std::wstring& folder, const std::wstring& prefix, std::size_t keep);
 
 // True when the file begins with the form's magic, which the VM writes last.

@@ -4,6 +4,7 @@
 
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <optional>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,7 +183,7 @@ struct SpawnSetup {
 
 } // namespace
 
-int runQuietly(const std::vector<std::wstring>& commandLine) {
+int runQuietly(const std::vector<std::wstring>& commandLine, const std::vector<std::wstring>& leftOut) {
     std::vector<std::string> items;
     for (const std::wstring& item : commandLine) {
         const std::optional<std::string> bytes = encodeUtf8(item);
@@ -195,10 +197,24 @@ int runQuietly(const std::vector<std::wstring>& commandLine) {
         argv.push_back(item.data());
     }
     argv.push_back(nullptr);
+    std::vector<std::string> leftOutPrefixes;
+    for (const std::wstring& name : leftOut) {
+        leftOutPrefixes.push_back(encodeUtf8(name).value_or("") + "=");
+    }
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string_view entry(*variable);
+        if (std::none_of(leftOutPrefixes.begin(), leftOutPrefixes.end(),
+                         [&](const std::string& prefix) { return entry.starts_with(prefix); })) {
+            environment.push_back(*variable);
+        }
+    }
+    environment.push_back(nullptr);
     SpawnSetup setup;
     pid_t child = 0;
     if (items.empty() || !setup.ready ||
-        posix_spawn(&child, argv[0], &setup.actions, &setup.attributes, argv.data(), environ) != 0) {
+        posix_spawn(&child, argv[0], &setup.actions, &setup.attributes, argv.data(), environment.data()) !=
+            0) {
         return -1;
     }
     int status = 0;

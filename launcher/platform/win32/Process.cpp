@@ -6,8 +6,11 @@
 #include <windows.h>
 // clang-format on
 
+#include <algorithm>
 #include <cstdlib>
+#include <cwchar>
 #include <shellapi.h>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -132,7 +135,34 @@ struct InheritedHandleList {
 
 } // namespace
 
-int runQuietly(const std::vector<std::wstring>& commandLine) {
+namespace {
+
+// This process's environment block without the variables named in leftOut (names ignore case, as Windows'
+// do): NUL-terminated "name=value" entries and one more NUL.
+std::wstring environmentWithout(const std::vector<std::wstring>& leftOut) {
+    std::wstring block;
+    wchar_t* const strings = GetEnvironmentStringsW();
+    for (const wchar_t* entry = strings; entry != nullptr && *entry != L'\0'; entry += wcslen(entry) + 1) {
+        const std::wstring_view text(entry);
+        const bool dropped = std::any_of(leftOut.begin(), leftOut.end(), [&](const std::wstring& name) {
+            return text.size() > name.size() && text[name.size()] == L'=' &&
+                   CompareStringOrdinal(text.data(), static_cast<int>(name.size()), name.c_str(),
+                                        static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+        });
+        if (!dropped) {
+            block.append(text).push_back(L'\0');
+        }
+    }
+    if (strings != nullptr) {
+        FreeEnvironmentStringsW(strings);
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
+} // namespace
+
+int runQuietly(const std::vector<std::wstring>& commandLine, const std::vector<std::wstring>& leftOut) {
     if (commandLine.empty()) {
         return -1;
     }
@@ -157,10 +187,11 @@ int runQuietly(const std::vector<std::wstring>& commandLine) {
     startup.StartupInfo.hStdError = nul.handle;
     startup.lpAttributeList = inherited.list;
     std::wstring line = joinCommandLine(commandLine);
+    std::wstring environment = environmentWithout(leftOut);
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(commandLine[0].c_str(), line.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                        &startup.StartupInfo, &process)) {
+                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
+                        environment.data(), nullptr, &startup.StartupInfo, &process)) {
         return -1;
     }
     CloseHandle(process.hThread);

@@ -16,6 +16,16 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+// clang-format off
+#include <windows.h>
+#include <aclapi.h>
+// clang-format on
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 using cfgtest::TempDir;
@@ -89,6 +99,40 @@ TEST(ClassDataOptions, EffectiveClassPathIsTheLastOptionCompletedByTheJars) {
     EXPECT_EQ(effectiveClassPath(properties), (std::vector<std::wstring>{L"a.jar", L"b.jar", L"lib1.jar"}));
 }
 
+TEST(ClassDataOptions, AnArgumentFileGivesJavaEachArgumentWhole) {
+    const std::pair<std::wstring, std::string> cases[] = {
+        {L"-XX:AOTMode=create", "\"-XX:AOTMode=create\"\n"},
+        {L"-Djava.class.path=C:\\lib\\a b.jar", "\"-Djava.class.path=C:\\\\lib\\\\a b.jar\"\n"},
+        {L"say \"hi\" # not a comment", "\"say \\\"hi\\\" # not a comment\"\n"},
+        {L"two\nlines\r", "\"two\\nlines\\r\"\n"},
+        {L"", "\"\"\n"},
+    };
+    for (const auto& [argument, expected] : cases) {
+        EXPECT_EQ(argumentFileText({argument}), expected) << cfgtest::ascii(argument);
+    }
+    EXPECT_EQ(argumentFileText({L"a", L"b"}), "\"a\"\n\"b\"\n");
+}
+
+TEST(ClassDataOptions, MaximumHeapOfTheOptions) {
+    const std::pair<std::vector<std::wstring>, std::uint64_t> cases[] = {
+        {{}, 0},
+        {{L"-Xms40g"}, 0},
+        {{L"-Xmx40g"}, 40ULL << 30},
+        {{L"-Xmx40G"}, 40ULL << 30},
+        {{L"-Xmx512m"}, 512ULL << 20},
+        {{L"-Xmx33554432k"}, 32ULL << 30},
+        {{L"-Xmx1048576"}, 1048576},
+        {{L"-Xmx2t"}, 2ULL << 40},
+        {{L"-Xmx40g", L"-Xmx64m"}, 64ULL << 20},
+        {{L"-Xmxlots"}, 0},
+        {{L"-Xmx4gb"}, 0},
+    };
+    for (const auto& [options, bytes] : cases) {
+        EXPECT_EQ(maximumHeapBytes(options), bytes)
+            << (options.empty() ? "" : cfgtest::ascii(options.back()));
+    }
+}
+
 // A Java home of the given version with a VM library, an application with one jar, and an archive folder.
 class ClassDataPlanTest : public ::testing::Test {
 protected:
@@ -105,6 +149,7 @@ protected:
         m_properties.addJavaSystemProperty(L"-Djava.class.path=" + jar());
         m_properties.setClassData(L"auto");
         m_properties.setClassDataDir(folder());
+        m_properties.setDebugFile(traceFile());
         javaVersion("17.0.9");
     }
 
@@ -126,6 +171,11 @@ protected:
         }
         std::sort(names.begin(), names.end());
         return names;
+    }
+    std::wstring traceFile() const { return m_dir.file(L"trace.txt"); }
+    std::string traced() const {
+        std::ifstream in(fs::path(traceFile()), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     // A plan's options with the archive paths cut to their kind.
     std::vector<std::wstring> optionShapes(const ClassDataPlan& plan) const {
@@ -175,12 +225,15 @@ TEST_F(ClassDataPlanTest, AnIncompleteRecordingIsDeleted) {
     EXPECT_FALSE(planClassData(m_properties, m_jvm).recording.empty()) << "the next run records again";
 }
 
-TEST_F(ClassDataPlanTest, ARecordingLeftByAnExitedRunIsTakenUp) {
-    const ClassDataPlan exited = planClassData(m_properties, m_jvm);
-    std::ofstream(fs::path(exited.recording), std::ios::binary) << kDynamicMagic << "archive";
+TEST_F(ClassDataPlanTest, NothingLeftUnderATemporaryNameIsTakenUp) {
+    // A killed run leaves its recording, whole or cut short with its header intact: neither ever passes for
+    // the archive, and the next run records again.
+    const ClassDataPlan killed = planClassData(m_properties, m_jvm);
+    std::ofstream(fs::path(killed.recording), std::ios::binary) << kDynamicMagic << "cut short";
     const ClassDataPlan next = planClassData(m_properties, m_jvm);
-    EXPECT_EQ(next.options.back(), L"-XX:SharedArchiveFile=" + exited.archive);
-    EXPECT_EQ(files(), std::vector<std::wstring>{fs::path(exited.archive).filename().wstring()});
+    EXPECT_EQ(next.archive, killed.archive);
+    EXPECT_FALSE(next.recording.empty());
+    EXPECT_FALSE(fs::exists(fs::path(killed.archive)));
 }
 
 TEST_F(ClassDataPlanTest, WhatMakesTheArchiveValidNamesIt) {
@@ -295,7 +348,7 @@ TEST_F(ClassDataPlanTest, TheCacheIsCreatedWithTheClassPathAndTheClassLoadingOpt
     m_properties.addJarInClasspath(L"lib1.jar");
     const ClassDataPlan plan = planClassData(m_properties, m_jvm);
     EXPECT_EQ(plan.createCommand,
-              (std::vector<std::wstring>{java(), L"-XX:+UseSerialGC", L"--add-modules=java.sql",
+              (std::vector<std::wstring>{java(), L"-Xmx64m", L"-XX:+UseSerialGC", L"--add-modules=java.sql",
                                          L"-Djava.class.path=" + jar() + sep + L"lib1.jar",
                                          L"-XX:AOTMode=create", L"-XX:AOTConfiguration=" + plan.recording,
                                          L"-XX:AOTCache=" + plan.creation}));
@@ -344,9 +397,147 @@ TEST_F(ClassDataPlanTest, AFailedCreationIsRememberedAndNotTriedAgain) {
     EXPECT_TRUE(next.options.empty());
     EXPECT_TRUE(next.recording.empty());
 
+    EXPECT_NE(traced().find("Class data not recorded: its creation failed less than a day ago: " +
+                            cfgtest::ascii(marker)),
+              std::string::npos)
+        << traced();
+
+    // A day later it is tried again.
+    fs::last_write_time(fs::path(marker), fs::last_write_time(fs::path(marker)) - std::chrono::hours(25));
+    const ClassDataPlan later = planClassData(m_properties, m_jvm);
+    EXPECT_FALSE(later.recording.empty());
+    EXPECT_FALSE(fs::exists(fs::path(marker)));
+    platform::removeFile(later.recording);
+    platform::createNewFile(marker);
+
     // Anything that changes the digest tries again.
     m_properties.addJavaSystemProperty(L"-XX:+UseSerialGC");
     EXPECT_FALSE(planClassData(m_properties, m_jvm).recording.empty());
+}
+
+#if defined(_WIN32)
+// Adds an access entry that lets every user write the file or folder.
+void letEveryoneWrite(const std::wstring& path) {
+    PACL current = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    &current, nullptr, &descriptor),
+              DWORD(ERROR_SUCCESS));
+    EXPLICIT_ACCESSW entry = {};
+    entry.grfAccessPermissions = GENERIC_WRITE;
+    entry.grfAccessMode = GRANT_ACCESS;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+    entry.Trustee.ptstrName = const_cast<wchar_t*>(L"Everyone");
+    PACL widened = nullptr;
+    ASSERT_EQ(SetEntriesInAclW(1, &entry, current, &widened), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION, nullptr, nullptr, widened, nullptr),
+              DWORD(ERROR_SUCCESS));
+    LocalFree(widened);
+    LocalFree(descriptor);
+}
+// The ways a file or folder is open to others, each undone by the next step of the test.
+const std::vector<std::string> kOpenModes = {"everyone"};
+void openUp(const std::wstring& path, const std::string&) {
+    letEveryoneWrite(path);
+}
+#else
+const std::vector<std::string> kOpenModes = {"0777", "1777", "0775", "0757"};
+void openUp(const std::wstring& path, const std::string& mode) {
+    ASSERT_EQ(::chmod(fs::path(path).c_str(), mode_t(std::stoul(mode, nullptr, 8))), 0);
+}
+#endif
+
+TEST_F(ClassDataPlanTest, AnArchiveOrFolderOthersCouldWriteIsRefusedAndNamedInTheTrace) {
+    const ClassDataPlan first = planClassData(m_properties, m_jvm);
+    recordArchive(first);
+    for (const std::string& mode : kOpenModes) {
+        SCOPED_TRACE(mode);
+        const fs::path archive(first.archive);
+        const fs::path moved = archive.string() + ".moved";
+        fs::copy_file(archive, moved);
+        openUp(moved.wstring(), mode);
+        fs::rename(moved, archive);
+        fs::remove(fs::path(traceFile()));
+        const ClassDataPlan refused = planClassData(m_properties, m_jvm);
+        EXPECT_TRUE(refused.options.empty());
+        EXPECT_TRUE(refused.recording.empty());
+        EXPECT_NE(traced().find("Class data not used: " + cfgtest::ascii(first.archive) + " "),
+                  std::string::npos)
+            << traced();
+        EXPECT_TRUE(fs::exists(archive)) << "another's file is left alone";
+    }
+    fs::remove(fs::path(first.archive));
+    recordArchive(planClassData(m_properties, m_jvm));
+    openUp(folder(), kOpenModes.front());
+    fs::remove(fs::path(traceFile()));
+    EXPECT_TRUE(planClassData(m_properties, m_jvm).options.empty());
+    EXPECT_NE(traced().find("Class data not used: " + cfgtest::ascii(folder()) + " "), std::string::npos)
+        << traced();
+}
+
+#if !defined(_WIN32)
+TEST_F(ClassDataPlanTest, ALinkInTheFolderIsNeverFollowed) {
+    // A link at the archive's name is refused, and so is one at this run's temporary name: nothing is written
+    // through it, and the file it leads to keeps its bytes.
+    const ClassDataPlan first = planClassData(m_properties, m_jvm);
+    recordArchive(first);
+    const fs::path archive(first.archive);
+    fs::rename(archive, fs::path(m_dir.file(L"elsewhere.jsa")));
+    fs::create_symlink(fs::path(m_dir.file(L"elsewhere.jsa")), archive);
+    EXPECT_TRUE(planClassData(m_properties, m_jvm).options.empty());
+    EXPECT_NE(traced().find(cfgtest::ascii(first.archive) + " is a symbolic link"), std::string::npos)
+        << traced();
+    fs::remove(archive);
+
+    m_dir.write(L"victim", "the victim's bytes");
+    fs::create_symlink(fs::path(m_dir.file(L"victim")), fs::path(first.recording));
+    const ClassDataPlan planted = planClassData(m_properties, m_jvm);
+    EXPECT_TRUE(planted.options.empty());
+    finishClassData(planted);
+    std::ifstream victim(fs::path(m_dir.file(L"victim")), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), std::istreambuf_iterator<char>()),
+              "the victim's bytes");
+    EXPECT_TRUE(fs::is_symlink(fs::path(first.recording)));
+}
+#endif
+
+TEST_F(ClassDataPlanTest, AFolderOnTheClassPathIsNeverRecorded) {
+    m_dir.makeDir(L"app/classes");
+    m_properties.addJarInClasspath(m_dir.file(L"app/classes"));
+    const ClassDataPlan plan = planClassData(m_properties, m_jvm);
+    EXPECT_TRUE(plan.options.empty());
+    EXPECT_NE(traced().find("Class data not recorded: the class path holds a folder"), std::string::npos)
+        << traced();
+}
+
+TEST_F(ClassDataPlanTest, ARecordingNeedsRoomForWhatTheVmWrites) {
+    const ClassDataForm& form = *classDataFormFor(17);
+    EXPECT_EQ(recordingRoomFor(form, 0), form.recordingRoom);
+    EXPECT_EQ(recordingRoomFor(form, 1000), form.recordingRoom + 1000 * kRecordingRoomPerClassPathByte);
+    EXPECT_GT(classDataFormFor(25)->recordingRoom, 16u << 20)
+        << "Java 25 records the whole VM's configuration";
+}
+
+TEST_F(ClassDataPlanTest, AJarReplacedWithTheSameSizeAndTimeNamesANewArchive) {
+    const auto time = fs::last_write_time(fs::path(jar()));
+    const std::wstring before = planClassData(m_properties, m_jvm).archive;
+    // As cp -p does: a new file with the same size, written over the old name, given the old time.
+    m_dir.write(L"app/new.jar", "JAR");
+    fs::last_write_time(fs::path(m_dir.file(L"app/new.jar")), time);
+    fs::rename(fs::path(m_dir.file(L"app/new.jar")), fs::path(jar()));
+    ASSERT_EQ(fs::file_size(fs::path(jar())), 3u);
+    ASSERT_EQ(fs::last_write_time(fs::path(jar())), time);
+    EXPECT_NE(planClassData(m_properties, m_jvm).archive, before);
+}
+
+TEST_F(ClassDataPlanTest, AHeapWithoutCompressedPointersNamesItsOwnArchive) {
+    m_properties.addJavaSystemProperty(L"-Xmx64m");
+    const std::wstring small = planClassData(m_properties, m_jvm).archive;
+    m_properties.addJavaSystemProperty(L"-Xmx2g");
+    EXPECT_EQ(planClassData(m_properties, m_jvm).archive, small);
+    m_properties.addJavaSystemProperty(L"-Xmx40g");
+    EXPECT_NE(planClassData(m_properties, m_jvm).archive, small);
 }
 
 TEST_F(ClassDataPlanTest, VersionFromTheHomeAboveALibraryOrFromTheRecord) {

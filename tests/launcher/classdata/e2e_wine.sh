@@ -113,6 +113,11 @@ Java24)
 Java25)
     ahead_of_time_case "25.0.1" "-Xlog:aot*=off" "-Xlog:cds*=off"
     ;;
+Java25LauncherOptionsVariable)
+    # java reads JDK_JAVA_OPTIONS, the VM inside the launcher never does: the create step runs without it.
+    export JDK_JAVA_OPTIONS=-XX:-UseCompressedOops
+    ahead_of_time_case "25.0.1" "-Xlog:aot*=off" "-Xlog:cds*=off"
+    ;;
 Java25SystemExit)
     # The program ends the VM itself: the VM calls the launcher's exit hook, which has the cache created before
     # the process ends with the program's code.
@@ -149,6 +154,25 @@ DefaultFolder)
     local_app_data=$("$wine_run" cmd /c echo %LOCALAPPDATA% | tr -d '\r' | sed 's/\\/\\x5C/g')
     expect_options "-Dfirst=option" "-Xlog:cds*=off" \
         "-XX:ArchiveClassesAtExit=$local_app_data\\x5CMovra\\x5Ccds\\x5CTool-HASH.jsa.PID.tmp" "exit extraInfo=set"
+    ;;
+LongClassPath)
+    # 400 jars with long paths: a class path of about 50,000 characters, more than a Windows command line
+    # holds. java gets it through its argument file, whole; the cache is made, and the next run uses it.
+    java_version "25.0.1"
+    lib=$work/app/lib-folder-with-a-name-long-enough-to-make-each-class-path-entry-take-more-room
+    mkdir -p "$lib"
+    for i in $(seq -w 1 400); do : >"$lib/library-with-a-long-name-that-takes-room-$i.jar"; done
+    write_lap "movra.classpath.jars.dir=$(win "$lib")" "movra.java.class.data=auto" \
+        "movra.java.class.data.dir=$(win "$cds")"
+    run
+    class_path=$(sed -n 's/^argument -Djava.class.path=//p' "$java_record")
+    [ "$(printf '%s' "$class_path" | tr ';' '\n' | grep -c 'library-with-a-long-name')" -eq 400 ] ||
+        fail "java did not get the whole class path"
+    [ "${#class_path}" -gt 32767 ] || fail "the class path is shorter than a command line may be"
+    [ "$(folder_files | sed -E 's/[0-9a-f]{8}-[0-9a-f]{16}/HASH/')" = "Tool-HASH.aot" ] ||
+        fail "the folder does not hold the cache alone"
+    run
+    options | grep -q '^-XX:AOTCache=' || fail "the next run did not use the cache"
     ;;
 WithoutKey)
     # Absent, "no" or any word but "auto": the options are the .lap's alone, and no folder is made.

@@ -101,6 +101,30 @@ TEST(RunQuietly, ArgumentsArriveWholeAndTheStreamsAreTheNullDevice) {
     std::filesystem::remove(std::filesystem::path(program + L".record"));
 }
 
+TEST(RunQuietly, TheVariablesLeftOutAreNotInTheProgramsEnvironment) {
+    // A copy of the test java of its own, so that its record is this test's alone.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("movra-run-quietly-" + std::to_string(platform::getCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path source(platform::decodeUtf8(MOVRA_TEST_JAVA));
+    const std::wstring program = (folder / source.filename()).wstring();
+    std::filesystem::copy_file(source, std::filesystem::path(program),
+                               std::filesystem::copy_options::overwrite_existing);
+    testsupport::setEnvironment("MOVRA_TESTJAVA_EXIT", "0");
+    testsupport::setEnvironment("JDK_JAVA_OPTIONS", "-Dgiven=1");
+    EXPECT_EQ(platform::runQuietly({program}), 0);
+    EXPECT_EQ(recordLines(program).back(), "JDK_JAVA_OPTIONS=-Dgiven=1");
+    EXPECT_EQ(platform::runQuietly({program}, {L"JDK_JAVA_OPTIONS"}), 0);
+    EXPECT_EQ(recordLines(program).back(), "stderr null");
+#ifdef _WIN32
+    _putenv_s("JDK_JAVA_OPTIONS", "");
+#else
+    unsetenv("JDK_JAVA_OPTIONS");
+#endif
+    std::filesystem::remove_all(folder);
+}
+
 TEST(RunQuietly, AProgramThatCannotStartGivesMinusOne) {
     const std::wstring missing =
         (std::filesystem::temp_directory_path() / "movra-no-such-folder" / "no-such-program").wstring();

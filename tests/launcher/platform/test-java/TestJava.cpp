@@ -1,12 +1,16 @@
 // A stand-in for a Java home's java, for the tests of programs the launcher runs quietly. It writes to
-// "<its own path>.record", one a line in UTF-8, "argument " and each argument as it arrived, then for
+// "<its own path>.record", one a line in UTF-8, "argument " and each argument as it arrived (an argument
+// "@<file>" replaced by the arguments the file holds, read as java reads an argument file), then for
 // standard input, output and error "stdin null" (and so on) when the stream is the null device and "stdin
-// other" when not. Given -XX:AOTCache=<file>, it writes a complete cache there as java's create step would
+// other" when not, then "JDK_JAVA_OPTIONS=<value>" when java's own options variable is set. Given
+// -XX:AOTCache=<file>, it writes a complete cache there as java's create step would
 // (the first four bytes are what the VM writes last). It writes a line on standard output and on standard
 // error and exits with the code in MOVRA_TESTJAVA_EXIT, else 0.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,7 +65,61 @@ bool isNullDevice(int stream) {
 }
 #endif
 
-int run(const std::vector<std::string>& arguments) {
+// The arguments of a java argument file: separated by blanks and line ends, quoted with " or ' (where a
+// backslash escapes the next character, \n \r \t \f being line feed, return, tab and form feed), a "#"
+// before an argument beginning a comment to the end of the line.
+std::vector<std::string> argumentsInFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> arguments;
+    std::string argument;
+    bool inArgument = false;
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == '\\' && i + 1 < text.size()) {
+                const char next = text[++i];
+                const std::string_view escapes = "n\nr\rt\tf\f";
+                const std::size_t found = escapes.find(next);
+                argument += found != std::string_view::npos && found % 2 == 0 ? escapes[found + 1] : next;
+            } else if (c == quote) {
+                quote = 0;
+            } else {
+                argument += c;
+            }
+        } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+            if (inArgument) {
+                arguments.push_back(argument);
+            }
+            argument.clear();
+            inArgument = false;
+        } else if (c == '#' && !inArgument) {
+            i = std::min(text.find('\n', i), text.size());
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            inArgument = true;
+        } else {
+            argument += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument) {
+        arguments.push_back(argument);
+    }
+    return arguments;
+}
+
+int run(const std::vector<std::string>& given) {
+    std::vector<std::string> arguments;
+    for (const std::string& argument : given) {
+        if (argument.starts_with("@")) {
+            const std::vector<std::string> inFile = argumentsInFile(argument.substr(1));
+            arguments.insert(arguments.end(), inFile.begin(), inFile.end());
+        } else {
+            arguments.push_back(argument);
+        }
+    }
     std::ofstream record(ownPath() + ".record", std::ios::binary);
     for (const std::string& argument : arguments) {
         record << "argument " << argument << '\n';
@@ -71,6 +129,9 @@ int run(const std::vector<std::string>& arguments) {
     }
     for (int stream = 0; stream < 3; ++stream) {
         record << kStreamNames[stream] << (isNullDevice(stream) ? " null" : " other") << '\n';
+    }
+    if (const char* options = std::getenv("JDK_JAVA_OPTIONS")) {
+        record << "JDK_JAVA_OPTIONS=" << options << '\n';
     }
     record.close();
     std::fputs("a line on standard output\n", stdout);

@@ -148,3 +148,16 @@ TrustedOutcome checkTrustedFolder(const std::string& path, Trustee trustee, Trus
 
 } // namespace vrk::platform
 
+// ---- Key files (TrustedFile_posix.cpp, TrustedFile_win32.cpp)
+
+namespace vrk::platform {
+
+// Reads a secret key file whole, only when no one but its owner (and the administrators) may read it, as ssh
+// asks of its keys: false with problem ("has mode 0644: others can read it", "cannot be read (...)").
+bool readPrivateFile(const std::string& path, std::string& data, std::string& problem);
+// Creates a new file holding data that every user may read and only its owner may change (0644 on Linux, the
+// folder's inherited access on Windows); false when the name exists (a link there included) or the file cannot
+// be written whole (nothing is left then).
+bool createPublicFile(const std::string& path, const std::string& data);
+
+} // namespace vrk::platform

@@ -318,3 +318,58 @@ TrustedOutcome checkTrustedFolder(const std::string& path, Trustee trustee, Trus
 }
 
 } // namespace vrk::platform
+
+namespace vrk::platform {
+
+bool readPrivateFile(const std::string& path, std::string& data, std::string& problem) {
+    data.clear();
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status;
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
+        problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        problem = "is not a regular file";
+        return false;
+    }
+    if (status.st_mode & 077) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(status.st_mode & 07777));
+        problem = std::string("has mode ") + mode +
+                  ": others can read it (a secret key must be readable by its owner alone: chmod 600)";
+        return false;
+    }
+    if (!readAll(file.get(), data)) {
+        problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool createPublicFile(const std::string& path, const std::string& data) {
+    Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (file.get() < 0) {
+        return false;
+    }
+    // The umask may narrow the mode given to open; fchmod makes it exactly 0644.
+    size_t written = 0;
+    bool ok = ::fchmod(file.get(), 0644) == 0;
+    while (ok && written < data.size()) {
+        ssize_t n = ::write(file.get(), data.data() + written, data.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = n > 0;
+        written += ok ? size_t(n) : 0;
+    }
+    ok = ok && ::fsync(file.get()) == 0;
+    ok = ::close(file.get()) == 0 && ok;
+    file.release();
+    if (!ok) {
+        ::unlink(path.c_str());
+    }
+    return ok;
+}
+
+} // namespace vrk::platform

@@ -277,3 +277,76 @@ TrustedOutcome checkTrustedFolder(const std::string& path, Trustee trustee, Trus
 }
 
 } // namespace vrk::platform
+
+namespace vrk::platform {
+
+bool readPrivateFile(const std::string& path, std::string& data, std::string& problem) {
+    data.clear();
+    Handle file(CreateFileA(path.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        problem = "cannot be read (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    PSID owner = nullptr;
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD error =
+        GetSecurityInfo(file.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                        &owner, nullptr, &access, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS) {
+        problem = "cannot be examined (error " + std::to_string(error) + ")";
+        return false;
+    }
+    const Trustees administrators(Trustee::UserOrAdministrators);
+    const ACCESS_MASK readRights = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL | MAXIMUM_ALLOWED;
+    if (!access) {
+        problem = "has no access list: everyone can read it";
+    }
+    for (DWORD i = 0; problem.empty() && access && i < access->AceCount; ++i) {
+        ACE_HEADER* header = nullptr;
+        if (!GetAce(access, i, reinterpret_cast<void**>(&header)) ||
+            header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE)) {
+            continue;
+        }
+        auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        PSID sid = &allowed->SidStart;
+        if ((allowed->Mask & readRights) && !(owner && EqualSid(sid, owner)) &&
+            !administrators.trusted(sid)) {
+            problem = "can be read by " + sidText(sid) +
+                      " (its access list allows it; a secret key must be readable by its owner alone)";
+        }
+    }
+    LocalFree(descriptor);
+    if (!problem.empty()) {
+        return false;
+    }
+    char buffer[65536];
+    DWORD n = 0;
+    BOOL ok;
+    while ((ok = ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) && n > 0) {
+        data.append(buffer, n);
+    }
+    if (!ok) {
+        problem = "cannot be read (error " + std::to_string(GetLastError()) + ")";
+    }
+    return ok;
+}
+
+bool createPublicFile(const std::string& path, const std::string& data) {
+    HANDLE created =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD done = 0;
+    bool ok = WriteFile(created, data.data(), DWORD(data.size()), &done, nullptr) && done == data.size() &&
+              FlushFileBuffers(created);
+    ok = CloseHandle(created) && ok;
+    if (!ok) {
+        DeleteFileA(path.c_str());
+    }
+    return ok;
+}
+
+} // namespace vrk::platform

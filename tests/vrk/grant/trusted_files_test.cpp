@@ -87,14 +87,14 @@ TEST_F(TrustedFiles, TrustedKeysWithAByteOrderMarkAreRead) {
 }
 
 #if defined(_WIN32)
-void letEveryoneWrite(const fs::path& path) {
+void letEveryone(const fs::path& path, DWORD rights) {
     PACL current = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     ASSERT_EQ(GetNamedSecurityInfoA(path.string().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
                                     nullptr, &current, nullptr, &descriptor),
               DWORD(ERROR_SUCCESS));
     EXPLICIT_ACCESSA entry = {};
-    entry.grfAccessPermissions = GENERIC_WRITE;
+    entry.grfAccessPermissions = rights;
     entry.grfAccessMode = GRANT_ACCESS;
     entry.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
     entry.Trustee.ptstrName = const_cast<char*>("Everyone");
@@ -106,9 +106,18 @@ void letEveryoneWrite(const fs::path& path) {
     LocalFree(widened);
     LocalFree(descriptor);
 }
+void letEveryoneWrite(const fs::path& path) {
+    letEveryone(path, GENERIC_WRITE);
+}
+void letEveryoneRead(const fs::path& path) {
+    letEveryone(path, GENERIC_READ);
+}
 #else
 void letEveryoneWrite(const fs::path& path) {
     ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
+}
+void letEveryoneRead(const fs::path& path) {
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
 }
 #endif
 
@@ -150,6 +159,25 @@ TEST_F(TrustedFiles, AKeyFileOpenForWritingElsewhereIsNotRead) {
     EXPECT_EQ(hostPrivilege(), 3u);
 }
 #endif
+
+// vrkgrant signs only with a secret key no one else may read (as ssh): a key others can read is refused.
+TEST_F(TrustedFiles, VrkgrantSignsOnlyWithAKeyOthersCannotRead) {
+    const fs::path key = home.file("grantor.key");
+    const fs::path request = home.file("request.json");
+    vrktest::writeText(request, json{{"hostName", "build7"}}.dump());
+    vrktest::ChildProcess keygen(vrktest::programPath("vrkgrant"), {"keygen", key.string()});
+    ASSERT_EQ(keygen.wait(), 0);
+    auto sign = [&](const char* output) {
+        vrktest::ChildProcess signer(vrktest::programPath("vrkgrant"),
+                                     {"sign", request.string(), "--key", key.string(), "--privilege", "2",
+                                      "--expires", "2099-12-31", "--output", home.file(output).string()});
+        return signer.wait();
+    };
+    EXPECT_EQ(sign("kept.json"), 0);
+    letEveryoneRead(key);
+    EXPECT_EQ(sign("open.json"), 1);
+    EXPECT_FALSE(fs::exists(home.file("open.json")));
+}
 
 #if !defined(_WIN32)
 

@@ -67,16 +67,19 @@ bool trustedHome() {
 }
 
 platform::TrustedOutcome readFileThatDecides(const char* what, const std::string& path,
-                                             platform::FinalLink finalLink, std::string& text) {
+                                             platform::FinalLink finalLink, std::string& text,
+                                             std::string& refusal) {
     platform::TrustProblem problem;
     const platform::TrustedOutcome outcome =
         platform::readTrustedFile(path, platform::Trustee::UserOrAdministrators, finalLink, text, problem);
+    refusal.clear();
     if (outcome == platform::TrustedOutcome::Refused) {
-        logRefusalOnce(std::string("vrk: the ") + what + " " + path +
-                       " is refused: " + refusalOf(path, problem));
+        refusal = std::string("the ") + what + " " + path + " is refused: " + refusalOf(path, problem);
     } else if (outcome == platform::TrustedOutcome::Failed) {
-        logRefusalOnce(std::string("vrk: the ") + what + " " + path +
-                       " is not used: " + refusalOf(path, problem));
+        refusal = std::string("the ") + what + " " + path + " is not used: " + refusalOf(path, problem);
+    }
+    if (!refusal.empty()) {
+        logRefusalOnce("vrk: " + refusal);
     }
     return outcome;
 }
@@ -92,9 +95,9 @@ std::optional<std::string> privilegePath() {
     if (!trustedHome()) {
         return std::nullopt;
     }
-    std::string text;
+    std::string text, refusal;
     const platform::TrustedOutcome outcome =
-        readFileThatDecides("settings file", settingsPath(), platform::FinalLink::Never, text);
+        readFileThatDecides("settings file", settingsPath(), platform::FinalLink::Never, text, refusal);
     if (outcome == platform::TrustedOutcome::Refused) {
         return std::nullopt;
     }

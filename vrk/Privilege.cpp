@@ -137,10 +137,13 @@ Privileges currentPrivileges() {
     if (!path) {
         return privileges;
     }
-    std::string text;
+    std::string text, refusal;
     const platform::TrustedOutcome read =
-        readFileThatDecides("privilege file", *path, platform::FinalLink::FollowTrusted, text);
+        readFileThatDecides("privilege file", *path, platform::FinalLink::FollowTrusted, text, refusal);
     if (read == platform::TrustedOutcome::Refused) {
+        if (trust.configured) {
+            privileges.reason = refusal; // already in the log
+        }
         return privileges;
     }
     if (!trust.configured) {

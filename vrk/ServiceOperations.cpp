@@ -182,9 +182,9 @@ uint32_t qomApiSetPrivPath(const QomSetPrivPathArgs* args, QomSetPrivPathResult*
         }
         std::string path = vrk::fieldText(args->path, sizeof args->path);
         if (!path.empty()) {
-            std::string content;
+            std::string content, refusal;
             if (vrk::readFileThatDecides("privilege file", path, vrk::platform::FinalLink::FollowTrusted,
-                                         content) != vrk::platform::TrustedOutcome::Read) {
+                                         content, refusal) != vrk::platform::TrustedOutcome::Read) {
                 return finish(result, QOM_RESULT_FILE_ERROR);
             }
             // The same form on every platform: absolute, without "." and ".." (as Windows makes it).

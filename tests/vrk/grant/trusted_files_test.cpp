@@ -140,6 +140,22 @@ TEST_F(TrustedFiles, APrivilegeFileInAFolderOthersCanWriteIsRefused) {
     EXPECT_EQ(setPrivPath(privilege.string()), QOM_RESULT_FILE_ERROR);
 }
 
+// Under trusted keys a refused privilege file gives the lowest privilege with the reason, as any other.
+TEST_F(TrustedFiles, UnderTrustedKeysARefusedPrivilegeFileSaysWhy) {
+    KeyPair grantor;
+    vrktest::writeText(home.file("trusted-keys"), grantor.line());
+    vrktest::setEnvironment("VRK_TRUSTED_KEYS", home.file("trusted-keys").string());
+    const fs::path privilege = home.file("vrkprivilege.json");
+    vrktest::writeText(privilege, grantor.grantText(3));
+    ASSERT_EQ(hostPrivilege(), 3u) << privilegeReason();
+    letEveryoneWrite(privilege);
+    EXPECT_EQ(hostPrivilege(), 1u);
+    EXPECT_NE(privilegeReason().find("the privilege file " + privilege.string() +
+                                     " is refused: it can be written by"),
+              std::string::npos)
+        << privilegeReason();
+}
+
 // Held open while it is checked and read: another program's handle that may write it keeps the file from
 // being read at all (on Windows; on Linux the file checked is the one read, see the race cases).
 #if defined(_WIN32)

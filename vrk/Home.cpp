@@ -43,13 +43,45 @@ std::string homeDirectory() {
     return home;
 }
 
-bool trustedHome() {
-    std::string reason;
-    if (!platform::writableByOthers(homeDirectory(), reason)) {
-        return true;
+std::string refusalOf(const std::string& path, const platform::TrustProblem& problem) {
+    std::string named = path;
+    while (named.size() > 1 && (named.back() == '/' || named.back() == platform::separator())) {
+        named.pop_back();
     }
-    logRefusalOnce("vrk: the default path " + homeDirectory() + " is refused: it " + reason);
+    return (problem.path == named ? "it" : problem.path) + " " + problem.what;
+}
+
+bool trustedHome() {
+    platform::TrustProblem problem;
+    switch (platform::checkTrustedFolder(homeDirectory(), platform::Trustee::UserOrAdministrators, problem)) {
+    case platform::TrustedOutcome::Read:
+    case platform::TrustedOutcome::Missing:
+        return true;
+    case platform::TrustedOutcome::Refused:
+    case platform::TrustedOutcome::Failed:
+        break;
+    }
+    logRefusalOnce("vrk: the default path " + homeDirectory() +
+                   " is refused: " + refusalOf(homeDirectory(), problem));
     return false;
+}
+
+platform::TrustedOutcome readFileThatDecides(const char* what, const std::string& path,
+                                             platform::FinalLink finalLink, std::string& text,
+                                             std::string& refusal) {
+    platform::TrustProblem problem;
+    const platform::TrustedOutcome outcome =
+        platform::readTrustedFile(path, platform::Trustee::UserOrAdministrators, finalLink, text, problem);
+    refusal.clear();
+    if (outcome == platform::TrustedOutcome::Refused) {
+        refusal = std::string("the ") + what + " " + path + " is refused: " + refusalOf(path, problem);
+    } else if (outcome == platform::TrustedOutcome::Failed) {
+        refusal = std::string("the ") + what + " " + path + " is not used: " + refusalOf(path, problem);
+    }
+    if (!refusal.empty()) {
+        logRefusalOnce("vrk: " + refusal);
+    }
+    return outcome;
 }
 
 std::string inventoryPath() {
@@ -63,14 +95,14 @@ std::optional<std::string> privilegePath() {
     if (!trustedHome()) {
         return std::nullopt;
     }
-    const std::string path = settingsPath();
-    std::string reason;
-    if (platform::writableByOthers(path, reason)) {
-        logRefusalOnce("vrk: the settings file " + path + " is refused: it " + reason);
+    std::string text, refusal;
+    const platform::TrustedOutcome outcome =
+        readFileThatDecides("settings file", settingsPath(), platform::FinalLink::Never, text, refusal);
+    if (outcome == platform::TrustedOutcome::Refused) {
         return std::nullopt;
     }
-    std::string text;
-    if (platform::readFile(path, text, false)) {
+    if (outcome == platform::TrustedOutcome::Read) {
+        std::string reason;
         Json settings = parseDocument(text, reason);
         auto saved = settings.is_object() ? settings.find("privilegePath") : settings.end();
         if (saved != settings.end() && saved->is_string() && !saved->get_ref<const std::string&>().empty()) {

@@ -3,6 +3,8 @@
 // The library's default path and the files in it: the device inventory, its lock, the privilege file, the
 // saved privilege path and the log.
 
+#include "platform/Platform.h"
+
 #include <optional>
 #include <string>
 
@@ -28,6 +30,16 @@ bool savePrivilegePath(const std::string& path);
 // A file name without a folder inside the default path; a path with a folder as given.
 std::string pathInHome(const std::string& name);
 bool hasFolder(const std::string& name);
+// Reads a file that decides what is allowed (the settings, the privilege file) when only the user running
+// and the administrators can change or replace it and the folders above it (platform::readTrustedFile); a
+// refusal, or a file that is there but cannot be used, is logged once with the reason ("vrk: the privilege
+// file P is refused: it can be written by every user"), which refusal also holds (else it is empty).
+platform::TrustedOutcome readFileThatDecides(const char* what, const std::string& path,
+                                             platform::FinalLink finalLink, std::string& text,
+                                             std::string& refusal);
+// The reason of a problem for a message about path: "it ..." when the problem is path itself, else the
+// folder or link at fault and what is wrong with it.
+std::string refusalOf(const std::string& path, const platform::TrustProblem& problem);
 // Logs a refusal once per process (the many queries of one run would repeat it).
 void logRefusalOnce(const std::string& message);
 

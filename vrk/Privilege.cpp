@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <set>
 
@@ -97,15 +96,16 @@ uint32_t unsignedHostPrivilege(const std::string& text) {
 }
 
 // Why a signed-only host has the lowest privilege, or "" when the grant holds.
-std::string checkSignedGrant(const Trust& trust, const std::string& path, Privileges& privileges) {
+std::string checkSignedGrant(const Trust& trust, const std::string& path, platform::TrustedOutcome read,
+                             const std::string& text, Privileges& privileges) {
     if (!trust.problem.empty()) {
         return trust.problem;
     }
-    std::string text;
-    if (!platform::readFile(path, text)) {
-        // No file claims nothing: the lowest privilege needs no reason.
-        std::error_code error;
-        return std::filesystem::exists(path, error) ? "the privilege file " + path + " cannot be read" : "";
+    if (read == platform::TrustedOutcome::Missing) {
+        return ""; // no file claims nothing: the lowest privilege needs no reason
+    }
+    if (read != platform::TrustedOutcome::Read) {
+        return "the privilege file " + path + " cannot be read";
     }
     std::string host = platform::hostName();
     grant::Check check = grant::checkGrant(text, &trust.keys, &host, grant::todayUtc());
@@ -134,21 +134,24 @@ Privileges currentPrivileges() {
     Trust trust = trustedKeys();
     privileges.signedOnly = trust.configured;
     const std::optional<std::string> path = privilegePath();
-    std::string refusal;
-    if (path && platform::writableByOthers(*path, refusal)) {
-        logRefusalOnce("vrk: the privilege file " + *path + " is refused: it " + refusal);
-        return privileges;
-    }
     if (!path) {
         return privileges;
     }
-    if (!trust.configured) {
-        std::string text;
-        privileges.host =
-            platform::readFile(*path, text) ? unsignedHostPrivilege(text) : uint32_t(QOM_PRIVILEGE_USER);
+    std::string text, refusal;
+    const platform::TrustedOutcome read =
+        readFileThatDecides("privilege file", *path, platform::FinalLink::FollowTrusted, text, refusal);
+    if (read == platform::TrustedOutcome::Refused) {
+        if (trust.configured) {
+            privileges.reason = refusal; // already in the log
+        }
         return privileges;
     }
-    privileges.reason = checkSignedGrant(trust, *path, privileges);
+    if (!trust.configured) {
+        privileges.host = read == platform::TrustedOutcome::Read ? unsignedHostPrivilege(text)
+                                                                 : uint32_t(QOM_PRIVILEGE_USER);
+        return privileges;
+    }
+    privileges.reason = checkSignedGrant(trust, *path, read, text, privileges);
     if (!privileges.reason.empty()) {
         logOnce("vrk: host privilege 1: " + privileges.reason);
     }

@@ -182,13 +182,9 @@ uint32_t qomApiSetPrivPath(const QomSetPrivPathArgs* args, QomSetPrivPathResult*
         }
         std::string path = vrk::fieldText(args->path, sizeof args->path);
         if (!path.empty()) {
-            std::string content;
-            std::string reason;
-            if (vrk::platform::writableByOthers(path, reason)) {
-                vrk::writeLog("vrk: the privilege file " + path + " is refused: it " + reason);
-                return finish(result, QOM_RESULT_FILE_ERROR);
-            }
-            if (!vrk::platform::readFile(path, content)) {
+            std::string content, refusal;
+            if (vrk::readFileThatDecides("privilege file", path, vrk::platform::FinalLink::FollowTrusted,
+                                         content, refusal) != vrk::platform::TrustedOutcome::Read) {
                 return finish(result, QOM_RESULT_FILE_ERROR);
             }
             // The same form on every platform: absolute, without "." and ".." (as Windows makes it).

@@ -28,11 +28,16 @@ Trust trustedKeys() {
         return trust;
     }
     trust.configured = true;
-    std::string reason, text;
-    if (!platform::writableOnlyByAdministrators(trust.location, reason)) {
-        trust.problem = "the trusted keys " + trust.location + " are refused: " + reason;
-    } else if (!platform::readFile(trust.location, text)) {
-        trust.problem = "the trusted keys " + trust.location + " cannot be read";
+    std::string text;
+    platform::TrustProblem problem;
+    const platform::TrustedOutcome outcome = platform::readTrustedFile(
+        trust.location, platform::Trustee::Administrators, platform::FinalLink::FollowTrusted, text, problem);
+    if (outcome == platform::TrustedOutcome::Refused) {
+        trust.problem =
+            "the trusted keys " + trust.location + " are refused: " + problem.path + " " + problem.what;
+    } else if (outcome != platform::TrustedOutcome::Read) {
+        trust.problem = "the trusted keys " + trust.location + " cannot be read" +
+                        (problem.what.empty() ? "" : ": " + problem.path + " " + problem.what);
     } else {
         std::vector<size_t> rejected;
         trust.keys = grant::parseTrustedKeys(text, rejected);

@@ -135,7 +135,9 @@ std::vector<ed25519::PublicKey> parseTrustedKeys(const std::string& text,
                                                  std::vector<size_t>& rejectedLines) {
     std::vector<ed25519::PublicKey> keys;
     size_t number = 0;
-    for (size_t start = 0; start < text.size();) {
+    // A UTF-8 byte-order mark, as some editors put at the start of every file they save.
+    const size_t begin = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    for (size_t start = begin; start < text.size();) {
         size_t end = std::min(text.find('\n', start), text.size());
         std::string line = text.substr(start, end - start);
         start = end + 1;

@@ -38,7 +38,8 @@ bool sameHostName(const std::string& a, const std::string& b);
 std::string signedText(const Json& grant);
 
 // Trusted keys: one public key (64 hex digits) at the start of a line, optionally followed by blanks and a
-// comment naming it; blank lines and lines starting with # are ignored. Other lines are reported in
+// comment naming it; blank lines and lines starting with # are ignored, and so is a UTF-8 byte-order mark at
+// the start of the text. Other lines are reported in
 // rejectedLines (1-based) and trust nothing.
 std::vector<ed25519::PublicKey> parseTrustedKeys(const std::string& text, std::vector<size_t>& rejectedLines);
 

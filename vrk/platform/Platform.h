@@ -105,3 +105,59 @@ void systemVersion(uint32_t& major, uint32_t& minor, uint64_t& build);
 int processId();
 
 } // namespace vrk::platform
+
+// ---- Files that decide what runs or what is allowed (TrustedFile_posix.cpp, TrustedFile_win32.cpp)
+
+namespace vrk::platform {
+
+// Whose changes a trusted file may be open to: the administrators alone (root; SYSTEM, Administrators,
+// TrustedInstaller, and the running user when an administrator), or also the user running.
+enum class Trustee { Administrators, UserOrAdministrators };
+
+// Whether a link at the file's own name is followed. A link on the way to it is followed only when no one but
+// a trustee could have made or turned it (it is a trustee's, in a folder checked already); Never refuses a
+// link at the name itself, as the library does for the files in its home.
+enum class FinalLink { FollowTrusted, Never };
+
+enum class TrustedOutcome {
+    Read,    // the file was checked and read whole
+    Missing, // nothing at the name, or a folder on the way is missing
+    Refused, // someone but a trustee could change or replace it: problem says who and where
+    Failed,  // it cannot be examined or read (not a regular file, a link not followed, no right)
+};
+
+// What is wrong and where: the file itself, a folder on the way or a link (path), and what ("can be written
+// by every user", "belongs to user 1000, not to root", "cannot be examined (Permission denied)").
+struct TrustProblem {
+    std::string path;
+    std::string what;
+};
+
+// Opens the regular file at path once and reads it whole, after checking what was opened: on Linux each
+// folder from the root down is opened without following links and checked through its descriptor (its owner
+// is a trustee, neither its group nor others may write it unless it is sticky, as /tmp), then the file (its
+// owner a trustee, writable by no group and no other user); the bytes read are those of the file checked. On
+// Windows the file and its folder are opened as themselves (no reparse point followed), held without delete
+// or write sharing while they are checked (the handle's owner and access list) and read.
+TrustedOutcome readTrustedFile(const std::string& path, Trustee trustee, FinalLink finalLink,
+                               std::string& data, TrustProblem& problem);
+// The same rule for a folder the library keeps its files in: the folders above it as for a file; the folder
+// itself may be written by trustees alone, sticky or not (anyone else could plant a name in it). Read means
+// the folder is trusted.
+TrustedOutcome checkTrustedFolder(const std::string& path, Trustee trustee, TrustProblem& problem);
+
+} // namespace vrk::platform
+
+// ---- Key files (TrustedFile_posix.cpp, TrustedFile_win32.cpp)
+
+namespace vrk::platform {
+
+// Reads a secret key file whole, only when no one but its owner (and the administrators) may read it, as ssh
+// asks of its keys: false with problem ("has mode 0644: others can read it", "cannot be read (...)").
+bool readPrivateFile(const std::string& path, std::string& data, std::string& problem);
+// Creates a new file holding data that every user may read and only its owner may change (0644 on Linux, the
+// folder's inherited access on Windows); false when the name exists (a link there included) or the file
+// cannot be written whole (nothing is left then).
+bool createPublicFile(const std::string& path, const std::string& data);
+
+} // namespace vrk::platform

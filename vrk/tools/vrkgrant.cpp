@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -89,8 +90,16 @@ Json readJson(const std::string& path, const char* what) {
     return value;
 }
 
+// The secret key, from a file no one but its owner may read (as ssh asks of its keys).
 vrk::ed25519::SecretKey readSecretKey(const std::string& path) {
-    Json file = readJson(path, "secret key file");
+    std::string text, problem;
+    if (!vrk::platform::readPrivateFile(path, text, problem)) {
+        throw Failure{1, "the secret key file " + path + " " + problem};
+    }
+    Json file = Json::parse(text, nullptr, false);
+    if (file.is_discarded()) {
+        throw Failure{1, "the secret key file " + path + " is not JSON"};
+    }
     vrk::ed25519::SecretKey key;
     if (!file.is_object() || !file.contains("secretKey") || !file["secretKey"].is_string() ||
         !vrk::grant::fromHex(file["secretKey"].get<std::string>(), key.data(), key.size())) {
@@ -118,8 +127,10 @@ void writeOutput(const Arguments& arguments, const std::string& text) {
     }
 }
 
-// keygen: the secret key file (its owner alone may read it) and, beside it, FILE.pub with the line to add to
-// a host's trusted keys; that line is printed too.
+// keygen: the secret key file (its owner alone may read it) and, beside it, FILE.pub (every user may read it)
+// with the line to add to a host's trusted keys; that line is printed too. Neither may exist yet: when
+// FILE.pub cannot be made, the secret key just made is removed again (a secret key without its public line is
+// of no use).
 void keygen(int argc, char** argv) {
     Arguments arguments = parseArguments(argc, argv, {});
     vrk::ed25519::SecretKey secretKey;
@@ -131,12 +142,18 @@ void keygen(int argc, char** argv) {
     Json secret = {{"publicKey", publicHex},
                    {"secretKey", vrk::grant::toHex(secretKey.data(), secretKey.size())}};
     const std::string& path = arguments.operand;
+    const std::string publicPath = path + ".pub";
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(publicPath, error))) {
+        throw Failure{1, "cannot create " + publicPath + " (it must not exist yet)"};
+    }
     if (!vrk::platform::createPrivateFile(path, secret.dump(2) + "\n")) {
         throw Failure{1, "cannot create " + path + " (it must not exist yet)"};
     }
     std::string line = publicHex + " " + path + "\n";
-    if (!vrk::platform::createPrivateFile(path + ".pub", line)) {
-        throw Failure{1, "cannot create " + path + ".pub (it must not exist yet)"};
+    if (!vrk::platform::createPublicFile(publicPath, line)) {
+        std::filesystem::remove(path, error);
+        throw Failure{1, "cannot create " + publicPath + " (it must not exist yet)"};
     }
     std::fputs(line.c_str(), stdout);
 }

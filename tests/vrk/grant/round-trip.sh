@@ -73,13 +73,32 @@ run "$vrkgrant" keygen grantor/grantor.key >/dev/null 2>"$scratch/again.err"
 check "keygen refuses to overwrite" 1 $?
 if [ -z "$emulator" ]; then
     check "secret key readable by its owner only" 600 "$(stat -c %a grantor/grantor.key)"
+    check "public key readable by every user" 644 "$(stat -c %a grantor/grantor.key.pub)"
 fi
+# A public key file already there: keygen makes nothing, not even the secret key.
+echo "someone else's" >grantor/taken.key.pub
+run "$vrkgrant" keygen grantor/taken.key >/dev/null 2>"$scratch/taken.err"
+check "keygen refuses an existing .pub" 1 $?
+contains "keygen names the .pub" "cannot create grantor/taken.key.pub (it must not exist yet)" "$(cat "$scratch/taken.err")"
+check "no secret key without its public key" "" "$(ls grantor/taken.key 2>/dev/null)"
+check "the .pub there is kept" "someone else's" "$(cat grantor/taken.key.pub)"
 cp grantor/grantor.key.pub trust/trusted-keys
 
 check "request" "$(printf 'Results for GenerateClearPrivilegeFile\n                     operationResult = Success')" \
     "$(run "$qomcmd" GenerateClearPrivilegeFile filename=request.json 2>&1)"
 check "host privilege before the grant" "$(host_privilege user)" "$(run "$qomcmd" GetHostPrivilege 2>/dev/null)"
 
+if [ -z "$emulator" ]; then
+    # A secret key others can read is refused, as ssh refuses it, naming the mode.
+    cp -p grantor/grantor.key grantor/open.key
+    chmod 644 grantor/open.key
+    run "$vrkgrant" sign request.json --key grantor/open.key --privilege 3 --expires "$expires" \
+        --output open.json 2>"$scratch/open-key.err"
+    check "sign refuses a key others can read" 1 $?
+    contains "sign names the mode" "the secret key file grantor/open.key has mode 0644: others can read it" \
+        "$(cat "$scratch/open-key.err")"
+    check "nothing signed with it" "" "$(ls open.json 2>/dev/null)"
+fi
 run "$vrkgrant" sign request.json --key grantor/grantor.key --privilege 3 --expires "$expires" --output granted.json
 check "sign exit code" 0 $?
 verified=$(run "$vrkgrant" verify granted.json --trusted trust/trusted-keys)

@@ -110,6 +110,31 @@ TEST_F(SignedPrivilege, ATrustedGrantRaisesTheHostAndTheDrivesItNames) {
     EXPECT_EQ(format("gen4sas:drive1"), QOM_RESULT_SUCCESS);
 }
 
+// A drive grant binds the device reference and the serial number: once another drive (another serial number)
+// sits at that reference, the grant gives it nothing, and the host's privilege 1 refuses Format.
+TEST_F(SignedPrivilege, ADriveGrantHoldsOnlyForItsSerialNumber) {
+    json request = {{"hostName", thisHost()},
+                    {"drives", {{{"deviceReference", "gen4sas:drive0"}, {"serialNumber", "SN0"}}}}};
+    json drivesOnly = grant::grantFor(request, 1, dayFromToday(30));
+    drivesOnly["drives"][0]["drivePrivilege"] = 3;
+    ASSERT_TRUE(grant::signGrant(drivesOnly, grantor.secretKey));
+    writeGrant(drivesOnly.dump());
+    auto inventoryWithSerial = [&](const std::string& serial) {
+        json drive = vrktest::sasDevice("drive0");
+        drive["info"]["serialNumber"] = serial;
+        home.writeInventory(vrktest::inventoryOf({drive}));
+    };
+    inventoryWithSerial("SN0");
+    EXPECT_EQ(hostPrivilege(), 1u) << privilegeReason();
+    EXPECT_EQ(drivePrivilege("gen4sas:drive0"), 3u);
+    EXPECT_EQ(format("gen4sas:drive0"), QOM_RESULT_SUCCESS);
+
+    inventoryWithSerial("SN0-REPLACED");
+    EXPECT_EQ(drivePrivilege("gen4sas:drive0"), 0u);
+    EXPECT_EQ(findHighestDrivePrivilege(), 0);
+    EXPECT_EQ(format("gen4sas:drive0"), QOM_RESULT_PRIVILEGE_DENIED);
+}
+
 TEST_F(SignedPrivilege, EveryOtherFileGivesTheLowestPrivilegeAndSaysWhy) {
     std::string host = thisHost();
     std::string good = grantFor(host, 4, dayFromToday(30), grantor).dump(2);

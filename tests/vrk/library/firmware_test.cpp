@@ -78,6 +78,10 @@ TEST_F(Firmware, BadImagesAreRefusedAndTheOldFirmwareStays) {
     badHeaderSize[8] = 31;
     std::string noVersion = image;
     noVersion[20] = '\0';
+    std::string unterminatedVersion = image; // every byte of the version field used: no zero ends it
+    unterminatedVersion.replace(
+        offsetof(QomFirmwareImageHeader, version), QOM_FIRMWARE_VERSION_SIZE,
+        std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ").substr(0, QOM_FIRMWARE_VERSION_SIZE));
     struct Case {
         const char* what;
         std::string bytes;
@@ -91,6 +95,7 @@ TEST_F(Firmware, BadImagesAreRefusedAndTheOldFirmwareStays) {
         {"wrong magic", badMagic, QOM_RESULT_IMAGE_INVALID},
         {"wrong header size", badHeaderSize, QOM_RESULT_IMAGE_INVALID},
         {"no version", noVersion, QOM_RESULT_IMAGE_INVALID},
+        {"a version without its terminating zero", unterminatedVersion, QOM_RESULT_IMAGE_INVALID},
     };
     for (const Case& test : cases) {
         uint32_t code = upgrade("gen4sas:drive0", test.bytes);

@@ -52,15 +52,16 @@ public:
     void fill(const vrk::DeviceEntry& entry, QomListedDevice& listed) {
         std::memset(&listed, 0, sizeof listed);
         vrk::copyText(listed.deviceReference, sizeof listed.deviceReference, entry.reference());
-        const vrk::Json* device = m_inventory.find(entry.reference());
-        if (device == nullptr) {
-            listed.info.operationResult = QOM_RESULT_DEVICE_NOT_FOUND;
-            listed.state.operationResult = QOM_RESULT_DEVICE_NOT_FOUND;
-            return;
-        }
-        listed.drivePrivilege = vrk::drivePrivilegeOf(*device, m_privileges);
+        listed.drivePrivilege = vrk::drivePrivilegeOf(entry, m_privileges);
         if (entry.membersGiven) {
             fillTurbo(entry, listed);
+            return;
+        }
+        // The device's own text is read only for the sections asked for: a listing of references reads none.
+        const vrk::Json* device = m_sections != 0 ? m_inventory.find(entry.reference()) : nullptr;
+        if (m_sections != 0 && device == nullptr) {
+            listed.info.operationResult = QOM_RESULT_DEVICE_NOT_FOUND;
+            listed.state.operationResult = QOM_RESULT_DEVICE_NOT_FOUND;
             return;
         }
         if ((m_sections & QOM_LIST_INFO) != 0) {

@@ -59,12 +59,12 @@ public:
         if (!labels.empty()) {
             m_text += '{';
             for (std::size_t i = 0; i < labels.size(); ++i) {
-                m_text += (i == 0 ? "" : ",") + std::string(labels[i].first) + "=\"" +
-                          escaped(labels[i].second) + '"';
+                m_text.append(i == 0 ? "" : ",").append(labels[i].first).append("=\"");
+                m_text.append(escaped(labels[i].second)).append("\"");
             }
             m_text += '}';
         }
-        m_text += ' ' + value + '\n';
+        m_text.append(" ").append(value).append("\n");
     }
     void sample(const char* family, const Labels& labels, std::uint64_t value) {
         sample(family, labels, std::to_string(value));

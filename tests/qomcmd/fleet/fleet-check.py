@@ -99,6 +99,17 @@ def check_sample(parent):
           f"promtool check metrics on the sample: {promtool.returncode} {promtool.stdout} {promtool.stderr}")
 
 
+def check_escaping(parent):
+    """Texts of the inventory that the format must escape reach the labels escaped."""
+    devices = json.loads(inventory_text("sample"))["devices"][:1]
+    devices[0]["info"]["serialNumber"] = 'S"1\\x\ny'
+    home = make_home(parent, "escaping", json.dumps({"devices": devices}))
+    code, out, _ = run(home, ["Metrics"])
+    check(code == 0 and 'serial="S\\"1\\\\x\\ny"' in out, f"the serial number's label: {code} {out[:400]}")
+    promtool = subprocess.run([PROMTOOL, "check", "metrics"], input=out, capture_output=True, text=True)
+    check(promtool.returncode == 0, f"promtool check metrics with escaped labels: {promtool.stdout} {promtool.stderr}")
+
+
 def check_failing(parent):
     home = make_home(parent, "failing", inventory_text("failing"))
     code, judged = document(home, ["GetHealth"])
@@ -148,7 +159,7 @@ def check_base_library(parent):
 
 
 with tempfile.TemporaryDirectory(prefix="qomcmd-fleet.") as scratch:
-    for step in (check_sample, check_failing, check_scale, check_base_library):
+    for step in (check_sample, check_escaping, check_failing, check_scale, check_base_library):
         step(scratch)
 print(f"fleet checks: {failures} failures")
 sys.exit(1 if failures else 0)

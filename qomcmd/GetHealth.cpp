@@ -49,17 +49,16 @@ NameValueVector* summaryFields(std::uint32_t result, std::size_t passed, std::si
 }
 
 // The devices to judge: the target's (a turbo device's members), else every single device. False when the
-// target is not among the devices.
-bool chooseDevices(const FleetListing& listing, const std::string& target,
-                   std::vector<const FleetDevice*>& chosen) {
+// target (an empty one included) is not among the devices.
+bool chooseDevices(const FleetListing& listing, const char* target, std::vector<const FleetDevice*>& chosen) {
     std::unordered_map<std::string, const FleetDevice*> byReference;
     for (const FleetDevice& device : listing.devices) {
         byReference.emplace(device.reference, &device);
-        if (target.empty() && !device.turbo()) {
+        if (target == nullptr && !device.turbo()) {
             chosen.push_back(&device);
         }
     }
-    if (target.empty()) {
+    if (target == nullptr) {
         return true;
     }
     const auto found = byReference.find(target);
@@ -90,7 +89,8 @@ void printVerdict(const FleetDevice& device, const HealthVerdict& verdict) {
 
 int cmdGetHealth(int, char**, CommandContext* context) {
     char target[QOM_DEVICE_REFERENCE_SIZE] = {};
-    if (getArg(context, "target") != nullptr && getArgStr(context, "target", target, sizeof target) != 0) {
+    const bool targetGiven = getArg(context, "target") != nullptr;
+    if (targetGiven && getArgStr(context, "target", target, sizeof target) != 0) {
         return 2;
     }
     if (context->dryRun) {
@@ -99,12 +99,13 @@ int cmdGetHealth(int, char**, CommandContext* context) {
     }
     const FleetListing listing = listFleet(QOM_LIST_STATE);
     std::vector<const FleetDevice*> chosen;
-    if (listing.result != QOM_RESULT_SUCCESS || !chooseDevices(listing, target, chosen)) {
+    if (listing.result != QOM_RESULT_SUCCESS ||
+        !chooseDevices(listing, targetGiven ? target : nullptr, chosen)) {
         const std::uint32_t code = listing.result != QOM_RESULT_SUCCESS
                                        ? listing.result
                                        : std::uint32_t(QOM_RESULT_DEVICE_NOT_FOUND);
         NameValueVector* fields = summaryFields(code, 0, 0);
-        if (fields != nullptr && *target != '\0') {
+        if (fields != nullptr && targetGiven) {
             qomFmtDeviceReference(fields, "target", target);
         }
         printResultVector(context, kOperation, fields);

@@ -4,6 +4,7 @@
 #include "CommandTable.h"
 
 #include "Dispatch.h"
+#include "FleetCommands.h"
 #include "Handlers.h"
 #include "Help.h"
 #include "vrk/vrk.h"
@@ -823,6 +824,68 @@ constexpr char kHelpSetPerformanceMode[] =
     "                             Overall outcome of SetPerformanceMode operation.\n"
     "  target=<DeviceReference>   The device the results are for";
 
+constexpr char kHelpListDevices[] =
+    "ListDevices -- List every device with its identity, capacity, paths and type\n"
+    "  One line per device (turbo devices with their members), then the count; every filter given\n"
+    "  must match.\n"
+    "Synopsis:\n"
+    "  qomcmd ListDevices [serialNumber=<string>] [product=<string>] [firmwareVersion=<string>] "
+    "[type=<DriveType>]\n"
+    "Parameters:\n"
+    "  serialNumber=<string>      Only the device of this serial number\n"
+    "  product=<string>           Only devices of this product ID (any case)\n"
+    "  firmwareVersion=<string>   Only devices of this firmware version\n"
+    "  type=<DriveType>           Only devices of this DriveType, or turbo devices (turbo)\n"
+    "Outputs:\n"
+    "  operationResult=<OperationResult>\n"
+    "                             Overall outcome of ListDevices operation.\n"
+    "  deviceCount=<int>          The devices listed\n"
+    "  reference=<DeviceReference>\n"
+    "                             Each device's reference\n"
+    "  vendorId=<string>          Vendor ID\n"
+    "  productId=<string>         Product ID\n"
+    "  serialNumber=<string>      Serial number\n"
+    "  firmwareVersion=<string>   Firmware version\n"
+    "  capacityInGB=<int>         Capacity in gigabytes\n"
+    "  capacityBytes=<int>        Capacity in bytes (JSON form)\n"
+    "  devicePath=<string>        Operating system path of the device\n"
+    "  logicalPath=<string>       Logical path of the device\n"
+    "  type=<DriveType>           Type of the drive, or turbo\n"
+    "  members=<DeviceReference[,...]>\n"
+    "                             A turbo device's members";
+
+constexpr char kHelpGetHealth[] =
+    "GetHealth -- PASSED or FAILED per device, with the reasons\n"
+    "  A device FAILS when it does not answer, is Failed or Offline, has a SMART value past its\n"
+    "  threshold or flagged, or failed its last diagnostic. Without a target: every single device.\n"
+    "  Exit code 0 when every device PASSED, 3 when one FAILED.\n"
+    "Synopsis:\n"
+    "  qomcmd GetHealth [target=<DeviceReference>]\n"
+    "Parameters:\n"
+    "  target=<DeviceReference>   The device to access, example: gen4sas:drive0\n"
+    "Outputs:\n"
+    "  operationResult=<OperationResult>\n"
+    "                             Overall outcome of GetHealth operation.\n"
+    "  target=<DeviceReference>   The device the verdict is for (a turbo device: each member)\n"
+    "  health=<string>            PASSED or FAILED\n"
+    "  reasons=<string[,...]>     Why the device FAILED\n"
+    "  devicesPassed=<int>        Devices that PASSED\n"
+    "  devicesFailed=<int>        Devices that FAILED";
+
+constexpr char kHelpMetrics[] =
+    "Metrics -- Device metrics in the Prometheus text format\n"
+    "  Identity, capacity, temperature, SMART values and thresholds, health and privilege of every\n"
+    "  device, and the run's duration, devices and errors; for node_exporter's textfile collector.\n"
+    "Synopsis:\n"
+    "  qomcmd Metrics [filename=<file>]\n"
+    "Parameters:\n"
+    "  filename=<file>            The file to write (a new file renamed into place)\n"
+    "Outputs:\n"
+    "  operationResult=<OperationResult>\n"
+    "                             Overall outcome of Metrics operation.\n"
+    "  qomcmd_device_*, qomcmd_run_*\n"
+    "                             The metrics, on standard output without filename";
+
 // Help, Run, then the privileged records in their stored order.
 constexpr int kHelpIndex = 0;
 constexpr int kAlwaysListedBegin = 1;
@@ -918,6 +981,11 @@ const SubcommandRecord kSubcommands[] = {
      kHelpSetBeaconState},
     {"SetPerformanceMode", cmdSetPerformanceMode, alwaysAvailable, "Change the device performance mode",
      kHelpSetPerformanceMode},
+    {"ListDevices", cmdListDevices, alwaysAvailable,
+     "List every device with its identity, capacity, paths and type", kHelpListDevices},
+    {"GetHealth", cmdGetHealth, alwaysAvailable, "PASSED or FAILED per device, with the reasons",
+     kHelpGetHealth},
+    {"Metrics", cmdMetrics, alwaysAvailable, "Device metrics in the Prometheus text format", kHelpMetrics},
 };
 
 const HelpTopic kTopics[] = {
@@ -948,6 +1016,7 @@ constexpr HelpTopicLink kTopicLinks[] = {
     {"GetDrivePrivilege", "Privilege"},
     {"GetHostPrivilege", "Privilege"},
     {"GetDeviceCapabilities", "Capability"},
+    {"ListDevices", "DriveType"},
 };
 
 } // namespace

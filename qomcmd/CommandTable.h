@@ -12,7 +12,7 @@ struct NamedValue;
 const SubcommandRecord& helpRecord();
 // Listed in every run after Help (Run only).
 std::span<const SubcommandRecord> alwaysListedRecords();
-// The 45 records whose availability the privilege level decides, in their stored order.
+// The records whose availability the privilege level decides, in their stored order.
 std::span<const SubcommandRecord> privilegedRecords();
 
 struct HelpTopic {

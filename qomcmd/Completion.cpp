@@ -4,6 +4,7 @@
 #include "AsciiCase.h"
 #include "CommandTable.h"
 #include "Dispatch.h"
+#include "Fleet.h"
 #include "Help.h"
 #include "HostPrivilege.h"
 #include "vrk/vrk.h"
@@ -15,6 +16,8 @@
 #include <string_view>
 
 namespace {
+
+constexpr const char* kDeviceReference = "DeviceReference";
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
@@ -58,10 +61,38 @@ void offerSubcommands(CommandContext* context, std::string_view typed, bool topi
     }
 }
 
-void offerValues(const SubcommandRecord& record, std::string_view typed) {
+// Whether the record is offered for a command line naming this device (what the listing would decide for it).
+bool offeredFor(const SubcommandRecord& record, CommandContext* context, const std::string& reference) {
+    std::string program = context->words[0];
+    std::string subcommand = record.name;
+    std::string target = "target=" + reference;
+    char* words[] = {program.data(), subcommand.data(), target.data(), nullptr};
+    CommandContext device{};
+    device.wordCount = 3;
+    device.words = words;
+    device.subcommandIndex = 1;
+    return record.availability(privilegeForListing(&device), &device) == kCapabilityAvailable;
+}
+
+// The references of the devices the subcommand is offered for, at the privilege that decides for each.
+void offerDevices(const SubcommandRecord& record, CommandContext* context, const std::string& name,
+                  std::string_view typed) {
+    for (const FleetDevice& device : listFleet(0).devices) {
+        const std::string candidate = name + "=" + device.reference;
+        if (startsWith(candidate, typed) && offeredFor(record, context, device.reference)) {
+            offer(candidate, typed);
+        }
+    }
+}
+
+void offerValues(const SubcommandRecord& record, CommandContext* context, std::string_view typed) {
     const std::size_t equals = typed.find('=');
     const std::string name(typed.substr(0, equals));
     for (const SynopsisArgument& argument : synopsisArguments(record.helpText)) {
+        if (argument.placeholder == kDeviceReference &&
+            equalsIgnoringCase(argument.name.c_str(), name.c_str())) {
+            offerDevices(record, context, argument.name, typed);
+        }
         const HelpTopic* topic = findTopic(argument.placeholder);
         if (topic == nullptr || !equalsIgnoringCase(argument.name.c_str(), name.c_str())) {
             continue;
@@ -134,7 +165,7 @@ int runCompletion(CommandContext* context, const std::vector<std::string>& leadi
         return 0;
     }
     if (typed.find('=') != std::string::npos) {
-        offerValues(*record, typed);
+        offerValues(*record, context, typed);
         return 0;
     }
     if (record == &helpRecord() && current == context->subcommandIndex + 1) {

@@ -5,6 +5,7 @@
 #include "Arguments.h"
 #include "AsciiCase.h"
 #include "DeviceHandler.h"
+#include "Fleet.h"
 #include "Handlers.h"
 #include "Printers.h"
 
@@ -128,19 +129,8 @@ void divideCountAmongMembers(Args& member, std::uint32_t memberCount) {
 // ---- GetState's printer
 // ---------------------------------------------------------------------------------------
 
-// Ops names of the SATA families, whose SMART attributes have the SATA layout.
-constexpr const char* kSataFamilies[] = {"orca", "v417", "hbxsata"};
-
 QomFormatter chooseStatePrinter(const QomGetStateArgs& args) {
-    char opsName[QOM_OPS_NAME_SIZE] = {};
-    if (qomDevRefExtractOpsName(args.target, opsName) != 0) {
-        for (const char* family : kSataFamilies) {
-            if (startsWithIgnoringCase(opsName, family)) {
-                return formatStateSata;
-            }
-        }
-    }
-    return formatStateSas;
+    return isSataReference(args.target) ? formatStateSata : formatStateSas;
 }
 
 // ---- The rows

@@ -78,6 +78,8 @@ constexpr JsonField kJsonFields[] = {
     {"supportedDifLevels", FieldKind::List},
     {"supportedDiagnostics", FieldKind::List},
     {"supportedSanitizeTypes", FieldKind::List},
+    {"members", FieldKind::List},
+    {"reasons", FieldKind::List},
     {"devices", FieldKind::Devices},
 };
 

@@ -17,6 +17,8 @@ void printPairs(const NameValueVector* vector, const char* format) {
 
 class TextOutput final : public OutputForm {
 public:
+    bool printsText() const override { return true; }
+
     void invocation(const char* operation, NameValueVector* arguments) override {
         if (arguments == nullptr) {
             std::printf("%s: args formatter returned NULL\n", operation);

@@ -36,6 +36,8 @@ struct MemberResults {
 class OutputForm {
 public:
     virtual ~OutputForm() = default;
+    // True for the text form, where a subcommand with a layout of its own (one line per device) prints it.
+    virtual bool printsText() const { return false; }
     virtual void invocation(const char* operation, NameValueVector* arguments) = 0;
     virtual void results(const char* operation, NameValueVector* results) = 0;
     virtual void resultPair(const char* operation, NameValueVector* first, NameValueVector* second) = 0;

@@ -13,6 +13,7 @@ packages=(
     clang libclang-rt-14-dev
     osslsigncode libcommons-lang3-java wixl msitools
     python3 python3-jsonschema mandoc
+    prometheus prometheus-node-exporter
 )
 missing=()
 for p in "${packages[@]}"; do

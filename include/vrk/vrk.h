@@ -333,4 +333,43 @@ QOM_API int checkResizePercentageSupported(const char* target);
 // ScanLocal's filter: 1 leaves out the devices whose model is a "2071" part.
 QOM_DATA extern uint32_t filter;
 
+/* ---- Device listing -----------------------------------------------------------------------------------------
+ * An addition to the interface: a library may lack it, so callers look it up at run time (qomListDevices).
+ */
+
+// What qomListDevices fills of each device: bits of its sections argument.
+enum {
+    QOM_LIST_INFO = 1,  // info: what GetInfo gives
+    QOM_LIST_STATE = 2, // state and lastDiagnostic: what GetState gives, and the last diagnostic's outcome
+};
+
+// The outcome of a device's last diagnostic, as far as the library recorded one.
+enum {
+    QOM_DIAGNOSTIC_NONE = 0, // none recorded
+    QOM_DIAGNOSTIC_PASSED = 1,
+    QOM_DIAGNOSTIC_FAILED = 2,
+};
+
+// One device of the listing. A turbo device lists its members; its info is its first member's (under the turbo
+// device's own reference) and its state is not read (operationResult NotSet).
+typedef struct QomListedDevice {
+    char deviceReference[QOM_DEVICE_REFERENCE_SIZE];
+    uint32_t memberCount; // 0 for a single device, else 1 to 32
+    char members[QOM_MAX_TURBO_MEMBERS][QOM_DEVICE_REFERENCE_SIZE];
+    uint32_t drivePrivilege; // the device's own privilege (Privilege), 0 when the host's applies
+    uint32_t lastDiagnostic; // QOM_DIAGNOSTIC_NONE, _PASSED or _FAILED
+    QomGetInfoResult info;   // with QOM_LIST_INFO; operationResult as GetInfo would give it
+    QomGetStateResult state; // with QOM_LIST_STATE; operationResult as GetState would give it
+} QomListedDevice;
+
+// Called once per device; a non-zero return stops the listing.
+typedef int (*QomListVisitor)(const QomListedDevice* device, void* context);
+
+// Every device of the inventory in its order, from one read of it: each is handed to visit (the record is the
+// library's and valid during the call only). The results are those GetInfo and GetState would give one by one
+// (the privilege and capability rules and the failures the inventory asks for included), without their delays
+// and without a line in a running trace. Returns the listing's OperationResult: Success, or why the inventory
+// could not be read.
+QOM_API uint32_t qomListDevices(uint32_t sections, QomListVisitor visit, void* context);
+
 QOM_EXTERN_C_END

@@ -9,6 +9,8 @@ home=$(mktemp -d "${TMPDIR:-/tmp}/qomcmd-completion.XXXXXX")
 trap 'rm -rf "$home"' EXIT
 cp -R "$3/." "$home/"
 export VRK_HOME=$home PATH=$program_dir:$PATH
+# File names complete from the current folder: the home, with one file more.
+cd "$home" && touch report.txt
 # shellcheck source=/dev/null
 source "$script"
 
@@ -32,6 +34,12 @@ qomcmd GetStatistics level=|summary host cache nand full
 qomcmd GetStatistics level=ca|cache
 qomcmd GetStatistics target=x level=full |page=
 qomcmd Frob|
+qomcmd GetInfo target=|gen4sas:drive0
+qomcmd GetInfo target=gen4sas:d|drive0
+qomcmd GetHealth target=ZULN|
+qomcmd GetLog target=gen4sas:drive0 filename=rep|report.txt
+qomcmd WriteConfig target=gen4sas:drive0 configImage=vrkinv|vrkinventory.json
+qomcmd FirmwareUpgrade target=gen4sas:drive0 firmwareImage=vrkp|vrkprivilege.json
 CASES
 echo "$failures failures"
 [ "$failures" -eq 0 ]

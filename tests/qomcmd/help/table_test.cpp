@@ -83,6 +83,9 @@ const std::map<std::string, std::vector<std::string>> kParameters = {
     {"GetDeviceCapabilities", {"target"}},
     {"SetBeaconState", {"target", "beaconState"}},
     {"SetPerformanceMode", {"target", "performanceMode"}},
+    {"ListDevices", {"serialNumber", "product", "firmwareVersion", "type"}},
+    {"GetHealth", {"target"}},
+    {"Metrics", {"filename"}},
     {"Run", {"script"}},
 };
 
@@ -157,14 +160,16 @@ Layout readLayout(const SubcommandRecord& record) {
     return layout;
 }
 
-TEST(HelpTable, HoldsHelpRunAndTheFortyFivePrivilegedRecordsInOrder) {
+TEST(HelpTable, HoldsHelpRunAndTheFortyEightPrivilegedRecordsInOrder) {
     EXPECT_STREQ(helpRecord().name, "Help");
     ASSERT_EQ(alwaysListedRecords().size(), 1u);
     EXPECT_STREQ(alwaysListedRecords()[0].name, "Run");
-    ASSERT_EQ(privilegedRecords().size(), 45u);
+    ASSERT_EQ(privilegedRecords().size(), 48u);
     EXPECT_STREQ(privilegedRecords()[0].name, "ScanLocal");
     EXPECT_STREQ(privilegedRecords()[27].name, "GetDrivePrivilege");
     EXPECT_STREQ(privilegedRecords()[44].name, "SetPerformanceMode");
+    EXPECT_STREQ(privilegedRecords()[45].name, "ListDevices");
+    EXPECT_STREQ(privilegedRecords()[47].name, "Metrics");
 }
 
 TEST(HelpTable, EveryHelpTextFollowsTheLayout) {

@@ -1,0 +1,51 @@
+// The devices of the host for the fleet subcommands (ListDevices, GetHealth, Metrics): one read of the
+// library's listing when the library has it (qomListDevices, looked up at run time), else ScanLocal and
+// GetInfo, GetState and GetDrivePrivilege per device, as a library of the base interface allows (ScanLocal's
+// 128 devices at most, and no last diagnostic).
+#pragma once
+
+#include "vrk/vrk.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct FleetDevice {
+    std::string reference;
+    std::vector<std::string> members; // a turbo device's
+    std::uint32_t drivePrivilege = 0; // Privilege; 0 when the host's applies
+    bool diagnosticKnown = false;     // the library reports the last diagnostic
+    std::uint32_t lastDiagnostic = QOM_DIAGNOSTIC_NONE;
+    std::uint32_t infoResult = QOM_RESULT_NOT_SET; // GetInfo's OperationResult
+    std::string vendorId;
+    std::string productId;
+    std::string serialNumber;
+    std::string firmwareVersion;
+    std::string devicePath;
+    std::string logicalPath;
+    std::uint64_t usableCapacityInSectors = 0;
+    std::uint32_t sectorSize = 0;
+    std::uint32_t capacityInGB = 0;
+    std::uint32_t driveType = 0;   // DriveType
+    std::uint32_t connectType = 0; // ConnectType
+    // GetState's record (asked with QOM_LIST_STATE; a turbo device has none).
+    std::shared_ptr<const QomGetStateResult> state;
+
+    bool turbo() const { return !members.empty(); }
+    std::uint64_t capacityBytes() const;
+};
+
+struct FleetListing {
+    std::uint32_t result = QOM_RESULT_NOT_SET; // the listing's OperationResult
+    bool oneRead = false;                      // the library's listing was used
+    bool cut = false;                          // the fallback stopped at ScanLocal's limit
+    std::vector<FleetDevice> devices;
+};
+
+// Every device, with the sections asked for (QOM_LIST_INFO, QOM_LIST_STATE).
+FleetListing listFleet(std::uint32_t sections);
+
+// The family of SATA drives (ops names beginning with orca, v417 or hbxsata, any case), whose SMART
+// attributes have the SATA layout.
+bool isSataReference(const std::string& reference);

@@ -1,0 +1,158 @@
+// The health verdict over GetState's record: which values, flags and states make a device FAIL, and the
+// reasons given, for both layouts.
+#include "Health.h"
+
+#include <cstddef>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct HealthCase {
+    const char* name;
+    const char* reference;
+    void (*set)(QomGetStateResult& state);
+    std::vector<std::string> reasons; // none: PASSED
+};
+
+// A healthy SAS-style drive: values well inside their thresholds.
+void healthySas(QomGetStateResult& state) {
+    state.deviceState = 1;
+    state.smartTemperature = 41;
+    state.smartTemperatureThreshold = 70;
+    state.smartFreeBlocksPercentage = 92;
+    state.smartLowFreepagesThreshold = 10;
+    state.estimatedRemainingLifePercentage = 97;
+    state.estimatedRemainingLifeThreshold = 10;
+}
+
+void healthySata(QomGetStateResult& state) {
+    state.deviceState = 1;
+    state.sataRawReadErrorRate.value = 100;
+    state.sataRawReadErrorRate.threshold = 6;
+    state.sataReallocatedBlockCount.value = 100;
+    state.sataReallocatedBlockCount.threshold = 10;
+}
+
+const HealthCase kCases[] = {
+    {"healthy_sas", "gen4sas:d", healthySas, {}},
+    {"healthy_sata", "orca:d", healthySata, {}},
+    {"at_threshold_passes",
+     "gen4sas:d",
+     [](QomGetStateResult& s) {
+         healthySas(s);
+         s.smartTemperature = 70;
+         s.smartFreeBlocksPercentage = 10;
+     },
+     {}},
+    {"no_threshold_is_none",
+     "ZULN:d",
+     [](QomGetStateResult& s) {
+         s.deviceState = 1;
+         s.smartTemperature = 90;
+     },
+     {}},
+    {"hot",
+     "gen4sas:d",
+     [](QomGetStateResult& s) {
+         healthySas(s);
+         s.smartTemperature = 71;
+     },
+     {"smartTemperature 71 is above its threshold 70"}},
+    {"worn_out",
+     "gen4sas:d",
+     [](QomGetStateResult& s) {
+         healthySas(s);
+         s.estimatedRemainingLifePercentage = 9;
+         s.estimatedRemainingLifeExceeded = 1;
+     },
+     {"estimatedRemainingLifePercentage 9 is below its threshold 10",
+      "estimatedRemainingLifeExceeded is set"}},
+    {"fault",
+     "gen4sas:d",
+     [](QomGetStateResult& s) {
+         healthySas(s);
+         s.smartRomCheckFault = 1;
+     },
+     {"smartRomCheckFault is set"}},
+    {"failed_state",
+     "gen4sas:d",
+     [](QomGetStateResult& s) {
+         healthySas(s);
+         s.deviceState = 5;
+     },
+     {"deviceState is Failed"}},
+    {"offline_state",
+     "gen4sas:d",
+     [](QomGetStateResult& s) {
+         healthySas(s);
+         s.deviceState = 6;
+     },
+     {"deviceState is Offline"}},
+    {"sata_attribute_below_threshold",
+     "orca:d",
+     [](QomGetStateResult& s) {
+         healthySata(s);
+         s.sataReallocatedBlockCount.value = 9;
+     },
+     {"smartReallocatedBlockCountValue 9 is below its threshold 10"}},
+    {"sata_flag",
+     "hbxsata:d",
+     [](QomGetStateResult& s) {
+         healthySata(s);
+         s.sataVolatileMemoryBackupSourceFailureExceeded = 1;
+     },
+     {"smartVolatileMemoryBackupSourceFailureExceeded is set"}},
+    // SAS-style fields mean nothing on a SATA drive: its record holds the SATA layout there.
+    {"sata_ignores_sas_fields",
+     "orca:d",
+     [](QomGetStateResult& s) {
+         healthySata(s);
+         s.smartRomCheckFault = 1;
+         s.smartTemperature = 99;
+         s.smartTemperatureThreshold = 70;
+     },
+     {}},
+    {"not_answering",
+     "gen4sas:d",
+     [](QomGetStateResult& s) { s.operationResult = 2; },
+     {"does not answer: GetState gives Failure"}},
+};
+
+class Health : public ::testing::TestWithParam<HealthCase> {};
+
+TEST_P(Health, JudgesTheRecord) {
+    const HealthCase& c = GetParam();
+    auto state = std::make_shared<QomGetStateResult>();
+    state->operationResult = QOM_RESULT_SUCCESS;
+    c.set(*state);
+    FleetDevice device;
+    device.reference = c.reference;
+    device.state = state;
+    const HealthVerdict verdict = judgeHealth(device);
+    EXPECT_EQ(verdict.passed, c.reasons.empty());
+    EXPECT_EQ(verdict.reasons, c.reasons);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Health, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<HealthCase>& info) { return info.param.name; });
+
+TEST(HealthVerdict, AFailedLastDiagnosticFailsAndNoStateIsNoAnswer) {
+    FleetDevice device;
+    device.reference = "gen4sas:d";
+    EXPECT_EQ(judgeHealth(device).reasons,
+              std::vector<std::string>{"does not answer: GetState gives NotSet"});
+    auto state = std::make_shared<QomGetStateResult>();
+    state->operationResult = QOM_RESULT_SUCCESS;
+    state->deviceState = 1;
+    device.state = state;
+    device.lastDiagnostic = QOM_DIAGNOSTIC_FAILED;
+    EXPECT_EQ(judgeHealth(device).reasons, std::vector<std::string>{"the last diagnostic failed"});
+    device.lastDiagnostic = QOM_DIAGNOSTIC_PASSED;
+    EXPECT_TRUE(judgeHealth(device).passed);
+}
+
+} // namespace

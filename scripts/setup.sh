@@ -13,6 +13,7 @@ packages=(
     clang libclang-rt-14-dev
     osslsigncode libcommons-lang3-java
     python3 python3-jsonschema mandoc
+    strace
 )
 missing=()
 for p in "${packages[@]}"; do

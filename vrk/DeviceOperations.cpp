@@ -3,8 +3,9 @@
 #include "DeviceOperation.h"
 #include "DeviceRecords.h"
 #include "FirmwareImage.h"
-#include "NamedValues.h"
 #include "grant/Grant.h"
+#include "Log.h"
+#include "NamedValues.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ uint32_t runStep(const char* operation, Device& device, const std::function<uint
     if (failure.delayMilliseconds && failure.delayBeforeRename) {
         device.inventory.pauseBeforeRename(failure.delayMilliseconds);
     } else if (failure.delayMilliseconds) {
-        platform::sleepMilliseconds(failure.delayMilliseconds);
+        device.inventory.pause(failure.delayMilliseconds);
     }
     if (failure.result) {
         return failure.result;
@@ -48,9 +49,11 @@ uint32_t runStep(const char* operation, Device& device, const std::function<uint
     if (code != QOM_RESULT_SUCCESS) {
         device.json = before;
     }
-    // The trace records every command the device receives (qomcmd's privilege queries included), but not the
-    // trace commands themselves.
-    bool traced = std::strcmp(operation, "StartTrace") != 0 && std::strcmp(operation, "FinishTrace") != 0;
+    // The trace records every command the device receives, but not the trace commands themselves nor the
+    // question of the drive's privilege, which qomcmd asks before every command (a dry run included) and
+    // which would otherwise make every run, even one that changes nothing, rewrite the inventory.
+    bool traced = std::strcmp(operation, "StartTrace") != 0 && std::strcmp(operation, "FinishTrace") != 0 &&
+                  std::strcmp(operation, "GetDrivePrivilege") != 0;
     if (traced && device.json.value("tracing", false)) {
         device.json["trace"] = device.json.value("trace", std::string()) + operation + " " +
                                referenceOf(device.json) + " " + qomOperationResultToString(code) + "\n";
@@ -462,13 +465,21 @@ uint32_t qomApiFinishTrace(const QomFinishTraceArgs* args, QomFinishTraceResult*
         if (!device.json.value("tracing", false)) {
             return uint32_t(QOM_RESULT_TRACE_NOT_STARTED);
         }
-        uint32_t code = vrk::putData(out, vrk::textOf(device.json, "trace"));
-        if (code == QOM_RESULT_SUCCESS) {
-            device.json["tracing"] = false;
-            device.json["trace"] = "";
-            device.changed();
+        // The trace always ends, and hands over what the record can take: a trace that outgrew the record
+        // would otherwise stay on, growing with every command, until StartTrace emptied it.
+        const std::string trace = vrk::textOf(device.json, "trace");
+        const size_t kept = std::min(trace.size(), sizeof out.data);
+        std::memcpy(out.data, trace.data(), kept);
+        out.dataLength = int32_t(kept);
+        if (kept < trace.size()) {
+            vrk::writeLog("vrk: the trace of " + vrk::referenceOf(device.json) + " held " +
+                          std::to_string(trace.size()) + " bytes; FinishTrace hands over the first " +
+                          std::to_string(kept) + " and ends it");
         }
-        return code;
+        device.json["tracing"] = false;
+        device.json["trace"] = "";
+        device.changed();
+        return uint32_t(QOM_RESULT_SUCCESS);
     });
 }
 

@@ -234,6 +234,31 @@ uint32_t installFirmware(Device& device, const uint8_t* image, size_t available)
     return code;
 }
 
+// Ends a running trace and hands it over: whole to write (when given; the trace ends only when it was
+// written), into the record as far as the record goes. A trace that outgrew the record still ends, or it
+// would stay on, growing with every command, until StartTrace emptied it.
+uint32_t finishTrace(Device& device, QomFinishTraceResult& out, QomTraceWriter write, void* context) {
+    if (!device.json.value("tracing", false)) {
+        return QOM_RESULT_TRACE_NOT_STARTED;
+    }
+    const std::string trace = textOf(device.json, "trace");
+    if (write && !write(context, referenceOf(device.json).c_str(),
+                        reinterpret_cast<const uint8_t*>(trace.data()), trace.size())) {
+        return QOM_RESULT_FILE_ERROR;
+    }
+    const size_t kept = std::min(trace.size(), sizeof out.data);
+    std::memcpy(out.data, trace.data(), kept);
+    out.dataLength = int32_t(kept);
+    if (kept < trace.size() && !write) {
+        writeLog("vrk: the trace of " + referenceOf(device.json) + " held " + std::to_string(trace.size()) +
+                 " bytes; FinishTrace hands over the first " + std::to_string(kept) + " and ends it");
+    }
+    device.json["tracing"] = false;
+    device.json["trace"] = "";
+    device.changed();
+    return QOM_RESULT_SUCCESS;
+}
+
 std::string smartCsv(const Json& device) {
     QomGetStateResult state{};
     fillState(device, state);
@@ -462,24 +487,20 @@ uint32_t qomApiStartTrace(const QomStartTraceArgs* args, QomStartTraceResult* re
 
 uint32_t qomApiFinishTrace(const QomFinishTraceArgs* args, QomFinishTraceResult* result) {
     return runDeviceOperation("FinishTrace", args, result, [](Device& device, const auto&, auto& out) {
-        if (!device.json.value("tracing", false)) {
-            return uint32_t(QOM_RESULT_TRACE_NOT_STARTED);
+        return vrk::finishTrace(device, out, nullptr, nullptr);
+    });
+}
+
+uint32_t qomFinishTraceWith(const QomFinishTraceArgs* args, QomFinishTraceResult* result,
+                            QomTraceWriter write, void* context) {
+    if (!write) {
+        if (result) {
+            result->operationResult = QOM_RESULT_INVALID_ARGUMENT;
         }
-        // The trace always ends, and hands over what the record can take: a trace that outgrew the record
-        // would otherwise stay on, growing with every command, until StartTrace emptied it.
-        const std::string trace = vrk::textOf(device.json, "trace");
-        const size_t kept = std::min(trace.size(), sizeof out.data);
-        std::memcpy(out.data, trace.data(), kept);
-        out.dataLength = int32_t(kept);
-        if (kept < trace.size()) {
-            vrk::writeLog("vrk: the trace of " + vrk::referenceOf(device.json) + " held " +
-                          std::to_string(trace.size()) + " bytes; FinishTrace hands over the first " +
-                          std::to_string(kept) + " and ends it");
-        }
-        device.json["tracing"] = false;
-        device.json["trace"] = "";
-        device.changed();
-        return uint32_t(QOM_RESULT_SUCCESS);
+        return QOM_RESULT_INVALID_ARGUMENT;
+    }
+    return runDeviceOperation("FinishTrace", args, result, [&](Device& device, const auto&, auto& out) {
+        return vrk::finishTrace(device, out, write, context);
     });
 }
 

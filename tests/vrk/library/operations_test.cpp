@@ -279,6 +279,29 @@ TEST_F(Operations, FinishTraceEndsATraceLargerThanTheRecord) {
               trace.substr(0, QOM_TRACE_DATA_SIZE));
     EXPECT_EQ(qomApiFinishTrace(&args, finished.get()), QOM_RESULT_TRACE_NOT_STARTED);
     EXPECT_EQ(home.readInventory()["devices"][0]["tracing"], false);
+
+    // FinishTraceWith hands the whole trace over, and ends it only once it was taken.
+    struct Taken {
+        std::string trace;
+        std::string member;
+        int answer = 0;
+    } taken;
+    const QomTraceWriter take = [](void* context, const char* member, const uint8_t* data, uint64_t length) {
+        Taken& into = *static_cast<Taken*>(context);
+        into.member = member;
+        into.trace.assign(reinterpret_cast<const char*>(data), size_t(length));
+        return into.answer;
+    };
+    home.writeInventory(inventory);
+    EXPECT_EQ(qomFinishTraceWith(&args, finished.get(), take, &taken), QOM_RESULT_FILE_ERROR);
+    EXPECT_EQ(taken.trace, trace);
+    EXPECT_EQ(home.readInventory()["devices"][0]["trace"], trace);
+    taken = Taken{"", "", 1};
+    EXPECT_EQ(qomFinishTraceWith(&args, finished.get(), take, &taken), QOM_RESULT_SUCCESS);
+    EXPECT_EQ(taken.trace, trace);
+    EXPECT_EQ(taken.member, "gen4sas:drive0");
+    EXPECT_EQ(finished->dataLength, int32_t(QOM_TRACE_DATA_SIZE));
+    EXPECT_EQ(qomFinishTraceWith(&args, finished.get(), take, &taken), QOM_RESULT_TRACE_NOT_STARTED);
 }
 
 TEST_F(Operations, FileDataComesFromTheInventory) {

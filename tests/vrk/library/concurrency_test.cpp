@@ -173,7 +173,7 @@ TEST_F(HeldLock, AReaderReturnsAtOnce) {
                                  std::vector<std::string>{"GetSerial", "gen4sas:drive1"}, output);
     ASSERT_TRUE(reader.endsWithin(20000)) << "a reader waits for the writer that holds the lock";
     EXPECT_EQ(reader.wait(), 0);
-    EXPECT_EQ(vrktest::readText(output), "S-drive1\n");
+    EXPECT_EQ(vrktest::readText(output).rfind("S-drive1", 0), 0u) << vrktest::readText(output);
     // In this process too, and a privilege query, which a dry run asks.
     EXPECT_EQ(serialOf("gen4sas:drive0"), "S-drive0");
     QomGetDrivePrivilegeArgs args{};

@@ -255,6 +255,48 @@ TEST_F(StateFiles, LeftoversOfWritersThatAreGoneAreRemoved) {
 
 #if !defined(_WIN32)
 
+// A small file system that killed writers' new files have filled: the next change removes them before it
+// needs the room, and goes through. Runs in a private mount namespace on a tmpfs of its own.
+TEST_F(StateFiles, LeftoversThatFillTheDiskAreRemovedBeforeTheWrite) {
+    if (::geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "needs root and unshare to mount a small file system";
+    }
+    vrktest::ChildProcess gone(vrktest::programPath("vrk_client"), {});
+    gone.wait();
+    const fs::path small = home.file("small");
+    fs::create_directory(small);
+    const std::string client = vrktest::programPath("vrk_client").string();
+    const fs::path script = home.file("fill.sh");
+    vrktest::writeText(script, "set -e\n"
+                               "mount -t tmpfs -o size=64k,mode=0755 tmpfs '" +
+                                   small.string() +
+                                   "'\n"
+                                   "cp '" +
+                                   home.file("vrkinventory.json").string() + "' '" + small.string() +
+                                   "/'\n"
+                                   "cd '" +
+                                   small.string() +
+                                   "'\n"
+                                   "for n in 1 2 3 4 5 6; do\n"
+                                   "  head -c 12000 /dev/zero > vrkinventory.json.new-" +
+                                   std::to_string(gone.processId()) +
+                                   "-$n 2>/dev/null || true\n"
+                                   "done\n"
+                                   "export VRK_HOME='" +
+                                   small.string() +
+                                   "' ASAN_OPTIONS=detect_leaks=0\n"
+                                   "'" +
+                                   client +
+                                   "' SetSerial gen4sas:drive0 ROOMY\n"
+                                   "'" +
+                                   client + "' GetSerial gen4sas:drive0 > '" +
+                                   home.file("serial.txt").string() +
+                                   "'\n"
+                                   "! ls vrkinventory.json.new-* 2>/dev/null\n");
+    EXPECT_EQ(std::system(("unshare -m sh '" + script.string() + "'").c_str()), 0);
+    EXPECT_EQ(vrktest::readText(home.file("serial.txt")), "ROOMY\n");
+}
+
 // ---- The order of a change on disk
 
 // The new inventory reaches the disk before it replaces the old one, and the rename reaches it before the

@@ -57,7 +57,7 @@ uint32_t runStep(const char* operation, Device& device, const std::function<uint
     if (traced && device.json.value("tracing", false)) {
         device.json["trace"] = device.json.value("trace", std::string()) + operation + " " +
                                referenceOf(device.json) + " " + qomOperationResultToString(code) + "\n";
-        device.changed();
+        device.inventory.markTraced();
     }
     return code;
 }

@@ -287,6 +287,7 @@ uint32_t InventorySession::lock(bool& sameAsRead) {
     if (!sameAsRead) {
         m_changing.clear();
         m_changed = false;
+        m_devicesChanged = false;
         m_pauseBeforeRename = 0;
     }
     return code;
@@ -389,6 +390,7 @@ uint32_t InventorySession::commit() {
         return QOM_RESULT_INVENTORY_WRITE_FAILED;
     }
     m_changed = false;
+    m_devicesChanged = false;
     return QOM_RESULT_SUCCESS;
 }
 
@@ -425,7 +427,12 @@ uint32_t changeInventory(const std::function<uint32_t(InventorySession&)>& body)
         return code;
     }
     bool sameAsRead = false;
+    const bool onlyTraced = session.onlyTraced();
     const uint32_t locked = session.lock(sameAsRead);
+    if (locked != QOM_RESULT_SUCCESS && onlyTraced) {
+        writeLog("vrk: a line of a running trace is not recorded: the inventory cannot be changed now");
+        return code;
+    }
     if (locked != QOM_RESULT_SUCCESS) {
         return code == QOM_RESULT_SUCCESS ? locked : code;
     }

@@ -49,8 +49,15 @@ public:
     Json* findForChange(const std::string& reference);
 
     // Marks the inventory changed; commit writes it back.
-    void markChanged() { m_changed = true; }
+    void markChanged() {
+        m_changed = true;
+        m_devicesChanged = true;
+    }
+    // Marks the inventory changed by a line of a running trace alone: when the lock cannot be had, the
+    // operation's own answer stands and only the line is lost.
+    void markTraced() { m_changed = true; }
     bool changed() const { return m_changed; }
+    bool onlyTraced() const { return m_changed && !m_devicesChanged; }
     // Pauses the operation (a failure the inventory asks for): at once while the session holds the lock,
     // else when the operation ends, holding the lock when it changes the inventory.
     void pause(uint32_t milliseconds);
@@ -74,6 +81,7 @@ private:
     platform::FolderLock m_lock;
     bool m_locked = false;
     bool m_changed = false;
+    bool m_devicesChanged = false;
     uint32_t m_pause = 0;
     uint32_t m_pauseBeforeRename = 0;
 };

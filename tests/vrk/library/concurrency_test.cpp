@@ -150,7 +150,9 @@ protected:
         home.writePrivilege(3);
         json holderDevice = vrktest::sasDevice("drive0");
         holderDevice["failures"] = {{"SetSerial", {{"delayMs", 60000}, {"delayBeforeRename", true}}}};
-        home.writeInventory(vrktest::inventoryOf({holderDevice, vrktest::sasDevice("drive1")}));
+        json traced = vrktest::sasDevice("drive2");
+        traced["tracing"] = true;
+        home.writeInventory(vrktest::inventoryOf({holderDevice, vrktest::sasDevice("drive1"), traced}));
         holder = std::make_unique<vrktest::ChildProcess>(
             vrktest::programPath("vrk_client"),
             std::vector<std::string>{"SetSerial", "gen4sas:drive0", "HELD"});
@@ -201,6 +203,10 @@ TEST_F(HeldLock, AWriterGivesUpAndSaysWhoHoldsTheLock) {
               std::string::npos)
         << said;
     EXPECT_EQ(serialOf("gen4sas:drive1"), "S-drive1");
+    // A query of a traced device would add a line to its trace: it waits as a writer does, then gives its
+    // answer without the line.
+    EXPECT_EQ(serialOf("gen4sas:drive2"), "S-drive2");
+    EXPECT_EQ(home.readInventory()["devices"][2].value("trace", ""), "");
 }
 
 // A turbo change is one change of the inventory: killed while its second member's step pauses, it leaves

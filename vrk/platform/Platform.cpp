@@ -51,19 +51,25 @@ int leftoverProcess(const std::string& name, const std::string& prefix) {
 
 void removeLeftoversBeside(const std::string& path) {
     namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const std::string prefix = target.filename().string() + ".new-";
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        const int process = leftoverProcess(name, prefix);
-        // Only regular files (never a link planted there), and only a writer's that is gone.
-        if (process && processGone(process) &&
-            entry->symlink_status(error).type() == fs::file_type::regular) {
-            fs::remove(entry->path(), error);
-            error.clear();
+    // Cleaning is a courtesy to the disk: a name this system cannot convert, or a folder that cannot be
+    // listed, ends it and never the write.
+    try {
+        std::error_code error;
+        const fs::path target(path);
+        const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        const std::string prefix = target.filename().string() + ".new-";
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            const int process = leftoverProcess(name, prefix);
+            // Only regular files (never a link planted there), and only a writer's that is gone.
+            if (process && processGone(process) &&
+                entry->symlink_status(error).type() == fs::file_type::regular) {
+                fs::remove(entry->path(), error);
+                error.clear();
+            }
         }
+    } catch (const std::exception&) {
     }
 }
 

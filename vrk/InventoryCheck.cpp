@@ -180,11 +180,11 @@ bool eachMember(od::object object, Verdict& verdict, const Each& each, std::stri
         if (!fieldOf(std::move(field), key, value, verdict)) {
             return false;
         }
-        const std::string by = owner.empty() ? std::string() : std::string(owner) + " ";
+        const auto by = [&] { return owner.empty() ? std::string() : std::string(owner) + " "; };
         if (key.find('\0') != std::string_view::npos) {
-            verdict.refuse(by + "has a key with a NUL character");
+            verdict.refuse(by() + "has a key with a NUL character");
         } else if (!keys.insert(key)) {
-            verdict.refuse(by + "has the key \"" + std::string(key) + "\" twice");
+            verdict.refuse(by() + "has the key \"" + std::string(key) + "\" twice");
         }
         if (!each(key, value)) {
             return false;

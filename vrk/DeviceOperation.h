@@ -1,9 +1,9 @@
 #pragma once
 
-// The one shape of every device operation: read the inventory under its lock, find the target, check what its
-// privilege and family allow, apply a failure the inventory asks for, run the operation's own step on the
-// device (on every member of a turbo device), record it in a running trace, and write a changed inventory
-// back.
+// The one shape of every device operation: read the inventory, find the target, check what its privilege and
+// family allow, apply a failure the inventory asks for, run the operation's own step on the device (on every
+// member of a turbo device), record it in a running trace, and write a changed inventory back under its lock
+// (changeInventory: an operation that changes nothing takes no lock).
 
 #include "Guard.h"
 #include "Inventory.h"
@@ -39,18 +39,21 @@ uint32_t runDeviceOperation(const char* operation, const Args* args, Result* res
     uint32_t code = guardedCode([&]() -> uint32_t {
         std::string reference = fieldText(args->target, sizeof args->target);
         copyText(result->target, sizeof result->target, reference);
-        InventorySession inventory;
-        uint32_t code = inventory.open(true);
-        Json* target = code == QOM_RESULT_SUCCESS ? inventory.findForChange(reference) : nullptr;
-        if (code == QOM_RESULT_SUCCESS && !target) {
-            code = QOM_RESULT_DEVICE_NOT_FOUND;
-        }
-        if (target && familyOf(*target) != Family::Turbo) {
-            Device device{*target, inventory, effectivePrivilege(*target)};
-            code = runStep(operation, device, [&] { return step(device, *args, *result); });
-        } else if (target) {
+        return changeInventory([&](InventorySession& inventory) -> uint32_t {
+            // The operation may run twice (see changeInventory): each run fills the result anew.
+            std::memset(static_cast<void*>(result), 0, sizeof(Result));
+            copyText(result->target, sizeof result->target, reference);
+            Json* target = inventory.findForChange(reference);
+            if (!target) {
+                return QOM_RESULT_DEVICE_NOT_FOUND;
+            }
+            if (familyOf(*target) != Family::Turbo) {
+                Device device{*target, inventory, effectivePrivilege(*target)};
+                return runStep(operation, device, [&] { return step(device, *args, *result); });
+            }
             // A turbo device given straight to an operation: the step runs on every member; the result is
             // member 0's, with the first failing member's code.
+            uint32_t code = QOM_RESULT_SUCCESS;
             bool first = true;
             for (const Json& memberReference : Json((*target)["members"])) {
                 Json* member = inventory.findForChange(memberReference.get<std::string>());
@@ -69,12 +72,8 @@ uint32_t runDeviceOperation(const char* operation, const Args* args, Result* res
                 first = false;
             }
             copyText(result->target, sizeof result->target, reference);
-        }
-        uint32_t written = inventory.commit();
-        if (code == QOM_RESULT_SUCCESS) {
-            code = written;
-        }
-        return code;
+            return code;
+        });
     });
     result->operationResult = code;
     return code;

@@ -3,8 +3,9 @@
 #include "DeviceOperation.h"
 #include "DeviceRecords.h"
 #include "FirmwareImage.h"
-#include "NamedValues.h"
 #include "grant/Grant.h"
+#include "Log.h"
+#include "NamedValues.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ uint32_t runStep(const char* operation, Device& device, const std::function<uint
     if (failure.delayMilliseconds && failure.delayBeforeRename) {
         device.inventory.pauseBeforeRename(failure.delayMilliseconds);
     } else if (failure.delayMilliseconds) {
-        platform::sleepMilliseconds(failure.delayMilliseconds);
+        device.inventory.pause(failure.delayMilliseconds);
     }
     if (failure.result) {
         return failure.result;
@@ -48,13 +49,15 @@ uint32_t runStep(const char* operation, Device& device, const std::function<uint
     if (code != QOM_RESULT_SUCCESS) {
         device.json = before;
     }
-    // The trace records every command the device receives (qomcmd's privilege queries included), but not the
-    // trace commands themselves.
-    bool traced = std::strcmp(operation, "StartTrace") != 0 && std::strcmp(operation, "FinishTrace") != 0;
+    // The trace records every command the device receives, but not the trace commands themselves nor the
+    // question of the drive's privilege, which qomcmd asks before every command (a dry run included) and
+    // which would otherwise make every run, even one that changes nothing, rewrite the inventory.
+    bool traced = std::strcmp(operation, "StartTrace") != 0 && std::strcmp(operation, "FinishTrace") != 0 &&
+                  std::strcmp(operation, "GetDrivePrivilege") != 0;
     if (traced && device.json.value("tracing", false)) {
         device.json["trace"] = device.json.value("trace", std::string()) + operation + " " +
                                referenceOf(device.json) + " " + qomOperationResultToString(code) + "\n";
-        device.changed();
+        device.inventory.markTraced();
     }
     return code;
 }
@@ -229,6 +232,31 @@ uint32_t installFirmware(Device& device, const uint8_t* image, size_t available)
         device.changed();
     }
     return code;
+}
+
+// Ends a running trace and hands it over: whole to write (when given; the trace ends only when it was
+// written), into the record as far as the record goes. A trace that outgrew the record still ends, or it
+// would stay on, growing with every command, until StartTrace emptied it.
+uint32_t finishTrace(Device& device, QomFinishTraceResult& out, QomTraceWriter write, void* context) {
+    if (!device.json.value("tracing", false)) {
+        return QOM_RESULT_TRACE_NOT_STARTED;
+    }
+    const std::string trace = textOf(device.json, "trace");
+    if (write && !write(context, referenceOf(device.json).c_str(),
+                        reinterpret_cast<const uint8_t*>(trace.data()), trace.size())) {
+        return QOM_RESULT_FILE_ERROR;
+    }
+    const size_t kept = std::min(trace.size(), sizeof out.data);
+    std::memcpy(out.data, trace.data(), kept);
+    out.dataLength = int32_t(kept);
+    if (kept < trace.size() && !write) {
+        writeLog("vrk: the trace of " + referenceOf(device.json) + " held " + std::to_string(trace.size()) +
+                 " bytes; FinishTrace hands over the first " + std::to_string(kept) + " and ends it");
+    }
+    device.json["tracing"] = false;
+    device.json["trace"] = "";
+    device.changed();
+    return QOM_RESULT_SUCCESS;
 }
 
 std::string smartCsv(const Json& device) {
@@ -459,16 +487,20 @@ uint32_t qomApiStartTrace(const QomStartTraceArgs* args, QomStartTraceResult* re
 
 uint32_t qomApiFinishTrace(const QomFinishTraceArgs* args, QomFinishTraceResult* result) {
     return runDeviceOperation("FinishTrace", args, result, [](Device& device, const auto&, auto& out) {
-        if (!device.json.value("tracing", false)) {
-            return uint32_t(QOM_RESULT_TRACE_NOT_STARTED);
+        return vrk::finishTrace(device, out, nullptr, nullptr);
+    });
+}
+
+uint32_t qomFinishTraceWith(const QomFinishTraceArgs* args, QomFinishTraceResult* result,
+                            QomTraceWriter write, void* context) {
+    if (!write) {
+        if (result) {
+            result->operationResult = QOM_RESULT_INVALID_ARGUMENT;
         }
-        uint32_t code = vrk::putData(out, vrk::textOf(device.json, "trace"));
-        if (code == QOM_RESULT_SUCCESS) {
-            device.json["tracing"] = false;
-            device.json["trace"] = "";
-            device.changed();
-        }
-        return code;
+        return QOM_RESULT_INVALID_ARGUMENT;
+    }
+    return runDeviceOperation("FinishTrace", args, result, [&](Device& device, const auto&, auto& out) {
+        return vrk::finishTrace(device, out, write, context);
     });
 }
 

@@ -6,6 +6,8 @@
 #include "Log.h"
 #include "vrk/vrk.h"
 
+#include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <unordered_map>
 
@@ -118,6 +120,14 @@ void forgetInventory() {
     cache.inventory.reset();
 }
 
+constexpr uint32_t kLockRetryMilliseconds = 20;
+
+// A line for the person who runs the command, on standard error, while the command waits or gives up.
+void tellUser(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stderr);
+    std::fflush(stderr);
+}
+
 // The room the check's parser needs after the text (it reads whole blocks).
 constexpr size_t kParserRoom = 64;
 
@@ -187,16 +197,13 @@ InjectedFailure injectedFailure(const Json& device, const char* operation) {
     return failure;
 }
 
-uint32_t InventorySession::open(bool forChange) {
+uint32_t InventorySession::open(bool operation) {
     if (!trustedHome()) {
         return QOM_RESULT_FILE_ERROR;
     }
-    if (forChange && !m_locked) {
-        m_locked = m_lock.acquire(homeDirectory(), kInventoryLockName);
-    }
     // Only operations report a bad inventory in the log; the many queries of one qomcmd run stay quiet.
-    auto report = [forChange](const std::string& message) {
-        if (forChange) {
+    auto report = [operation](const std::string& message) {
+        if (operation) {
             writeLog("vrk: the device inventory " + inventoryPath() + " " + message);
         }
     };
@@ -211,7 +218,7 @@ uint32_t InventorySession::open(bool forChange) {
     }
     std::string text;
     if (!platform::readFile(path, text, false, kParserRoom)) {
-        report("cannot be read (a symbolic link is not followed)");
+        report("cannot be read (" + platform::lastFailure() + ")");
         return QOM_RESULT_INVENTORY_MISSING;
     }
     std::vector<DeviceEntry> devices;
@@ -225,6 +232,65 @@ uint32_t InventorySession::open(bool forChange) {
         keepInventory(path, stamp, settled, m_inventory);
     }
     return QOM_RESULT_SUCCESS;
+}
+
+void InventorySession::pause(uint32_t milliseconds) {
+    m_pause += milliseconds;
+    if (m_locked) {
+        takePause();
+    }
+}
+
+void InventorySession::takePause() {
+    const uint32_t pause = m_pause;
+    m_pause = 0;
+    if (pause) {
+        platform::sleepMilliseconds(pause);
+    }
+}
+
+uint32_t InventorySession::lock(bool& sameAsRead) {
+    sameAsRead = false;
+    using Attempt = platform::FolderLock::Attempt;
+    const std::string folder = homeDirectory();
+    Attempt attempt = m_lock.tryAcquire(folder, kInventoryLockName);
+    std::string holder;
+    if (attempt == Attempt::Busy) {
+        const int process = m_lock.holder();
+        holder = process ? "process " + std::to_string(process) : std::string("another process");
+        tellUser("vrk: waiting up to " + std::to_string(kLockWaitMilliseconds / 1000) +
+                 " s for the device inventory " + inventoryPath() + ": " + holder + " is changing it");
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMilliseconds);
+        while (attempt == Attempt::Busy && std::chrono::steady_clock::now() < deadline) {
+            platform::sleepMilliseconds(kLockRetryMilliseconds);
+            attempt = m_lock.tryAcquire(folder, kInventoryLockName);
+        }
+    }
+    if (attempt == Attempt::Busy) {
+        const std::string message = "vrk: the device inventory " + inventoryPath() + " is busy (" + holder +
+                                    " still holds its lock after " +
+                                    std::to_string(kLockWaitMilliseconds / 1000) + " s); nothing written";
+        tellUser(message);
+        writeLog(message);
+        return QOM_RESULT_INVENTORY_WRITE_FAILED;
+    }
+    if (attempt == Attempt::Failed) {
+        writeLog("vrk: the inventory lock on " + folder + " cannot be taken; nothing written");
+        return QOM_RESULT_INVENTORY_WRITE_FAILED;
+    }
+    m_locked = true;
+    takePause();
+    const std::shared_ptr<const CheckedInventory> read = std::move(m_inventory);
+    const uint32_t code = open(true);
+    sameAsRead = code == QOM_RESULT_SUCCESS && m_inventory == read;
+    if (!sameAsRead) {
+        m_changing.clear();
+        m_changed = false;
+        m_devicesChanged = false;
+        m_pauseBeforeRename = 0;
+    }
+    return code;
 }
 
 const std::vector<DeviceEntry>& InventorySession::devices() const {
@@ -261,8 +327,11 @@ uint32_t InventorySession::commit() {
         return QOM_RESULT_SUCCESS;
     }
     if (!m_locked) {
-        writeLog("vrk: the inventory lock on " + homeDirectory() + " cannot be taken; nothing written");
-        return QOM_RESULT_INVENTORY_WRITE_FAILED;
+        bool sameAsRead = false;
+        const uint32_t code = lock(sameAsRead);
+        if (code != QOM_RESULT_SUCCESS || !sameAsRead) {
+            return code == QOM_RESULT_SUCCESS ? uint32_t(QOM_RESULT_INVENTORY_WRITE_FAILED) : code;
+        }
     }
     const std::string& text = m_inventory->text();
     const std::vector<DeviceEntry>& devices = m_inventory->devices();
@@ -272,7 +341,8 @@ uint32_t InventorySession::commit() {
     for (const auto& [position, device] : m_changing) {
         std::string dumped;
         try {
-            dumped = device.dump(2);
+            const DeviceEntry& old = devices[position];
+            dumped = dumpKeepingText(device, std::string_view(text).substr(old.begin, old.size));
         } catch (const nlohmann::json::type_error&) {
             writeLog("vrk: a text given to the device is not valid UTF-8; nothing written");
             return QOM_RESULT_INVALID_ARGUMENT;
@@ -315,11 +385,64 @@ uint32_t InventorySession::commit() {
     forgetInventory();
     std::string path = inventoryPath();
     if (!platform::replaceFile(path, pieces, m_pauseBeforeRename)) {
-        writeLog("vrk: the device inventory " + path + " cannot be written");
+        writeLog("vrk: the device inventory " + path + " cannot be written (" + platform::lastFailure() +
+                 "); it is kept as it was");
         return QOM_RESULT_INVENTORY_WRITE_FAILED;
     }
     m_changed = false;
+    m_devicesChanged = false;
     return QOM_RESULT_SUCCESS;
+}
+
+namespace {
+
+// The change running on this thread, which the operations of a turbo device's members join.
+thread_local InventorySession* t_change = nullptr;
+
+class CurrentChange {
+public:
+    explicit CurrentChange(InventorySession& session) { t_change = &session; }
+    ~CurrentChange() { t_change = nullptr; }
+    CurrentChange(const CurrentChange&) = delete;
+    CurrentChange& operator=(const CurrentChange&) = delete;
+};
+
+} // namespace
+
+uint32_t changeInventory(const std::function<uint32_t(InventorySession&)>& body) {
+    if (t_change) {
+        return body(*t_change);
+    }
+    InventorySession session;
+    uint32_t code = session.open(true);
+    if (code != QOM_RESULT_SUCCESS) {
+        return code;
+    }
+    {
+        CurrentChange current(session);
+        code = body(session);
+    }
+    if (!session.changed()) {
+        session.takePause();
+        return code;
+    }
+    bool sameAsRead = false;
+    const bool onlyTraced = session.onlyTraced();
+    const uint32_t locked = session.lock(sameAsRead);
+    if (locked != QOM_RESULT_SUCCESS && onlyTraced) {
+        writeLog("vrk: a line of a running trace is not recorded: the inventory cannot be changed now");
+        return code;
+    }
+    if (locked != QOM_RESULT_SUCCESS) {
+        return code == QOM_RESULT_SUCCESS ? locked : code;
+    }
+    if (!sameAsRead) {
+        // Another writer changed the inventory since it was read: the operation runs again on its change.
+        CurrentChange current(session);
+        code = body(session);
+    }
+    const uint32_t written = session.commit();
+    return code == QOM_RESULT_SUCCESS ? written : code;
 }
 
 } // namespace vrk

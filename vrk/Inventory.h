@@ -8,6 +8,7 @@
 #include "Json.h"
 #include "platform/Platform.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,10 +34,12 @@ class CheckedInventory;
 
 class InventorySession {
 public:
-    // Reads the inventory; forChange takes the inventory lock first (held until the session ends).
+    // Reads the inventory as the last writer left it; no lock is taken (the rename that ends every change
+    // makes the last complete file safe to read). operation: an operation asks (it reports a bad inventory
+    // in the log; the many queries of one qomcmd run stay quiet).
     // Returns QOM_RESULT_SUCCESS, QOM_RESULT_INVENTORY_MISSING, QOM_RESULT_INVENTORY_MALFORMED, or
     // QOM_RESULT_FILE_ERROR when the default path is refused (see trustedHome).
-    uint32_t open(bool forChange);
+    uint32_t open(bool operation);
 
     // Every device in the inventory's order, as the check saw it (none before a successful open).
     const std::vector<DeviceEntry>& devices() const;
@@ -46,10 +49,30 @@ public:
     Json* findForChange(const std::string& reference);
 
     // Marks the inventory changed; commit writes it back.
-    void markChanged() { m_changed = true; }
+    void markChanged() {
+        m_changed = true;
+        m_devicesChanged = true;
+    }
+    // Marks the inventory changed by a line of a running trace alone: when the lock cannot be had, the
+    // operation's own answer stands and only the line is lost.
+    void markTraced() { m_changed = true; }
+    bool changed() const { return m_changed; }
+    bool onlyTraced() const { return m_changed && !m_devicesChanged; }
+    // Pauses the operation (a failure the inventory asks for): at once while the session holds the lock,
+    // else when the operation ends, holding the lock when it changes the inventory.
+    void pause(uint32_t milliseconds);
     void pauseBeforeRename(uint32_t milliseconds) { m_pauseBeforeRename = milliseconds; }
+    // Takes the pauses put off so far.
+    void takePause();
+
+    // Takes the inventory lock, waiting at most kLockWaitMilliseconds (saying on standard error which
+    // process holds it), and reads the inventory again. sameAsRead: the file is still the one the session
+    // read, so its changes stand; otherwise they are dropped and the operation must run again.
+    // QOM_RESULT_SUCCESS, QOM_RESULT_INVENTORY_WRITE_FAILED when the lock cannot be had (busy), or what open
+    // returns.
+    uint32_t lock(bool& sameAsRead);
     // Writes the devices a change touched back (a new file renamed over the old one, the other devices' text
-    // as it was). QOM_RESULT_SUCCESS or QOM_RESULT_INVENTORY_WRITE_FAILED.
+    // as it was). QOM_RESULT_SUCCESS or QOM_RESULT_INVENTORY_WRITE_FAILED; nothing to write is success.
     uint32_t commit();
 
 private:
@@ -58,7 +81,19 @@ private:
     platform::FolderLock m_lock;
     bool m_locked = false;
     bool m_changed = false;
+    bool m_devicesChanged = false;
+    uint32_t m_pause = 0;
     uint32_t m_pauseBeforeRename = 0;
 };
+
+// How long a change waits for another writer's lock before it gives up (InventoryWriteFailed).
+constexpr uint32_t kLockWaitMilliseconds = 5000;
+
+// Runs an operation as one change of the inventory: body(session) runs on the inventory as the last writer
+// left it, without the lock; only when it changed something is the lock taken (body runs again when another
+// writer changed the inventory in between) and the change written in one rename. Called while another
+// change runs on this thread (a turbo device's members), body joins that change instead. Returns body's code
+// or, when body succeeded, the code of reading, locking or writing.
+uint32_t changeInventory(const std::function<uint32_t(InventorySession&)>& body);
 
 } // namespace vrk

@@ -12,6 +12,7 @@
 #include <set>
 #include <simdjson.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace vrk {
 
@@ -138,14 +139,52 @@ bool fieldOf(simdjson::simdjson_result<od::field> result, std::string_view& key,
     return true;
 }
 
+// The keys of one object seen so far. Most objects have a few keys, compared one by one; a larger one is
+// hashed.
+class KeySet {
+public:
+    // false when the key was seen already.
+    bool insert(std::string_view key) {
+        if (m_many.empty() && m_count < kFew) {
+            for (size_t i = 0; i < m_count; ++i) {
+                if (m_few[i] == key) {
+                    return false;
+                }
+            }
+            m_few[m_count++] = key;
+            return true;
+        }
+        if (m_many.empty()) {
+            m_many.insert(m_few, m_few + m_count);
+        }
+        return m_many.insert(key).second;
+    }
+
+private:
+    static constexpr size_t kFew = 16;
+    std::string_view m_few[kFew];
+    size_t m_count = 0;
+    std::unordered_set<std::string_view> m_many;
+};
+
 // Calls each(key, value) for every member of an object in order; false (with the verdict) when its JSON is
-// bad or each returns false.
-template <typename Each> bool eachMember(od::object object, Verdict& verdict, const Each& each) {
+// bad or each returns false. A key given twice (strict readers refuse it; others read one of the two) or
+// one holding a NUL is refused, with owner ("section \"info\"", or empty for the device itself) in the
+// reason; each still reads it, as it reads what follows any refused value.
+template <typename Each>
+bool eachMember(od::object object, Verdict& verdict, const Each& each, std::string_view owner = {}) {
+    KeySet keys;
     for (auto field : object) {
         std::string_view key;
         od::value value;
         if (!fieldOf(std::move(field), key, value, verdict)) {
             return false;
+        }
+        const auto by = [&] { return owner.empty() ? std::string() : std::string(owner) + " "; };
+        if (key.find('\0') != std::string_view::npos) {
+            verdict.refuse(by() + "has a key with a NUL character");
+        } else if (!keys.insert(key)) {
+            verdict.refuse(by() + "has the key \"" + std::string(key) + "\" twice");
         }
         if (!each(key, value)) {
             return false;
@@ -155,12 +194,13 @@ template <typename Each> bool eachMember(od::object object, Verdict& verdict, co
 }
 
 // The same for a value that is an object.
-template <typename Each> bool eachMember(od::value value, Verdict& verdict, const Each& each) {
+template <typename Each>
+bool eachMember(od::value value, Verdict& verdict, const Each& each, std::string_view owner = {}) {
     od::object object;
     if (auto error = value.get_object().get(object)) {
         return verdict.syntax(error);
     }
-    return eachMember(object, verdict, each);
+    return eachMember(object, verdict, each, owner);
 }
 
 // Calls each(value) for every element of an array in order; false as eachMember.
@@ -194,8 +234,9 @@ bool walk(od::value value, size_t level, Verdict& verdict) {
     }
     switch (type) {
     case json_type::object:
-        return eachMember(value, verdict,
-                          [&](std::string_view, od::value child) { return walk(child, level + 1, verdict); });
+        return eachMember(
+            value, verdict,
+            [&](std::string_view, od::value child) { return walk(child, level + 1, verdict); }, "an object");
     case json_type::array: {
         return eachElement(value, verdict, [&](od::value child) { return walk(child, level + 1, verdict); });
     }
@@ -526,7 +567,14 @@ private:
         bool& given = key == "opsName" ? m_opsGiven : m_nameGiven;
         given = scalar.type == json_type::string;
         target = given ? std::string(scalar.text) : std::string();
-        return true;
+        if (target.find('\0') == std::string::npos) {
+            return true;
+        }
+        // The reason names the device as written.
+        for (size_t at = target.find('\0'); at != std::string::npos; at = target.find('\0', at)) {
+            target.replace(at, 1, "\\u0000");
+        }
+        return m_verdict.refuse("\"" + std::string(key) + "\" holds a NUL character");
     }
 
     bool members(std::string_view, od::value value) {
@@ -547,7 +595,8 @@ private:
                 return false;
             }
             m_entry.members.push_back(scalar.type == json_type::string ? std::string(scalar.text) : "?");
-            good = good && scalar.type == json_type::string;
+            good =
+                good && scalar.type == json_type::string && scalar.text.find('\0') == std::string_view::npos;
             return true;
         });
         m_entry.membersValid =
@@ -604,24 +653,36 @@ private:
         if (!isObject(value, "\"capabilities\" is not an object")) {
             return false;
         }
-        return eachMember(value, m_verdict, [&](std::string_view key, od::value capability) {
-            Scalar scalar;
-            int64_t named = 0;
-            return read(capability, scalar, 5) &&
-                   ((namedValue(scalar, qomCapabilityEnumStrTable, named) && named >= 0 && named <= 3) ||
-                    m_verdict.refuse("capability \"" + std::string(key) + "\" is not a Capability"));
-        });
+        return eachMember(
+            value, m_verdict,
+            [&](std::string_view key, od::value capability) {
+                Scalar scalar;
+                int64_t named = 0;
+                return read(capability, scalar, 5) &&
+                       ((namedValue(scalar, qomCapabilityEnumStrTable, named) && named >= 0 && named <= 3) ||
+                        m_verdict.refuse("capability \"" + std::string(key) + "\" is not a Capability"));
+            },
+            "\"capabilities\"");
     }
 
     bool failures(std::string_view, od::value value) {
         if (!isObject(value, "\"failures\" is not an object")) {
             return false;
         }
-        return eachMember(value, m_verdict, [&](std::string_view operation, od::value rule) {
-            if (!isObject(rule, "failure \"" + std::string(operation) + "\" is not an object", 5)) {
-                return false;
-            }
-            return eachMember(rule, m_verdict, [&](std::string_view key, od::value setting) {
+        return eachMember(
+            value, m_verdict,
+            [&](std::string_view operation, od::value rule) { return failure(operation, rule); },
+            "\"failures\"");
+    }
+
+    bool failure(std::string_view operation, od::value rule) {
+        if (!isObject(rule, "failure \"" + std::string(operation) + "\" is not an object", 5)) {
+            return false;
+        }
+        const std::string owner = "failure \"" + std::string(operation) + "\"";
+        return eachMember(
+            rule, m_verdict,
+            [&](std::string_view key, od::value setting) {
                 Scalar scalar;
                 if (!read(setting, scalar, 6)) {
                     return false;
@@ -631,8 +692,8 @@ private:
                           (key == "delayBeforeRename" && scalar.type == json_type::boolean);
                 return ok || m_verdict.refuse("failure \"" + std::string(operation) + "\" has a bad \"" +
                                               std::string(key) + "\"");
-            });
-        });
+            },
+            owner);
     }
 
     bool section(std::string_view name, od::value value) {
@@ -663,29 +724,33 @@ private:
         const bool info = rule == &rules[0];
         const bool sata = rule == &rules[2];
         FieldFinder finder(rule->fields);
-        return eachMember(value, m_verdict, [&](std::string_view key, od::value item) {
-            if (info && (key == "vendorId" || key == "productId")) {
-                return modelWord(key, item, name);
-            }
-            if (sata && key == "secondAttributeSet") {
+        const std::string owner = "section \"" + std::string(name) + "\"";
+        return eachMember(
+            value, m_verdict,
+            [&](std::string_view key, od::value item) {
+                if (info && (key == "vendorId" || key == "productId")) {
+                    return modelWord(key, item, name);
+                }
+                if (sata && key == "secondAttributeSet") {
+                    Scalar scalar;
+                    return read(item, scalar, 5) && (scalar.type == json_type::boolean ||
+                                                     refuse("has a bad value for \"secondAttributeSet\""));
+                }
+                const Field* field = finder.find(key);
+                if (!field) {
+                    return refuse("has an unknown key \"" + std::string(key) + "\"");
+                }
                 Scalar scalar;
-                return read(item, scalar, 5) && (scalar.type == json_type::boolean ||
-                                                 refuse("has a bad value for \"secondAttributeSet\""));
-            }
-            const Field* field = finder.find(key);
-            if (!field) {
-                return refuse("has an unknown key \"" + std::string(key) + "\"");
-            }
-            Scalar scalar;
-            bool good = true;
-            if (!checkFieldValue(item, *field, 5, scalar, good, m_verdict)) {
-                return false;
-            }
-            if (good && info && key == "serialNumber") {
-                m_entry.serialNumber = std::string(scalar.text);
-            }
-            return good || refuse("has a bad value for \"" + std::string(key) + "\"");
-        });
+                bool good = true;
+                if (!checkFieldValue(item, *field, 5, scalar, good, m_verdict)) {
+                    return false;
+                }
+                if (good && info && key == "serialNumber") {
+                    m_entry.serialNumber = std::string(scalar.text);
+                }
+                return good || refuse("has a bad value for \"" + std::string(key) + "\"");
+            },
+            owner);
     }
 
     // vendorId and productId: one word each, together the model number.
@@ -766,6 +831,14 @@ bool checkDevice(od::document& document, od::value element, size_t index, const 
     return true;
 }
 
+// Makes room after the text for the parser, which reads whole blocks, and fills it with zeros: bytes the
+// parser looks at are never left unwritten.
+void fillPadding(std::string& text) {
+    const size_t size = text.size();
+    text.append(simdjson::SIMDJSON_PADDING, '\0');
+    text.resize(size);
+}
+
 // The bytes before the document: a UTF-8 byte-order mark is skipped, as JSON readers do.
 size_t documentStart(const std::string& text) {
     return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -796,30 +869,33 @@ bool checkDocument(od::document& document, const std::string& text, std::vector<
     }
     bool devicesArray = false;
     std::string unknown;
-    const bool read = eachMember(top, verdict, [&](std::string_view key, od::value value) {
-        if (key == "comment") {
-            return walk(value, 2, verdict);
-        }
-        if (key != "devices") {
-            unknown = unknown.empty() ? std::string(key) : unknown;
-            return true;
-        }
-        if (auto error = value.type().get(type)) {
-            return verdict.syntax(error);
-        }
-        devicesArray = type == json_type::array;
-        if (!devicesArray || !verdict.ok()) {
-            return true;
-        }
-        devices.clear();
-        return eachElement(value, verdict,
-                           [&](od::value device) {
-                               devices.emplace_back();
-                               return checkDevice(document, device, devices.size() - 1, text.data(),
-                                                  devices.back(), verdict);
-                           }) ||
-               verdict.content();
-    });
+    const bool read = eachMember(
+        top, verdict,
+        [&](std::string_view key, od::value value) {
+            if (key == "comment") {
+                return walk(value, 2, verdict);
+            }
+            if (key != "devices") {
+                unknown = unknown.empty() ? std::string(key) : unknown;
+                return true;
+            }
+            if (auto error = value.type().get(type)) {
+                return verdict.syntax(error);
+            }
+            devicesArray = type == json_type::array;
+            if (!devicesArray || !verdict.ok()) {
+                return true;
+            }
+            devices.clear();
+            return eachElement(value, verdict,
+                               [&](od::value device) {
+                                   devices.emplace_back();
+                                   return checkDevice(document, device, devices.size() - 1, text.data(),
+                                                      devices.back(), verdict);
+                               }) ||
+                   verdict.content();
+        },
+        "the inventory");
     if (!read) {
         return false;
     }
@@ -877,10 +953,13 @@ bool checkDeviceReferences(const std::vector<DeviceEntry>& devices, std::string&
 
 bool checkInventory(std::string& text, std::vector<DeviceEntry>& devices, std::string& reason) {
     static_assert(simdjson::SIMDJSON_PADDING <= 64);
-    if (text.capacity() - text.size() < simdjson::SIMDJSON_PADDING) {
-        text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
-    }
+    fillPadding(text);
     const size_t start = documentStart(text);
+    if (start != 0 && documentStart(text.substr(start, 3)) != 0) {
+        // One mark may precede the text; readers differ about a second one.
+        reason = "is not valid JSON (a second byte-order mark follows the first)";
+        return false;
+    }
     Verdict verdict;
     od::parser parser;
     od::document document;
@@ -908,7 +987,7 @@ bool checkInventory(std::string& text, std::vector<DeviceEntry>& devices, std::s
 
 bool checkDeviceText(std::string_view text, DeviceEntry& entry, std::string& reason) {
     std::string padded(text);
-    padded.reserve(padded.size() + simdjson::SIMDJSON_PADDING);
+    fillPadding(padded);
     Verdict verdict;
     od::parser parser;
     od::document device;

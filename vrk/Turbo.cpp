@@ -115,12 +115,8 @@ uint32_t qomApiExecOnTurbo(TurboRequest* request) {
                 return QOM_RESULT_INVALID_ARGUMENT;
             }
         }
-        {
-            vrk::InventorySession inventory;
-            uint32_t code = inventory.open(false);
-            if (code != QOM_RESULT_SUCCESS) {
-                return code;
-            }
+        // One change for every member: they are written together in one rename, or not at all.
+        const uint32_t code = vrk::changeInventory([&](vrk::InventorySession& inventory) -> uint32_t {
             // Members are single devices: a turbo device among them is not a fan-out this library runs.
             for (uint32_t i = 0; i < request->memberCount; ++i) {
                 const vrk::Json* member = inventory.find(memberTarget(request->args[i]));
@@ -132,18 +128,27 @@ uint32_t qomApiExecOnTurbo(TurboRequest* request) {
             const vrk::Json* turbo = turboOf(inventory, *request);
             if (turbo) {
                 vrk::InjectedFailure failure = vrk::injectedFailure(*turbo, "ExecOnTurbo");
-                if (failure.delayMilliseconds) {
-                    vrk::platform::sleepMilliseconds(failure.delayMilliseconds);
-                }
+                inventory.pause(failure.delayMilliseconds);
                 if (failure.result) {
                     return failure.result;
                 }
             }
+            for (uint32_t i = 0; i < request->memberCount; ++i) {
+                g_memberOperations[request->operation](request->args[i], request->results[i]);
+            }
+            return uint32_t(QOM_RESULT_SUCCESS);
+        });
+        if (code == QOM_RESULT_SUCCESS) {
+            return 0;
         }
+        // The members' change was not written: no member reports success.
         for (uint32_t i = 0; i < request->memberCount; ++i) {
-            g_memberOperations[request->operation](request->args[i], request->results[i]);
+            uint32_t* memberCode = static_cast<uint32_t*>(request->results[i]);
+            if (*memberCode == QOM_RESULT_SUCCESS) {
+                *memberCode = code;
+            }
         }
-        return 0;
+        return code;
     });
 }
 

@@ -372,4 +372,14 @@ typedef int (*QomListVisitor)(const QomListedDevice* device, void* context);
 // could not be read.
 QOM_API uint32_t qomListDevices(uint32_t sections, QomListVisitor visit, void* context);
 
+// Receives the whole trace of one device (member: its reference) for FinishTraceWith; non-zero when it was
+// written. It may be called again for the same device (with the trace as it then is): the last call counts.
+typedef int (*QomTraceWriter)(void* context, const char* member, const uint8_t* data, uint64_t length);
+
+// FinishTrace that hands the whole trace, however large, to write before it ends it: the trace ends only
+// when write returns non-zero (else FileError, and the trace goes on with nothing lost). result holds the
+// trace as far as its record goes, as FinishTrace's does. On a turbo reference, write is called per member.
+QOM_API uint32_t qomFinishTraceWith(const QomFinishTraceArgs* args, QomFinishTraceResult* result,
+                                    QomTraceWriter write, void* context);
+
 QOM_EXTERN_C_END

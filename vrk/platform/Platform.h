@@ -29,20 +29,25 @@ bool writableByOthers(const std::string& path, std::string& reason);
 
 // An exclusive lock that keeps other writers out of a folder, held until release or until the process ends
 // (also when it is killed). Nothing can remove what is locked while it is held: on Linux the folder itself is
-// locked (flock); on Windows a lock file in it, held open without delete sharing.
+// locked (flock); on Windows a lock file in it, held open without delete sharing, that names its holder.
 class FolderLock {
 public:
+    enum class Attempt { Acquired, Busy, Failed };
     FolderLock() = default;
     ~FolderLock() { release(); }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
-    // Waits for the lock of folder (ending in a separator); lockFileName is the lock file's name where one is
-    // used (created when missing, never through a link). False when it cannot be opened or locked.
-    bool acquire(const std::string& folder, const char* lockFileName);
+    // One attempt, without waiting, at the lock of folder (ending in a separator); lockFileName is the lock
+    // file's name where one is used (created when missing, never through a link). Busy while another process
+    // holds it; Failed when it cannot be opened or locked at all.
+    Attempt tryAcquire(const std::string& folder, const char* lockFileName);
+    // After a Busy attempt: the process that holds the lock, or 0 when the system does not tell.
+    int holder() const;
     void release();
 
 private:
     intptr_t m_handle = -1;
+    bool m_held = false;
 };
 
 // Writes data to path whole or not at all: a new file under a unique name in the same folder (created
@@ -67,6 +72,9 @@ bool readFile(const std::string& path, std::string& data, bool followLink = true
 // opened or read, or when piece returns false. A link at path is followed only when followLink is true.
 bool readFileInPieces(const std::string& path, bool followLink, const std::function<void(uint64_t)>& sized,
                       const std::function<bool(std::string_view)>& piece);
+// Why the last readFile or readFileInPieces of this thread failed ("a symbolic link is not followed", "not a
+// regular file", or the system's own words for its error), for a message.
+std::string lastFailure();
 // Whether path, not followed when a link, is a regular file that holds exactly these bytes.
 bool fileHolds(const std::string& path, std::string_view expected);
 

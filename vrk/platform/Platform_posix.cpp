@@ -4,6 +4,7 @@
 #include "platform/PlatformShared.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
@@ -66,28 +68,68 @@ bool writableByOthers(const std::string& path, std::string& reason) {
     return false;
 }
 
-bool FolderLock::acquire(const std::string& folder, const char*) {
-    release();
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
+FolderLock::Attempt FolderLock::tryAcquire(const std::string& folder, const char*) {
+    if (m_held) {
+        return Attempt::Acquired;
     }
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            ::close(fd);
-            return false;
+    if (m_handle < 0) {
+        m_handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_handle < 0) {
+            return Attempt::Failed;
         }
     }
-    m_handle = fd;
-    return true;
+    while (::flock(int(m_handle), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return Attempt::Busy;
+        }
+        if (errno != EINTR) {
+            release();
+            return Attempt::Failed;
+        }
+    }
+    m_held = true;
+    return Attempt::Acquired;
+}
+
+int FolderLock::holder() const {
+    // The kernel lists every lock with its holder's process and the locked file's device and inode.
+    struct stat folder;
+    if (m_handle < 0 || ::fstat(int(m_handle), &folder) != 0) {
+        return 0;
+    }
+    FILE* locks = std::fopen("/proc/locks", "re");
+    if (!locks) {
+        return 0;
+    }
+    int found = 0;
+    char line[256];
+    while (!found && std::fgets(line, sizeof line, locks)) {
+        char kind[16] = {};
+        char mode[16] = {};
+        int process = 0;
+        unsigned major = 0;
+        unsigned minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(line, "%*d: %15s %*15s %15s %d %x:%x:%llu", kind, mode, &process, &major, &minor,
+                        &inode) == 6 &&
+            std::strcmp(kind, "FLOCK") == 0 && std::strcmp(mode, "WRITE") == 0 &&
+            major == ::major(folder.st_dev) && minor == ::minor(folder.st_dev) && inode == folder.st_ino) {
+            found = process;
+        }
+    }
+    std::fclose(locks);
+    return found;
 }
 
 void FolderLock::release() {
     if (m_handle >= 0) {
-        ::flock(int(m_handle), LOCK_UN);
+        if (m_held) {
+            ::flock(int(m_handle), LOCK_UN);
+        }
         ::close(int(m_handle));
         m_handle = -1;
     }
+    m_held = false;
 }
 
 namespace {
@@ -120,30 +162,68 @@ int createBeside(const std::string& path, mode_t mode, std::string& created) {
     return -1;
 }
 
+// A file larger than the process may write (ulimit -f) ends the process by SIGXFSZ unless the signal is
+// ignored; ignored, the write fails with EFBIG and the new file is removed, the old one kept.
+void ignoreFileSizeSignal() {
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
+    }
+}
+
+// Makes a rename in the folder of path last through a power cut, as databases do.
+bool syncFolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL; // some file systems cannot sync a folder
+    ::close(fd);
+    return ok;
+}
+
 // replaceFile with the permissions of a file that path does not yet name (the process's umask applies).
 bool replaceCreating(const std::string& path, std::span<const std::string_view> pieces,
                      uint32_t pauseBeforeRename, mode_t newFileMode) {
+    ignoreFileSizeSignal();
+    removeLeftoversBeside(path);
     struct stat existing;
     const bool keepMode = ::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
     std::string temporary;
     const int fd = createBeside(path, newFileMode, temporary);
     if (fd < 0) {
+        setLastFailure(std::strerror(errno));
         return false;
     }
     bool ok = !keepMode || ::fchmod(fd, existing.st_mode & 0777) == 0;
     for (std::string_view piece : pieces) {
         ok = ok && writeAll(fd, piece);
     }
+    // The new file's bytes reach the disk before its name replaces the old file's.
     ok = ok && ::fsync(fd) == 0;
+    if (!ok) {
+        setLastFailure(std::strerror(errno));
+    }
     ok = ::close(fd) == 0 && ok;
     if (ok && pauseBeforeRename) {
         sleepMilliseconds(pauseBeforeRename);
     }
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        setLastFailure(std::strerror(errno));
+        ok = false;
+    }
     if (!ok) {
         ::unlink(temporary.c_str());
+        return false;
     }
-    return ok;
+    // And the rename reaches the disk before the change is reported done.
+    syncFolderOf(path);
+    return true;
 }
 
 } // namespace
@@ -202,10 +282,13 @@ bool readFileInPieces(const std::string& path, bool followLink, const std::funct
     // Only a regular file: O_NONBLOCK keeps a FIFO in its place from waiting for a writer.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0) {
+        setLastFailure(errno == ELOOP && !followLink ? "a symbolic link is not followed"
+                                                     : std::strerror(errno));
         return false;
     }
     struct stat status;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        setLastFailure("not a regular file");
         ::close(fd);
         return false;
     }
@@ -219,9 +302,13 @@ bool readFileInPieces(const std::string& path, bool followLink, const std::funct
         }
         if (n <= 0) {
             ok = n == 0;
+            if (!ok) {
+                setLastFailure(std::strerror(errno));
+            }
             break;
         }
         if (!piece(std::string_view(buffer, size_t(n)))) {
+            setLastFailure("its reading was stopped");
             ok = false;
             break;
         }
@@ -328,6 +415,10 @@ void systemVersion(uint32_t& major, uint32_t& minor, uint64_t& build) {
 
 int processId() {
     return int(::getpid());
+}
+
+bool processGone(int process) {
+    return process > 0 && ::kill(pid_t(process), 0) != 0 && errno == ESRCH;
 }
 
 } // namespace vrk::platform

@@ -181,36 +181,104 @@ bool writableByOthers(const std::string& path, std::string& reason) {
     return true;
 }
 
-bool FolderLock::acquire(const std::string& folder, const char* lockFileName) {
-    release();
-    // Without delete sharing: while it is held, the lock file cannot be removed (a new one would let a second
-    // writer in). A link planted at its name is opened as itself, and refused.
-    HANDLE file = CreateFileA((folder + lockFileName).c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
+namespace {
+
+// The system's words for an error (without the line end it adds).
+std::string errorText(DWORD error) {
+    char* text = nullptr;
+    const DWORD size = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                          FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string words = size && text ? std::string(text, size) : "error " + std::to_string(error);
+    if (text) {
+        LocalFree(text);
     }
-    BY_HANDLE_FILE_INFORMATION information;
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.')) {
+        words.pop_back();
+    }
+    return words;
+}
+
+} // namespace
+
+namespace {
+
+// The byte range that is locked lies far beyond the lock file's text, which names the holder's process for
+// those who wait (a locked range cannot be read by others).
+constexpr DWORD kLockedOffsetHigh = 1;
+
+} // namespace
+
+FolderLock::Attempt FolderLock::tryAcquire(const std::string& folder, const char* lockFileName) {
+    if (m_held) {
+        return Attempt::Acquired;
+    }
+    if (m_handle == -1) {
+        // Without delete sharing: while it is held, the lock file cannot be removed (a new one would let a
+        // second writer in). A link planted at its name is opened as itself, and refused.
+        HANDLE file = CreateFileA((folder + lockFileName).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return Attempt::Failed;
+        }
+        BY_HANDLE_FILE_INFORMATION information;
+        if (!GetFileInformationByHandle(file, &information) ||
+            (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            CloseHandle(file);
+            return Attempt::Failed;
+        }
+        m_handle = reinterpret_cast<intptr_t>(file);
+    }
+    HANDLE file = reinterpret_cast<HANDLE>(m_handle);
     OVERLAPPED overlapped = {};
-    if (!GetFileInformationByHandle(file, &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-        !LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &overlapped)) {
-        CloseHandle(file);
-        return false;
+    overlapped.OffsetHigh = kLockedOffsetHigh;
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &overlapped)) {
+        if (GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING) {
+            return Attempt::Busy;
+        }
+        release();
+        return Attempt::Failed;
     }
-    m_handle = reinterpret_cast<intptr_t>(file);
-    return true;
+    m_held = true;
+    // The holder's process, for those who wait.
+    const std::string text = std::to_string(GetCurrentProcessId()) + "\n";
+    DWORD written = 0;
+    OVERLAPPED start = {};
+    WriteFile(file, text.data(), DWORD(text.size()), &written, &start);
+    LARGE_INTEGER end;
+    end.QuadPart = LONGLONG(text.size());
+    if (SetFilePointerEx(file, end, nullptr, FILE_BEGIN)) {
+        SetEndOfFile(file);
+    }
+    return Attempt::Acquired;
+}
+
+int FolderLock::holder() const {
+    if (m_handle == -1) {
+        return 0;
+    }
+    char text[32] = {};
+    DWORD read = 0;
+    OVERLAPPED start = {};
+    if (!ReadFile(reinterpret_cast<HANDLE>(m_handle), text, sizeof text - 1, &read, &start)) {
+        return 0;
+    }
+    return std::atoi(text);
 }
 
 void FolderLock::release() {
     if (m_handle != -1) {
         HANDLE file = reinterpret_cast<HANDLE>(m_handle);
-        OVERLAPPED overlapped = {};
-        UnlockFileEx(file, 0, 1, 0, &overlapped);
+        if (m_held) {
+            OVERLAPPED overlapped = {};
+            overlapped.OffsetHigh = kLockedOffsetHigh;
+            UnlockFileEx(file, 0, 1, 0, &overlapped);
+        }
         CloseHandle(file);
         m_handle = -1;
     }
+    m_held = false;
 }
 
 namespace {
@@ -266,9 +334,11 @@ bool renameReplacing(const std::string& from, const std::string& to) {
 
 bool replaceFile(const std::string& path, std::span<const std::string_view> pieces,
                  uint32_t pauseBeforeRename) {
+    removeLeftoversBeside(path);
     std::string temporary;
     HANDLE file = createBeside(path, temporary);
     if (file == INVALID_HANDLE_VALUE) {
+        setLastFailure(errorText(GetLastError()));
         return false;
     }
     bool ok = true;
@@ -282,6 +352,7 @@ bool replaceFile(const std::string& path, std::span<const std::string_view> piec
     }
     ok = ok && renameReplacing(temporary, path);
     if (!ok) {
+        setLastFailure(errorText(GetLastError()));
         DeleteFileA(temporary.c_str());
     }
     return ok;
@@ -345,10 +416,17 @@ bool readFileInPieces(const std::string& path, bool followLink, const std::funct
         path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
     if (file == INVALID_HANDLE_VALUE) {
+        setLastFailure(errorText(GetLastError()));
         return false;
     }
     LARGE_INTEGER size;
-    if ((!followLink && isLink(file)) || !GetFileSizeEx(file, &size)) {
+    if (!followLink && isLink(file)) {
+        setLastFailure("a symbolic link is not followed");
+        CloseHandle(file);
+        return false;
+    }
+    if (!GetFileSizeEx(file, &size)) {
+        setLastFailure(errorText(GetLastError()));
         CloseHandle(file);
         return false;
     }
@@ -358,9 +436,13 @@ bool readFileInPieces(const std::string& path, bool followLink, const std::funct
     bool ok = true;
     while ((ok = ReadFile(file, buffer, sizeof buffer, &n, nullptr)) && n > 0) {
         if (!piece(std::string_view(buffer, n))) {
+            setLastFailure("its reading was stopped");
             ok = false;
             break;
         }
+    }
+    if (!ok && n == 0) {
+        setLastFailure(errorText(GetLastError()));
     }
     CloseHandle(file);
     return ok;
@@ -508,6 +590,19 @@ void systemVersion(uint32_t& major, uint32_t& minor, uint64_t& build) {
         minor = info.dwMinorVersion;
         build = info.dwBuildNumber;
     }
+}
+
+bool processGone(int process) {
+    if (process <= 0) {
+        return false;
+    }
+    HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, DWORD(process));
+    if (!handle) {
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    }
+    const bool exited = WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
+    CloseHandle(handle);
+    return exited;
 }
 
 int processId() {

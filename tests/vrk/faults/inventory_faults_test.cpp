@@ -17,6 +17,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #ifdef _WIN32
 #include <process.h>
@@ -172,6 +173,21 @@ TEST_F(InventoryFault, FolderInPlaceOfTheInventory) {
     EXPECT_TRUE(fs::is_directory(inventory()));
 }
 
+// The log gives the real reason an inventory cannot be read, not the one of a link.
+TEST_F(InventoryFault, TheLogSaysWhyTheInventoryCannotBeRead) {
+    const fs::path log = m_home / "vrklogfile.txt";
+    EXPECT_EQ(setSerial("NEW"), QOM_RESULT_INVENTORY_MISSING);
+    EXPECT_NE(readWhole(log).find("vrkinventory.json cannot be read ("), std::string::npos) << readWhole(log);
+    EXPECT_EQ(readWhole(log).find("symbolic link"), std::string::npos) << readWhole(log);
+#ifndef _WIN32
+    EXPECT_NE(readWhole(log).find("cannot be read (No such file or directory)"), std::string::npos);
+    ASSERT_EQ(::mkfifo(inventory().c_str(), 0600), 0);
+    EXPECT_EQ(setSerial("NEW"), QOM_RESULT_INVENTORY_MISSING);
+    EXPECT_NE(readWhole(log).find("cannot be read (not a regular file)"), std::string::npos)
+        << readWhole(log);
+#endif
+}
+
 // A run that died while it wrote the new inventory leaves half of it beside the whole old one: the old one is
 // read, and the next change replaces both.
 TEST_F(InventoryFault, HalfWrittenNewInventoryBesideTheWholeOne) {
@@ -198,18 +214,22 @@ TEST_F(InventoryFault, RefusedWriteKeepsTheInventory) {
     EXPECT_EQ(setSerial("NEW"), QOM_RESULT_INVENTORY_WRITE_FAILED);
     CloseHandle(holder);
 #else
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const struct rlimit limit = {16, 16};
-        ::signal(SIGXFSZ, SIG_IGN);
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::_exit(int(setSerial("NEW")));
+    // Whether the program ignores SIGXFSZ or not (ulimit -f in a shell leaves it as it is): the write fails
+    // cleanly and does not end the process.
+    for (const auto disposition : {SIG_IGN, SIG_DFL}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const struct rlimit limit = {16, 16};
+            ::signal(SIGXFSZ, disposition);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::_exit(int(setSerial("NEW")));
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), QOM_RESULT_INVENTORY_WRITE_FAILED);
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), QOM_RESULT_INVENTORY_WRITE_FAILED);
 #endif
     EXPECT_EQ(readWhole(inventory()), whole);
     EXPECT_EQ(serialNow(), "OLD");
@@ -262,6 +282,8 @@ TEST_F(InventoryFault, RunKilledWhileReplacingTheInventory) {
         << "the lock stayed taken";
     EXPECT_EQ(change.get(), QOM_RESULT_SUCCESS);
     EXPECT_EQ(serialNow(), "OLD");
+    // The killed run's new file is gone: the change removed it before it wrote its own.
+    EXPECT_EQ(newInventory(), fs::path());
 }
 #endif
 

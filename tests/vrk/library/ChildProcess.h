@@ -29,9 +29,10 @@ inline std::filesystem::path programPath(const std::string& name) {
 
 class ChildProcess {
 public:
-    // Starts the program with the arguments; its standard output goes to outputFile (when not empty).
+    // Starts the program with the arguments; its standard output goes to outputFile and its standard error to
+    // errorFile (each when not empty).
     ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                 const std::filesystem::path& outputFile = {}) {
+                 const std::filesystem::path& outputFile = {}, const std::filesystem::path& errorFile = {}) {
 #if defined(_WIN32)
         std::string commandLine = "\"" + program.string() + "\"";
         for (const std::string& argument : arguments) {
@@ -40,20 +41,27 @@ public:
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         HANDLE output = INVALID_HANDLE_VALUE;
-        if (!outputFile.empty()) {
-            SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-            output = CreateFileA(outputFile.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE error = INVALID_HANDLE_VALUE;
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        auto create = [&](const std::filesystem::path& file) {
+            return CreateFileA(file.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        };
+        if (!outputFile.empty() || !errorFile.empty()) {
+            output = outputFile.empty() ? INVALID_HANDLE_VALUE : create(outputFile);
+            error = errorFile.empty() ? INVALID_HANDLE_VALUE : create(errorFile);
             startup.dwFlags = STARTF_USESTDHANDLES;
-            startup.hStdOutput = output;
-            startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+            startup.hStdOutput = outputFile.empty() ? GetStdHandle(STD_OUTPUT_HANDLE) : output;
+            startup.hStdError = errorFile.empty() ? GetStdHandle(STD_ERROR_HANDLE) : error;
             startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
         }
         PROCESS_INFORMATION info = {};
         m_started = CreateProcessA(program.string().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
                                    nullptr, nullptr, &startup, &info);
-        if (output != INVALID_HANDLE_VALUE) {
-            CloseHandle(output);
+        for (HANDLE handle : {output, error}) {
+            if (handle != INVALID_HANDLE_VALUE) {
+                CloseHandle(handle);
+            }
         }
         if (m_started) {
             CloseHandle(info.hThread);
@@ -71,6 +79,10 @@ public:
         posix_spawn_file_actions_init(&actions);
         if (!outputFile.empty()) {
             posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
+        }
+        if (!errorFile.empty()) {
+            posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                              0644);
         }
         m_started = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
@@ -118,6 +130,52 @@ public:
         }
         return m_exitCode;
     }
+
+    // Whether the process ended within the time (its exit code is then what wait returns).
+    bool endsWithin(int milliseconds) {
+        if (!m_started || m_waited) {
+            return m_started;
+        }
+#if defined(_WIN32)
+        if (WaitForSingleObject(m_process, DWORD(milliseconds)) != WAIT_OBJECT_0) {
+            return false;
+        }
+#else
+        for (int waited = 0;; waited += 10) {
+            int status = 0;
+            const pid_t ended = waitpid(m_pid, &status, WNOHANG);
+            if (ended == m_pid) {
+                m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                m_waited = true;
+                return true;
+            }
+            if (waited >= milliseconds) {
+                return false;
+            }
+            usleep(10000);
+        }
+#endif
+        wait();
+        return true;
+    }
+
+    int processId() const {
+#if defined(_WIN32)
+        return int(GetProcessId(m_process));
+#else
+        return int(m_pid);
+#endif
+    }
+
+#if !defined(_WIN32)
+    // Stops the process as kill -STOP does, and lets it go on.
+    void stop() {
+        ::kill(m_pid, SIGSTOP);
+    }
+    void resume() {
+        ::kill(m_pid, SIGCONT);
+    }
+#endif
 
     // Ends the process at once, as a crash or a power loss would.
     void kill() {

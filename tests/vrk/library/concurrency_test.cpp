@@ -1,5 +1,7 @@
 // Many processes change one inventory at once, and one of them is killed in the middle of its change: the
-// inventory stays whole and parseable and holds every completed change, while queries go on reading it.
+// inventory stays whole and parseable and holds every completed change, while queries go on reading it. A
+// writer stopped while it holds the lock keeps no reader waiting, and another writer gives up in the time
+// the library documents; a turbo change killed between its members leaves all of them changed or none.
 
 #include "ChildProcess.h"
 #include "TestHome.h"
@@ -10,6 +12,14 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -104,6 +114,132 @@ TEST_F(ManyProcesses, TwentyWritersAtOnceLoseNoChange) {
     for (int i = 0; i < kProcesses; ++i) {
         EXPECT_EQ(inventory["devices"][i]["state"]["beaconState"], i % 2 ? "off" : "on") << i;
     }
+}
+
+// Whether a change holds the inventory lock now, tried without waiting: the folder itself on Linux, on
+// Windows a byte at 4 GiB of the lock file (below it, the file names its holder).
+bool lockTaken(const vrktest::TestHome& home) {
+#if defined(_WIN32)
+    HANDLE file =
+        CreateFileA(home.file("vrkinventory.json.lock").string().c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    OVERLAPPED at = {};
+    at.OffsetHigh = 1;
+    const bool taken = !LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+    if (!taken) {
+        UnlockFileEx(file, 0, 1, 0, &at);
+    }
+    CloseHandle(file);
+    return taken;
+#else
+    const int folder = ::open(home.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool taken = folder >= 0 && ::flock(folder, LOCK_EX | LOCK_NB) != 0;
+    ::close(folder);
+    return taken;
+#endif
+}
+
+// One writer holds the lock and does not go on (stopped with SIGSTOP where the system has it; elsewhere it
+// sleeps holding the lock, which is the same to the others).
+class HeldLock : public testing::Test {
+protected:
+    void SetUp() override {
+        home.writePrivilege(3);
+        json holderDevice = vrktest::sasDevice("drive0");
+        holderDevice["failures"] = {{"SetSerial", {{"delayMs", 60000}, {"delayBeforeRename", true}}}};
+        json traced = vrktest::sasDevice("drive2");
+        traced["tracing"] = true;
+        home.writeInventory(vrktest::inventoryOf({holderDevice, vrktest::sasDevice("drive1"), traced}));
+        holder = std::make_unique<vrktest::ChildProcess>(
+            vrktest::programPath("vrk_client"),
+            std::vector<std::string>{"SetSerial", "gen4sas:drive0", "HELD"});
+        ASSERT_TRUE(holder->started());
+        while (!home.hasNewInventory()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+#if !defined(_WIN32)
+        holder->stop();
+#endif
+    }
+
+    vrktest::TestHome home;
+    std::unique_ptr<vrktest::ChildProcess> holder;
+};
+
+TEST_F(HeldLock, AReaderReturnsAtOnce) {
+    const auto output = home.path() / "reader.out";
+    vrktest::ChildProcess reader(vrktest::programPath("vrk_client"),
+                                 std::vector<std::string>{"GetSerial", "gen4sas:drive1"}, output);
+    ASSERT_TRUE(reader.endsWithin(20000)) << "a reader waits for the writer that holds the lock";
+    EXPECT_EQ(reader.wait(), 0);
+    EXPECT_EQ(vrktest::readText(output).rfind("S-drive1", 0), 0u) << vrktest::readText(output);
+    // In this process too, and a privilege query, which a dry run asks.
+    EXPECT_EQ(serialOf("gen4sas:drive0"), "S-drive0");
+    QomGetDrivePrivilegeArgs args{};
+    vrktest::setField(args.target, "gen4sas:drive1");
+    QomGetDrivePrivilegeResult privilege{};
+    EXPECT_EQ(qomApiGetDrivePrivilege(&args, &privilege), QOM_RESULT_SUCCESS);
+}
+
+TEST_F(HeldLock, AWriterGivesUpAndSaysWhoHoldsTheLock) {
+    const auto errors = home.path() / "writer.err";
+    const auto started = std::chrono::steady_clock::now();
+    vrktest::ChildProcess writer(vrktest::programPath("vrk_client"),
+                                 std::vector<std::string>{"SetSerial", "gen4sas:drive1", "LATE"}, {}, errors);
+    ASSERT_TRUE(writer.endsWithin(60000)) << "a writer waits for ever";
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(writer.wait(), int(QOM_RESULT_INVENTORY_WRITE_FAILED));
+    // It waited the documented five seconds, not for ever.
+    EXPECT_GE(waited, std::chrono::seconds(5));
+    EXPECT_LT(waited, std::chrono::seconds(40));
+    const std::string said = vrktest::readText(errors);
+    const std::string who = "process " + std::to_string(holder->processId());
+    EXPECT_NE(said.find("vrk: waiting up to 5 s for the device inventory"), std::string::npos) << said;
+    EXPECT_NE(said.find(who + " is changing it"), std::string::npos) << said;
+    EXPECT_NE(said.find("is busy (" + who + " still holds its lock after 5 s); nothing written"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(serialOf("gen4sas:drive1"), "S-drive1");
+    // A query of a traced device would add a line to its trace: it waits as a writer does, then gives its
+    // answer without the line.
+    EXPECT_EQ(serialOf("gen4sas:drive2"), "S-drive2");
+    EXPECT_EQ(home.readInventory()["devices"][2].value("trace", ""), "");
+}
+
+// A turbo change is one change of the inventory: killed while its second member's step pauses, it leaves
+// every member as it was (a change per member would have written the first one).
+TEST(TurboChange, KilledBetweenItsMembersLeavesAllOrNone) {
+    vrktest::TestHome home;
+    home.writePrivilege(3);
+    json second = vrktest::sasDevice("drive1");
+    second["failures"] = {{"SetSerial", {{"delayMs", 60000}}}};
+    home.writeInventory(
+        vrktest::inventoryOf({vrktest::sasDevice("drive0"), second,
+                              vrktest::turboDevice("t0", {"gen4sas:drive0", "gen4sas:drive1"})}));
+    vrktest::ChildProcess change(vrktest::programPath("vrk_client"),
+                                 std::vector<std::string>{"TurboSetSerial", "turbo:t0", "NEW"});
+    ASSERT_TRUE(change.started());
+    // Until the change holds the lock, or its first member was written on its own.
+    while (!lockTaken(home) && serialOf("gen4sas:drive0") == "S-drive0") {
+        ASSERT_FALSE(change.endsWithin(20)) << "the change ended before it could be killed";
+    }
+    change.kill();
+    change.wait();
+    EXPECT_EQ(serialOf("gen4sas:drive0"), "S-drive0");
+    EXPECT_EQ(serialOf("gen4sas:drive1"), "S-drive1");
+
+    // Not killed, it changes both.
+    json inventory = home.readInventory();
+    inventory["devices"][1].erase("failures");
+    home.writeInventory(inventory);
+    vrktest::ChildProcess whole(vrktest::programPath("vrk_client"),
+                                std::vector<std::string>{"TurboSetSerial", "turbo:t0", "BOTH"});
+    EXPECT_EQ(whole.wait(), 0);
+    EXPECT_EQ(serialOf("gen4sas:drive0"), "BOTH");
+    EXPECT_EQ(serialOf("gen4sas:drive1"), "BOTH");
 }
 
 } // namespace

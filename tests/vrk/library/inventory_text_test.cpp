@@ -72,6 +72,39 @@ TEST(InventoryText, TheLogSaysWhyAnInventoryIsRefused) {
                        R"(, {"opsName": "turbo", "deviceName": "t", "members": ["turbo:u"]},
                        {"opsName": "turbo", "deviceName": "u", "members": ["gen4sas:drive0"]})"),
          "is malformed: device turbo:t: member turbo:u is not a single device of the inventory"},
+        // Texts that JSON readers read two ways: one takes the first of two keys, another the last.
+        {"a device key given twice",
+         inventoryWith(R"({"opsName": "gen4sas", "deviceName": "drive0", "info": {"serialNumber": "S0"},
+                          "info": {}})"),
+         "is malformed: device gen4sas:drive0 has the key \"info\" twice"},
+        {"a key given twice before the device's name",
+         inventoryWith(R"({"opsName": "gen4sas", "opsName": "orca", "deviceName": "drive0"})"),
+         "is malformed: device orca:drive0 has the key \"opsName\" twice"},
+        {"a section key given twice", inventoryWith(R"({"opsName": "gen4sas", "deviceName": "drive0",
+                          "info": {"serialNumber": "S0", "serialNumber": "S1"}})"),
+         "is malformed: device gen4sas:drive0 section \"info\" has the key \"serialNumber\" twice"},
+        {"a key given twice once unescaped",
+         inventoryWith(R"({"opsName": "gen4sas", "deviceName": "drive0", "drivePrivilege": 1,
+                          "drive\u0050rivilege": 4})"),
+         "is malformed: device gen4sas:drive0 has the key \"drivePrivilege\" twice"},
+        {"a failure key given twice", inventoryWith(R"({"opsName": "gen4sas", "deviceName": "drive0",
+                          "failures": {"Format": {"result": 2, "result": 3}}})"),
+         "is malformed: device gen4sas:drive0 failure \"Format\" has the key \"result\" twice"},
+        {"the devices given twice", inventoryWith(kDevice, R"(, "devices": [])"),
+         "is malformed: the inventory has the key \"devices\" twice"},
+        {"a key given twice in a comment", inventoryWith(kDevice, R"(, "comment": {"a": 1, "a": 2})"),
+         "is malformed: an object has the key \"a\" twice"},
+        {"a second byte-order mark", "\xEF\xBB\xBF\xEF\xBB\xBF" + inventoryWith(kDevice),
+         "is not valid JSON (a second byte-order mark follows the first)"},
+        {"a NUL in a device name", inventoryWith(R"({"opsName": "gen4sas", "deviceName": "drive0\u0000x"})"),
+         R"(is malformed: device gen4sas:drive0\u0000x "deviceName" holds a NUL character)"},
+        {"a NUL in a key",
+         inventoryWith(R"({"opsName": "gen4sas", "deviceName": "drive0", "comment": {"a\u0000": 1}})"),
+         "is malformed: device gen4sas:drive0 an object has a key with a NUL character"},
+        {"a NUL in a member",
+         inventoryWith(std::string(kDevice) +
+                       R"(, {"opsName": "turbo", "deviceName": "t", "members": ["gen4sas:drive0\u0000"]})"),
+         "is malformed: device turbo:t: \"members\" must list 1 to 32 device references"},
     };
     for (const RefusedText& test : cases) {
         vrktest::TestHome home;
@@ -147,6 +180,37 @@ TEST(InventoryText, AChangeRewritesOnlyTheDeviceItChanged) {
         }
         return text + ",\n";
     }());
+}
+
+// A change keeps the text of every value it does not change, numbers included: a number beyond 64 bits or
+// below the smallest double, an exponent, an escape, all as written.
+TEST(InventoryText, AChangeKeepsTheTextOfWhatItDoesNotChange) {
+    vrktest::TestHome home;
+    home.writePrivilege(3);
+    struct Kept {
+        std::string comment;
+        std::vector<std::string> texts; // as they must stand in the changed device
+    };
+    const Kept cases[] = {
+        {"123456789012345678901234567890", {"123456789012345678901234567890"}},
+        {"1e-400", {"1e-400"}},
+        {"[1.0, 2E3, -0.50, 1e+2]", {"1.0,", "2E3,", "-0.50,", "1e+2\n"}},
+        {R"("caf\u00e9 \/")", {R"("caf\u00e9 \/")"}},
+        {R"({"n": 1.5e308, "m": 4.9406564584124654e-324})",
+         {R"("n": 1.5e308)", R"("m": 4.9406564584124654e-324)"}},
+    };
+    for (const Kept& test : cases) {
+        home.writeInventoryText(
+            inventoryWith(R"({"opsName": "gen4sas", "deviceName": "drive0", "comment": )" + test.comment +
+                          R"(, "info": {"serialNumber": "OLD", "vendorId": "M\u004fVRA"}})"));
+        ASSERT_EQ(setSerial("gen4sas:drive0", "NEW"), QOM_RESULT_SUCCESS) << test.comment;
+        const std::string after = vrktest::readText(home.file("vrkinventory.json"));
+        for (const std::string& text : test.texts) {
+            EXPECT_NE(after.find(text), std::string::npos) << text << "\n" << after;
+        }
+        EXPECT_NE(after.find(R"("vendorId": "M\u004fVRA")"), std::string::npos) << after;
+        EXPECT_NE(after.find(R"("serialNumber": "NEW")"), std::string::npos) << after;
+    }
 }
 
 // An inventory the library wrote stays exactly what writing the whole inventory would give.

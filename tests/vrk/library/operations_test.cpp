@@ -254,10 +254,54 @@ TEST_F(Operations, TraceCollectsTheOperationsBetweenStartAndFinish) {
     trace = std::make_unique<QomFinishTraceResult>();
     EXPECT_EQ(qomApiFinishTrace(&args, trace.get()), QOM_RESULT_SUCCESS);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(trace->data), size_t(trace->dataLength)),
-              "GetInfo gen4sas:drive0 Success\nGetDrivePrivilege gen4sas:drive0 Success\n"
-              "Resize gen4sas:drive0 InvalidArgument\n");
+              "GetInfo gen4sas:drive0 Success\nResize gen4sas:drive0 InvalidArgument\n");
     trace = std::make_unique<QomFinishTraceResult>();
     EXPECT_EQ(qomApiFinishTrace(&args, trace.get()), QOM_RESULT_TRACE_NOT_STARTED);
+}
+
+// A trace larger than the record: FinishTrace still ends it and hands over as much as the record takes
+// (a trace that outgrew the record would otherwise stay on for ever, growing with every command).
+TEST_F(Operations, FinishTraceEndsATraceLargerThanTheRecord) {
+    json inventory = home.readInventory();
+    std::string trace;
+    while (trace.size() <= QOM_TRACE_DATA_SIZE + 1000) {
+        trace += "GetInfo gen4sas:drive0 Success " + std::to_string(trace.size()) + "\n";
+    }
+    inventory["devices"][0]["tracing"] = true;
+    inventory["devices"][0]["trace"] = trace;
+    home.writeInventory(inventory);
+    QomFinishTraceArgs args{};
+    setField(args.target, "gen4sas:drive0");
+    auto finished = std::make_unique<QomFinishTraceResult>();
+    ASSERT_EQ(qomApiFinishTrace(&args, finished.get()), QOM_RESULT_SUCCESS);
+    ASSERT_EQ(finished->dataLength, int32_t(QOM_TRACE_DATA_SIZE));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(finished->data), QOM_TRACE_DATA_SIZE),
+              trace.substr(0, QOM_TRACE_DATA_SIZE));
+    EXPECT_EQ(qomApiFinishTrace(&args, finished.get()), QOM_RESULT_TRACE_NOT_STARTED);
+    EXPECT_EQ(home.readInventory()["devices"][0]["tracing"], false);
+
+    // FinishTraceWith hands the whole trace over, and ends it only once it was taken.
+    struct Taken {
+        std::string trace;
+        std::string member;
+        int answer = 0;
+    } taken;
+    const QomTraceWriter take = [](void* context, const char* member, const uint8_t* data, uint64_t length) {
+        Taken& into = *static_cast<Taken*>(context);
+        into.member = member;
+        into.trace.assign(reinterpret_cast<const char*>(data), size_t(length));
+        return into.answer;
+    };
+    home.writeInventory(inventory);
+    EXPECT_EQ(qomFinishTraceWith(&args, finished.get(), take, &taken), QOM_RESULT_FILE_ERROR);
+    EXPECT_EQ(taken.trace, trace);
+    EXPECT_EQ(home.readInventory()["devices"][0]["trace"], trace);
+    taken = Taken{"", "", 1};
+    EXPECT_EQ(qomFinishTraceWith(&args, finished.get(), take, &taken), QOM_RESULT_SUCCESS);
+    EXPECT_EQ(taken.trace, trace);
+    EXPECT_EQ(taken.member, "gen4sas:drive0");
+    EXPECT_EQ(finished->dataLength, int32_t(QOM_TRACE_DATA_SIZE));
+    EXPECT_EQ(qomFinishTraceWith(&args, finished.get(), take, &taken), QOM_RESULT_TRACE_NOT_STARTED);
 }
 
 TEST_F(Operations, FileDataComesFromTheInventory) {

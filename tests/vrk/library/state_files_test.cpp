@@ -8,7 +8,10 @@
 #include "vrk/vrk.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -166,7 +169,179 @@ TEST_F(StateFiles, RemovingTheLockFileLetsNoSecondWriterIn) {
     EXPECT_EQ(inventory["devices"][1]["info"]["serialNumber"], "SECOND");
 }
 
+// ---- What changes nothing
+
+// The files of the home, each with its bytes.
+std::map<std::string, std::string> filesOf(const vrktest::TestHome& home) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(home.path())) {
+        files[entry.path().filename().string()] = vrktest::readText(entry.path());
+    }
+    return files;
+}
+
+// Questions and operations that change no device write no byte and create no file in the home (no lock
+// file either): not the privilege question that qomcmd asks before every command (a dry run asks nothing
+// else), not on a device whose trace runs, and not an operation that fails.
+TEST_F(StateFiles, WhatChangesNothingWritesNothing) {
+    json inventory = home.readInventory();
+    inventory["devices"][0]["tracing"] = true;
+    inventory["devices"][0]["trace"] = "StartTrace was here\n";
+    home.writeInventory(inventory);
+    const auto before = filesOf(home);
+
+    for (const char* target : {"gen4sas:drive0", "gen4sas:drive1"}) {
+        QomGetDrivePrivilegeArgs args{};
+        setField(args.target, target);
+        QomGetDrivePrivilegeResult privilege{};
+        EXPECT_EQ(qomApiGetDrivePrivilege(&args, &privilege), QOM_RESULT_SUCCESS);
+        QomCapabilities capabilities{};
+        EXPECT_EQ(qomGetDeviceCapabilities(3, target, &capabilities), QOM_RESULT_SUCCESS);
+    }
+    QomGetInfoArgs infoArgs{};
+    setField(infoArgs.target, "gen4sas:drive1");
+    auto info = std::make_unique<QomGetInfoResult>();
+    EXPECT_EQ(qomApiGetInfo(&infoArgs, info.get()), QOM_RESULT_SUCCESS);
+    QomResizeArgs resizeArgs{};
+    setField(resizeArgs.target, "gen4sas:drive1");
+    resizeArgs.logicalBlocks = 5;
+    QomResizeResult resized{};
+    EXPECT_EQ(qomApiResize(&resizeArgs, &resized), QOM_RESULT_INVALID_ARGUMENT);
+    auto scan = std::make_unique<QomScanLocalResult>();
+    EXPECT_EQ(qomApiScanLocalTurbo(nullptr, scan.get()), QOM_RESULT_SUCCESS);
+
+    EXPECT_EQ(filesOf(home), before);
+    // An operation on the traced device is a change: its trace records it.
+    EXPECT_EQ(setSerial("gen4sas:drive0", "TRACED"), QOM_RESULT_SUCCESS);
+    EXPECT_EQ(home.readInventory()["devices"][0]["trace"],
+              "StartTrace was here\nSetSerial gen4sas:drive0 Success\n");
+}
+
+// ---- Leftovers
+
+// A writer that was killed leaves its new file beside the inventory (or the settings, or an output); the
+// next write removes those of writers that are gone, before it writes, and keeps every other file.
+TEST_F(StateFiles, LeftoversOfWritersThatAreGoneAreRemoved) {
+    vrktest::ChildProcess gone(vrktest::programPath("vrk_client"), {});
+    gone.wait();
+    const std::string dead = std::to_string(gone.processId());
+    const std::string alive = std::to_string(
+#if defined(_WIN32)
+        int(GetCurrentProcessId())
+#else
+        int(::getpid())
+#endif
+    );
+    const std::vector<std::string> removed = {"vrkinventory.json.new-" + dead + "-12345",
+                                              "vrksettings.json.new-" + dead + "-7"};
+    const std::vector<std::string> kept = {
+        "vrkinventory.json.new-" + alive + "-12345", "vrkinventory.json.new-x",
+        "vrkinventory.json.new-" + dead + "-1-2", "other.new-" + dead + "-1"};
+    for (const auto& names : {removed, kept}) {
+        for (const std::string& name : names) {
+            vrktest::writeText(home.file(name), std::string(4096, 'x'));
+        }
+    }
+    EXPECT_EQ(setSerial(kTarget, "CHANGED"), QOM_RESULT_SUCCESS);
+    EXPECT_EQ(setPrivPath(home.file("vrkprivilege.json").string()), QOM_RESULT_SUCCESS);
+    for (const std::string& name : removed) {
+        EXPECT_FALSE(fs::exists(home.file(name))) << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_TRUE(fs::exists(home.file(name))) << name;
+    }
+    EXPECT_EQ(home.readInventory()["devices"][0]["info"]["serialNumber"], "CHANGED");
+}
+
 #if !defined(_WIN32)
+
+// A small file system that killed writers' new files have filled: the next change removes them before it
+// needs the room, and goes through. Runs in a private mount namespace on a tmpfs of its own.
+TEST_F(StateFiles, LeftoversThatFillTheDiskAreRemovedBeforeTheWrite) {
+    if (::geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "needs root and unshare to mount a small file system";
+    }
+    vrktest::ChildProcess gone(vrktest::programPath("vrk_client"), {});
+    gone.wait();
+    const fs::path small = home.file("small");
+    fs::create_directory(small);
+    const std::string client = vrktest::programPath("vrk_client").string();
+    const fs::path script = home.file("fill.sh");
+    vrktest::writeText(script, "set -e\n"
+                               "mount -t tmpfs -o size=64k,mode=0755 tmpfs '" +
+                                   small.string() +
+                                   "'\n"
+                                   "cp '" +
+                                   home.file("vrkinventory.json").string() + "' '" + small.string() +
+                                   "/'\n"
+                                   "cd '" +
+                                   small.string() +
+                                   "'\n"
+                                   "for n in 1 2 3 4 5 6; do\n"
+                                   "  head -c 12000 /dev/zero > vrkinventory.json.new-" +
+                                   std::to_string(gone.processId()) +
+                                   "-$n 2>/dev/null || true\n"
+                                   "done\n"
+                                   "export VRK_HOME='" +
+                                   small.string() +
+                                   "' ASAN_OPTIONS=detect_leaks=0\n"
+                                   "'" +
+                                   client +
+                                   "' SetSerial gen4sas:drive0 ROOMY\n"
+                                   "'" +
+                                   client + "' GetSerial gen4sas:drive0 > '" +
+                                   home.file("serial.txt").string() +
+                                   "'\n"
+                                   "! ls vrkinventory.json.new-* 2>/dev/null\n");
+    EXPECT_EQ(std::system(("unshare -m sh '" + script.string() + "'").c_str()), 0);
+    EXPECT_EQ(vrktest::readText(home.file("serial.txt")), "ROOMY\n");
+}
+
+// ---- The order of a change on disk
+
+// The new inventory reaches the disk before it replaces the old one, and the rename reaches it before the
+// change is reported: a power cut after the rename never leaves an empty inventory, nor the old one back.
+TEST_F(StateFiles, TheNewInventoryIsSyncedBeforeTheRenameAndTheFolderAfterIt) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs strace";
+    }
+    const fs::path calls = home.file("calls.txt");
+    const std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=openat,fsync,fdatasync,rename,"
+        "renameat,renameat2 -o '" +
+        calls.string() + "' '" + vrktest::programPath("vrk_client").string() +
+        "' SetSerial gen4sas:drive1 SYNCED";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream lines(calls);
+    const std::string inventory = home.file("vrkinventory.json").string();
+    std::string folder = home.path().string();
+    std::map<std::string, std::string> opened; // descriptor: what it names
+    int step = 0;                              // 1: the new file synced; 2: renamed; 3: the folder synced
+    for (std::string line; std::getline(lines, line) && step < 3;) {
+        const size_t equals = line.rfind("= ");
+        const std::string answer = equals == std::string::npos ? "" : line.substr(equals + 2);
+        const size_t quote = line.find('"');
+        const std::string name =
+            quote == std::string::npos ? "" : line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+        if (line.find("openat(") != std::string::npos) {
+            opened[answer] = name;
+        } else if (line.find("fsync(") != std::string::npos || line.find("fdatasync(") != std::string::npos) {
+            const size_t open = line.find('(');
+            const std::string synced = opened[line.substr(open + 1, line.find(')') - open - 1)];
+            if (step == 0 && synced.rfind(inventory + ".new-", 0) == 0) {
+                step = 1;
+            } else if (step == 2 && (synced == folder || synced == folder + "/")) {
+                step = 3;
+            }
+        } else if (line.find("rename") != std::string::npos && name.rfind(inventory + ".new-", 0) == 0 &&
+                   line.find("\"" + inventory + "\"") != std::string::npos) {
+            EXPECT_EQ(step, 1) << "renamed before the new inventory was synced: " << line;
+            step = 2;
+        }
+    }
+    EXPECT_EQ(step, 3) << "the calls were:\n" << vrktest::readText(calls);
+    EXPECT_EQ(home.readInventory()["devices"][1]["info"]["serialNumber"], "SYNCED");
+}
 
 // ---- Links planted at the library's own names
 

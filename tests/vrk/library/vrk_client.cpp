@@ -2,6 +2,7 @@
 //   vrk_client SetSerial <target> <serial>
 //   vrk_client GetSerial <target>           prints the serial number
 //   vrk_client SetBeaconState <target> <0|1>
+//   vrk_client TurboSetSerial <turbo> <serial>  sets the serial of every member at once
 //   vrk_client SetPrivPath <path>
 //   vrk_client GetHostPrivilege              prints the host privilege
 // Exit code: 0 when the operation succeeded, else its OperationResult (2 for a bad command line).
@@ -50,6 +51,33 @@ int main(int argc, char** argv) {
         setField(args.target, argv[2]);
         args.beaconState = uint32_t(std::atoi(argv[3]));
         return exitCode(qomApiSetBeaconState(&args, &result));
+    }
+    if (operation == "TurboSetSerial" && argc == 4) {
+        char members[QOM_MAX_TURBO_MEMBERS][QOM_DEVICE_REFERENCE_SIZE] = {};
+        TurboQuery query{};
+        setField(query.target, argv[2]);
+        for (int i = 0; i < QOM_MAX_TURBO_MEMBERS; ++i) {
+            query.members[i] = members[i];
+        }
+        if (qomApiGetPcieFromTurbo(&query) != 0) {
+            return int(QOM_RESULT_DEVICE_NOT_FOUND);
+        }
+        static QomSetSerialArgs args[QOM_MAX_TURBO_MEMBERS];
+        static QomSetSerialResult results[QOM_MAX_TURBO_MEMBERS];
+        TurboRequest request{};
+        request.memberCount = query.memberCount;
+        request.operation = TURBO_OP_SET_SERIAL;
+        for (uint32_t i = 0; i < query.memberCount; ++i) {
+            setField(args[i].target, members[i]);
+            setField(args[i].serialNumber, argv[3]);
+            request.args[i] = &args[i];
+            request.results[i] = &results[i];
+        }
+        uint32_t code = qomApiExecOnTurbo(&request);
+        for (uint32_t i = 0; code == 0 && i < query.memberCount; ++i) {
+            code = results[i].operationResult == QOM_RESULT_SUCCESS ? 0 : results[i].operationResult;
+        }
+        return int(code);
     }
     if (operation == "SetPrivPath" && argc == 3) {
         QomSetPrivPathArgs args{};

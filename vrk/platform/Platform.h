@@ -20,13 +20,6 @@ char separator();
 // Creates one folder; true when it exists afterwards.
 bool makeDirectory(const std::string& path);
 
-// Whether someone other than the user running and the system's administrators can change the file or folder
-// at path (a link is followed): the rule careful daemons apply to their configuration. Linux: its owner is
-// neither that user nor root, or its group or every user may write it. Windows: its owner is not that user,
-// Administrators or SYSTEM, or its access list lets anyone else write. True with reason (whose it is or who
-// else can write it, for a message) when so; false for a path that names nothing.
-bool writableByOthers(const std::string& path, std::string& reason);
-
 // An exclusive lock that keeps other writers out of a folder, held until release or until the process ends
 // (also when it is killed). Nothing can remove what is locked while it is held: on Linux the folder itself is
 // locked (flock); on Windows a lock file in it, held open without delete sharing, that names its holder.
@@ -95,13 +88,6 @@ uint64_t fileClockNow();
 // trusted-keys in the vrk folder of the system's ProgramData folder (asked of the system, not of the
 // environment, which the user controls).
 std::string systemTrustedKeysPath();
-// True when only administrators can change or replace the file at path: on Linux the file and every folder
-// above it (as given and as resolved) belong to root and no one else may write them (a sticky folder such as
-// /tmp is accepted: others cannot replace root's entries in it); on Windows the owner and every write, delete
-// or permission right of the file and its folder belong to SYSTEM, Administrators, TrustedInstaller or to the
-// running user when that user is an administrator. Otherwise false, with the reason ("/etc/vrk can be written
-// by user 1000").
-bool writableOnlyByAdministrators(const std::string& path, std::string& reason);
 // Creates a new file holding data that only its owner may read or write; false when the name exists or the
 // file cannot be written whole.
 bool createPrivateFile(const std::string& path, const std::string& data);

@@ -44,30 +44,6 @@ bool makeDirectory(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool writableByOthers(const std::string& path, std::string& reason) {
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            return false;
-        }
-        reason = std::string("cannot be checked (") + std::strerror(errno) + ")";
-        return true;
-    }
-    if (status.st_uid != 0 && status.st_uid != ::geteuid()) {
-        reason = "belongs to user " + std::to_string(status.st_uid) + ", neither this user nor root";
-        return true;
-    }
-    if (status.st_mode & S_IWOTH) {
-        reason = "can be written by every user";
-        return true;
-    }
-    if (status.st_mode & S_IWGRP) {
-        reason = "can be written by the users of group " + std::to_string(status.st_gid);
-        return true;
-    }
-    return false;
-}
-
 FolderLock::Attempt FolderLock::tryAcquire(const std::string& folder, const char*) {
     if (m_held) {
         return Attempt::Acquired;
@@ -319,54 +295,6 @@ bool readFileInPieces(const std::string& path, bool followLink, const std::funct
 
 std::string systemTrustedKeysPath() {
     return "/etc/vrk/trusted-keys";
-}
-
-namespace {
-
-// Why someone other than root could change or replace what path names, or "" when no one can.
-std::string writableByOthers(const std::string& path) {
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0) {
-        return path + " cannot be examined (" + std::strerror(errno) + ")";
-    }
-    if (status.st_uid != 0) {
-        return path + " belongs to user " + std::to_string(status.st_uid) + ", not to root";
-    }
-    bool sticky = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX);
-    if ((status.st_mode & S_IWOTH) && !sticky) {
-        return path + " can be written by every user";
-    }
-    if ((status.st_mode & S_IWGRP) && !sticky) {
-        return path + " can be written by group " + std::to_string(status.st_gid);
-    }
-    return "";
-}
-
-// path itself and every folder above it, up to the root.
-std::string firstWritableOnTheWay(const std::filesystem::path& path) {
-    for (std::filesystem::path step = path;; step = step.parent_path()) {
-        std::string reason = writableByOthers(step.string());
-        if (!reason.empty() || step == step.parent_path() || step.empty()) {
-            return reason;
-        }
-    }
-}
-
-} // namespace
-
-bool writableOnlyByAdministrators(const std::string& path, std::string& reason) {
-    std::error_code error;
-    std::filesystem::path given = std::filesystem::absolute(path, error);
-    std::filesystem::path resolved = error ? given : std::filesystem::canonical(given, error);
-    if (error) {
-        reason = path + " cannot be examined (" + error.message() + ")";
-        return false;
-    }
-    reason = firstWritableOnTheWay(given.lexically_normal());
-    if (reason.empty()) {
-        reason = firstWritableOnTheWay(resolved);
-    }
-    return reason.empty();
 }
 
 bool createPrivateFile(const std::string& path, const std::string& data) {

@@ -32,4 +32,9 @@ inline constexpr const wchar_t* kLineTooLongStart = L"Line ";
 inline constexpr const wchar_t* kLineTooLongOf = L" of ";
 inline constexpr const wchar_t* kLineTooLongEnd = L" is longer than 4999 characters.";
 
+// Our own wording for a bad number of seconds: "The value of " key " is not a whole number of seconds from 0
+// to 86400: " value
+inline constexpr const wchar_t* kBadSecondsStart = L"The value of ";
+inline constexpr const wchar_t* kBadSecondsEnd = L" is not a whole number of seconds from 0 to 86400: ";
+
 } // namespace configmsg

@@ -7,6 +7,14 @@
 
 class JVM;
 
+// The service's settings beyond its name, display name, description and options. The defaults register and
+// stop the service as the keys' absence always has.
+struct ServiceSettings {
+    // How long a stop waits for main to end before the VM is ended as System.exit(0) ends it; 0 waits for
+    // ever.
+    std::uint32_t stopTimeoutSeconds = 15;
+};
+
 // A line of the configuration that begins with "movra" but names no key: ignored, and listed by the debug
 // trace.
 struct UnknownKey {
@@ -81,6 +89,14 @@ public:
     void setClassData(const std::wstring& v) { m_classData = v; }
     void setClassDataDir(const std::wstring& v) { m_classDataDir = v; }
     void setJavaDownloadUrl(const std::wstring& v) { m_javaDownloadUrl = v; }
+    ServiceSettings& serviceSettings() { return m_serviceSettings; }
+    // Keeps the first refusal of a key's value; the loading reports it once the entries of its pass are
+    // applied (inside an entry every failure reads as the entry's context message).
+    void refuseKeyValue(const std::wstring& message) {
+        if (m_keyValueRefusal.empty()) {
+            m_keyValueRefusal = message;
+        }
+    }
 
     // Plain readers: each returns its field.
     const std::wstring& getFullPathAndNameOfExe() const { return m_fullPathAndNameOfExe; }
@@ -123,6 +139,11 @@ public:
     const std::vector<UnknownKey>& getUnknownKeys() const { return m_unknownKeys; }
     // Where Java can be downloaded, offered when no acceptable JVM is found; empty when not set.
     const std::wstring& getJavaDownloadUrl() const { return m_javaDownloadUrl; }
+    const ServiceSettings& getServiceSettings() const { return m_serviceSettings; }
+    const std::wstring& getKeyValueRefusal() const { return m_keyValueRefusal; }
+    // True when the first command-line argument is the configured service's install or uninstall option: a
+    // request that needs the service keys alone, never a JVM.
+    bool isServiceRequest() const;
 
     // Replaces every "." of the main class by "/", keeps that form and returns it.
     const std::wstring& getMainClassSlashed();
@@ -185,4 +206,6 @@ private:
     // Not part of the settings' description (toString).
     std::vector<UnknownKey> m_unknownKeys;
     std::wstring m_javaDownloadUrl;
+    ServiceSettings m_serviceSettings;
+    std::wstring m_keyValueRefusal;
 };

@@ -1,5 +1,6 @@
 #include "config/PropertyKeys.h"
 
+#include "config/ConfigMessages.h"
 #include "config/Properties.h"
 #include "config/PropertyFileEntry.h"
 #include "config/Vocabulary.h"
@@ -70,7 +71,7 @@ using Target = KeyTarget&;
 using Value = const KeyValue&;
 
 // clang-format off
-const std::array<PropertyKey, 36> kPropertyKeys{{
+const std::array<PropertyKey, 37> kPropertyKeys{{
     {vocab::kKeyMainClass, ValueKind::text,
      [](Target t, Value v) { t.properties.setMainClass(v.text); }},
     {vocab::kKeyMainArgument, ValueKind::text,
@@ -156,6 +157,8 @@ const std::array<PropertyKey, 36> kPropertyKeys{{
      [](Target t, Value v) { t.properties.setServiceOptionInstall(v.text); }},
     {vocab::kKeyServiceOptionUninstall, ValueKind::text,
      [](Target t, Value v) { t.properties.setServiceOptionUninstall(v.text); }},
+    {vocab::kKeyServiceStopTimeout, ValueKind::seconds,
+     [](Target t, Value v) { t.properties.serviceSettings().stopTimeoutSeconds = v.seconds; }},
     {vocab::kKeyClassData, ValueKind::word,
      [](Target t, Value v) { t.properties.setClassData(v.text); }},
     {vocab::kKeyClassDataDir, ValueKind::text,
@@ -224,6 +227,21 @@ std::int32_t parseKibInteger(const std::wstring& text) {
         std::clamp<std::int64_t>(value, kMin, std::numeric_limits<std::int32_t>::max()));
 }
 
+std::optional<std::uint32_t> parseSeconds(const std::wstring& text) {
+    constexpr std::uint32_t kMaxSeconds = 86400;
+    if (text.empty() || text.size() > 5) {
+        return std::nullopt;
+    }
+    std::uint32_t seconds = 0;
+    for (const wchar_t c : text) {
+        if (c < L'0' || c > L'9') {
+            return std::nullopt;
+        }
+        seconds = seconds * 10 + static_cast<std::uint32_t>(c - L'0');
+    }
+    return seconds <= kMaxSeconds ? std::optional(seconds) : std::nullopt;
+}
+
 std::int32_t percentOfBytesInKib(std::uint64_t bytes, double percent) {
     const double kib = static_cast<double>(bytes) / 1024.0 * percent / 100.0;
     if (!(kib > 0)) {
@@ -263,12 +281,22 @@ std::optional<KeyValue> readKeyValue(ValueKind kind, const std::wstring& value) 
     case ValueKind::directory:
         read.text = value;
         break;
+    case ValueKind::seconds:
+        if (const auto seconds = parseSeconds(value)) {
+            read.seconds = *seconds;
+            break;
+        }
+        return std::nullopt;
     }
     return read;
 }
 
 void applyPropertyKey(const PropertyKey& key, KeyTarget& target, const std::wstring& value) {
-    if (const std::optional<KeyValue> read = readKeyValue(key.kind, value)) {
+    const std::optional<KeyValue> read = readKeyValue(key.kind, value);
+    if (read) {
         key.apply(target, *read);
+    } else if (key.kind == ValueKind::seconds) {
+        target.properties.refuseKeyValue(configmsg::kBadSecondsStart + std::wstring(key.name) +
+                                         configmsg::kBadSecondsEnd + value);
     }
 }

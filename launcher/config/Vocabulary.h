@@ -44,6 +44,7 @@ inline constexpr std::wstring_view kKeyServiceDisplayName = L"movra.service.disp
 inline constexpr std::wstring_view kKeyServiceDescription = L"movra.service.description";
 inline constexpr std::wstring_view kKeyServiceOptionInstall = L"movra.service.option.install";
 inline constexpr std::wstring_view kKeyServiceOptionUninstall = L"movra.service.option.uninstall";
+inline constexpr std::wstring_view kKeyServiceStopTimeout = L"movra.service.stop.timeout";
 inline constexpr std::wstring_view kKeyClassData = L"movra.java.class.data";
 inline constexpr std::wstring_view kKeyClassDataDir = L"movra.java.class.data.dir";
 

@@ -12,6 +12,10 @@
 #include "platform/Service.h"
 #include "start/JVMLauncher.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // The event log source of a failure in service mode: the name the service manager started the service by.
@@ -64,14 +68,32 @@ std::vector<std::wstring> argumentsAfterOption(const Properties& properties) {
     return {arguments.begin() + 1, arguments.begin() + static_cast<std::ptrdiff_t>(count)};
 }
 
+// The arguments as a command line writes them after the program.
+std::wstring joinArguments(const std::vector<std::wstring>& arguments) {
+    std::wstring text;
+    for (const std::wstring& argument : arguments) {
+        text += (text.empty() ? L"" : L" ") + quoteCommandLineItem(argument);
+    }
+    return text;
+}
+
+// The manager expands environment references in the command line; arguments that hold one are kept beside
+// the service as written, and the service reads them back.
+bool holdsEnvironmentReference(const std::vector<std::wstring>& arguments) {
+    return std::any_of(arguments.begin(), arguments.end(), [](const std::wstring& argument) {
+        return argument.find(L'%') != std::wstring::npos;
+    });
+}
+
 void installService(const Properties& properties) {
     const std::wstring& name = properties.getServiceName();
+    const std::vector<std::wstring> arguments = argumentsAfterOption(properties);
     const platform::ServiceRegistration registration{
         .name = name,
         .displayName = properties.getServiceDisplayName(),
         .description = properties.getServiceDescription(),
-        .commandLine =
-            buildServiceCommandLine(platform::getModuleFileName(), argumentsAfterOption(properties)),
+        .commandLine = buildServiceCommandLine(platform::getModuleFileName(), arguments),
+        .keptArguments = holdsEnvironmentReference(arguments) ? joinArguments(arguments) : L"",
     };
     if (const platform::ServiceRefusal refusal = platform::installService(registration)) {
         fail(coremsg::kServiceInstallRefused + name + L": " + *refusal);
@@ -105,46 +127,70 @@ bool launchAsService(Properties&) {
     return true;
 }
 
+// The program's path, then the arguments registered for the service: those kept as written when there are
+// any, else the command line's.
+std::vector<std::wstring> registeredArguments(const std::vector<std::wstring>& arguments,
+                                              const std::wstring& name) {
+    const std::optional<std::wstring> kept = platform::readKeptServiceArguments(name);
+    if (!kept || arguments.empty()) {
+        return arguments;
+    }
+    // A placeholder program item, since the first item of a command line is read by its own rules.
+    std::vector<std::wstring> items = platform::splitCommandLine(L"program " + *kept);
+    items.front() = arguments.front();
+    return items;
+}
+
 int runService(const std::vector<std::wstring>& arguments, const std::wstring& name,
                const std::vector<std::wstring>& startArguments) {
     g_serviceName = name;
     setReportOutput({&writeFailureToServiceLogs, &stopServiceAndExit});
     JVMLauncher::s_mainEnteredHook = &platform::reportServiceRunning;
-    std::vector<std::wstring> serviceArguments = arguments;
+    // System.exit ends the process from the VM: the service is reported stopped with its code first.
+    JVMLauncher::s_vmExitHook = &platform::reportServiceStopped;
+    std::vector<std::wstring> serviceArguments = registeredArguments(arguments, name);
     serviceArguments.insert(serviceArguments.end(), startArguments.begin(), startArguments.end());
     return runLauncher(serviceArguments, &launchAsService);
 }
 
-// A stop or shutdown request asks the Java program to end, as a console control event does.
+// A stop or shutdown request asks the Java program to end, as a console control event does; when main has
+// not ended once the stop timeout has passed, the VM is ended as System.exit(0) ends it, and its exit hook
+// reports the service stopped.
 void requestServiceStop() {
-    if (JVMLauncher::s_currentLauncher != nullptr) {
-        JVMLauncher::s_currentLauncher->requestJavaExit();
+    JVMLauncher* launcher = JVMLauncher::s_currentLauncher;
+    const Properties* settings = getSettingsInUse();
+    if (launcher == nullptr || settings == nullptr) {
+        return;
     }
+    const std::uint32_t timeout = settings->getServiceSettings().stopTimeoutSeconds;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    std::thread([launcher] { launcher->requestJavaExit(); }).detach();
+    if (timeout == 0) {
+        return;
+    }
+    std::this_thread::sleep_until(deadline);
+    launcher->exitJava(0);
 }
 
 } // namespace
 
 std::wstring buildServiceCommandLine(const std::wstring& program,
                                      const std::vector<std::wstring>& arguments) {
-    std::wstring commandLine = L"\"" + program + L"\"";
-    for (const std::wstring& argument : arguments) {
-        commandLine += L" " + quoteCommandLineItem(argument);
-    }
-    return commandLine;
+    const std::wstring joined = joinArguments(arguments);
+    return L"\"" + program + L"\"" + (joined.empty() ? L"" : L" " + joined);
 }
 
 bool handleConsoleService(Properties& properties) {
-    const std::wstring first =
-        properties.getNumCommandLineArguments() > 0 ? properties.getCommandLineArguments().front() : L"";
+    if (!properties.isServiceRequest()) {
+        return true;
+    }
+    const std::wstring& first = properties.getCommandLineArguments().front();
     if (isOption(first, properties.getServiceOptionInstall())) {
         installService(properties);
         return false;
     }
-    if (isOption(first, properties.getServiceOptionUninstall())) {
-        uninstallService(properties);
-        return false;
-    }
-    return true;
+    uninstallService(properties);
+    return false;
 }
 
 int runConsoleProgram(const std::vector<std::wstring>& arguments) {

@@ -16,6 +16,9 @@ struct ServiceRegistration {
     std::wstring displayName; // the name is shown when empty
     std::wstring description; // none when empty
     std::wstring commandLine; // the program's quoted path and the arguments it is started with
+    // When not empty: the arguments as the command line writes them, kept beside the service because the
+    // manager expands the environment references (%NAME%) of the command line before the program sees it.
+    std::wstring keptArguments;
 };
 
 // The system's reason when a request to the service manager was refused; nothing when it succeeded.
@@ -23,8 +26,8 @@ using ServiceRefusal = std::optional<std::wstring>;
 
 // Registers a service of its own process, started on demand, and this program as the message file of the
 // event source named like the service. Windows: OpenSCManagerW, CreateServiceW, ChangeServiceConfig2W for the
-// description, the source's key under HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application.
-// Linux: refused.
+// description, the source's key under HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application, the
+// kept arguments as the value Arguments of the service's Parameters key. Linux: refused.
 ServiceRefusal installService(const ServiceRegistration& registration);
 
 // What removing a service did.
@@ -39,6 +42,10 @@ struct ServiceRemoval {
 // Linux: refused.
 ServiceRemoval uninstallService(const std::wstring& name);
 
+// The arguments kept beside the service name (ServiceRegistration::keptArguments); nothing when none were
+// kept. Linux: nothing.
+std::optional<std::wstring> readKeptServiceArguments(const std::wstring& name);
+
 // True when the service manager started this process. Windows: its parent process is services.exe (asking the
 // manager itself, StartServiceCtrlDispatcherW, takes seconds to fail under Wine for an ordinary start).
 // Linux: false.
@@ -46,7 +53,8 @@ bool isStartedByServiceManager();
 
 // What the service runs. run is called on the service's own thread with the service's name and the arguments
 // its start was given, and returns the exit code reported when it stops; requestStop is called once, on a
-// thread of its own, after a stop or shutdown request that came while the service was running.
+// thread of its own, after a stop or shutdown request that came while the service was running (the stop
+// checkpoints go on beside it, whether it returns or not).
 struct ServiceProgram {
     std::function<int(const std::wstring& name, const std::vector<std::wstring>& startArguments)> run;
     std::function<void()> requestStop;

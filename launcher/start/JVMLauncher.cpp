@@ -21,6 +21,7 @@
 
 JVMLauncher* JVMLauncher::s_currentLauncher = nullptr;
 void (*JVMLauncher::s_mainEnteredHook)() = nullptr;
+void (*JVMLauncher::s_vmExitHook)(int) = nullptr;
 
 namespace {
 
@@ -28,6 +29,11 @@ using CreateJavaVm = jint(JNICALL*)(JavaVM** vm, void** env, void* arguments);
 using SplashInit = void (*)();
 using SplashLoadFile = int (*)(const char* fileName);
 using SplashSetFileJarName = void (*)(const char* fileName, const char* jarName);
+
+// System.exit(int), which a stop that outlasts its timeout calls.
+constexpr const char* kSystemClass = "java/lang/System";
+constexpr const char* kExitMethod = "exit";
+constexpr const char* kExitSignature = "(I)V";
 
 bool exceptionPending(JNIEnv* env) {
     return env->ExceptionOccurred() != nullptr;
@@ -196,8 +202,8 @@ void JVMLauncher::launchGuarded() {
     addClassDataOptions(m_properties, m_classData);
     JavaVMInitArgs initArgs{};
     setupInitArgs(m_properties, initArgs);
-    if (!m_classData.recording.empty()) {
-        addExitHook(initArgs, classDataExitHook);
+    if (!m_classData.recording.empty() || s_vmExitHook != nullptr) {
+        addExitHook(initArgs, vmExitHook);
     }
 
     reportStartClock(vmLibraryLoad);
@@ -258,9 +264,12 @@ void JVMLauncher::finishClassDataOnce() {
     }
 }
 
-void JNICALL JVMLauncher::classDataExitHook(jint /*code*/) {
+void JNICALL JVMLauncher::vmExitHook(jint code) {
     if (s_currentLauncher != nullptr) {
         s_currentLauncher->finishClassDataOnce();
+    }
+    if (s_vmExitHook != nullptr) {
+        s_vmExitHook(code);
     }
 }
 
@@ -294,6 +303,26 @@ void JVMLauncher::requestJavaExit() {
         if (initiateExit != nullptr) {
             env->CallStaticVoidMethod(mainClass, initiateExit, static_cast<jint>(0));
         }
+    }
+    if (exceptionPending(env)) {
+        env->ExceptionDescribe();
+    }
+    m_javaVM->DetachCurrentThread();
+}
+
+void JVMLauncher::exitJava(int code) {
+    // An exit request that is stuck in initiateExit holds the lock; the VM is not destroyed meanwhile, so the
+    // exit goes ahead without it.
+    const std::unique_lock running(m_exitRequestMutex, std::try_to_lock);
+    JNIEnv* env = nullptr;
+    if (m_javaVM == nullptr || m_javaVM->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) < 0) {
+        return;
+    }
+    const jclass system = env->FindClass(kSystemClass);
+    const jmethodID exit =
+        system == nullptr ? nullptr : env->GetStaticMethodID(system, kExitMethod, kExitSignature);
+    if (exit != nullptr) {
+        env->CallStaticVoidMethod(system, exit, static_cast<jint>(code));
     }
     if (exceptionPending(env)) {
         env->ExceptionDescribe();

@@ -24,6 +24,11 @@ constexpr DWORD kUninstallStopWaitMs = 30000;
 constexpr DWORD kServiceFailureEventId = 0xC0000001;
 // Where the Application log finds an event source's message file.
 constexpr const wchar_t* kEventSourcesKey = L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
+// Where a service keeps what the program reads back: the key below the service's own, and its value of the
+// arguments.
+constexpr const wchar_t* kServicesKey = L"SYSTEM\\CurrentControlSet\\Services\\";
+constexpr const wchar_t* kParametersSubkey = L"\\Parameters";
+constexpr const wchar_t* kArgumentsValue = L"Arguments";
 
 // The system's text for an error code, without its line end.
 std::wstring systemReason(DWORD error) {
@@ -128,9 +133,10 @@ private:
 ServiceState g_state;
 const ServiceProgram* g_program = nullptr;
 
-// Asks the program to stop, then keeps the manager informed until the service has stopped.
+// Asks the program to stop, then keeps the manager informed until the service has stopped; a request that
+// does not return holds up no checkpoint.
 void stopService() {
-    g_program->requestStop();
+    std::thread(g_program->requestStop).detach();
     while (g_state.stopCheckpoint()) {
         Sleep(kStopCheckpointMs);
     }
@@ -217,6 +223,26 @@ ServiceRefusal registerEventSource(const std::wstring& name) {
     return std::nullopt;
 }
 
+std::wstring parametersKey(const std::wstring& name) {
+    return kServicesKey + name + kParametersSubkey;
+}
+
+ServiceRefusal keepArguments(const std::wstring& name, const std::wstring& arguments) {
+    HKEY key = nullptr;
+    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, parametersKey(name).c_str(), 0, nullptr, 0,
+                                     KEY_SET_VALUE, nullptr, &key, nullptr);
+    if (status == ERROR_SUCCESS) {
+        status =
+            RegSetValueExW(key, kArgumentsValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(arguments.c_str()),
+                           static_cast<DWORD>((arguments.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+    if (status != ERROR_SUCCESS) {
+        return systemReason(static_cast<DWORD>(status));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ServiceRefusal installService(const ServiceRegistration& registration) {
@@ -238,11 +264,15 @@ ServiceRefusal installService(const ServiceRegistration& registration) {
     if (!description.empty() && !ChangeServiceConfig2W(service.handle, SERVICE_CONFIG_DESCRIPTION, &config)) {
         refusal = lastErrorRefusal();
     }
+    if (!refusal && !registration.keptArguments.empty()) {
+        refusal = keepArguments(registration.name, registration.keptArguments);
+    }
     if (!refusal) {
         refusal = registerEventSource(registration.name);
     }
     if (refusal) {
         // A service half registered is taken back, so that the next attempt starts clean.
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, parametersKey(registration.name).c_str());
         DeleteService(service.handle);
     }
     return refusal;
@@ -274,12 +304,30 @@ ServiceRemoval uninstallService(const std::wstring& name) {
         }
         removal.stillRunning = status.dwCurrentState != SERVICE_STOPPED;
     }
+    // The manager removes the service's key, which it can do only once the key has no subkey.
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, parametersKey(name).c_str());
     if (!DeleteService(service.handle)) {
         removal.refusal = lastErrorRefusal();
         return removal;
     }
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, (kEventSourcesKey + name).c_str());
     return removal;
+}
+
+std::optional<std::wstring> readKeptServiceArguments(const std::wstring& name) {
+    DWORD size = 0;
+    const std::wstring key = parametersKey(name);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), kArgumentsValue, RRF_RT_REG_SZ, nullptr, nullptr,
+                     &size) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    std::wstring text(size / sizeof(wchar_t), L'\0');
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), kArgumentsValue, RRF_RT_REG_SZ, nullptr, text.data(),
+                     &size) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    text.resize(wcsnlen(text.c_str(), text.size()));
+    return text;
 }
 
 bool isStartedByServiceManager() {

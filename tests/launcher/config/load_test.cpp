@@ -10,6 +10,7 @@
 #include "platform/Process.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -334,3 +335,57 @@ TEST_F(Load, LoadConfigurationReportsAMissingFile) {
 }
 
 } // namespace
+
+// Registering or removing the service needs its keys alone: no JVM is chosen (a missing Java cannot stop an
+// uninstall), and the lines that would need one are left. Any other run chooses one, a service's included.
+TEST_F(Load, AServiceRequestChoosesNoJvm) {
+    writeLap("movra.service.name=Tool\n"
+             "movra.service.option.install=-install\n"
+             "movra.service.option.uninstall=-uninstall\n"
+             "-Dlate=${FOUND_JAVA_HOME}\n");
+    m_selectionFailure = L"No acceptable JVMs were found.";
+    for (const wchar_t* option : {L"-install", L"-uninstall"}) {
+        Properties properties;
+        properties.setFullPathAndNameOfExe(m_properties.getFullPathAndNameOfExe());
+        properties.setNumCommandLineArguments(2);
+        properties.setCommandLineArgument(0, option);
+        properties.setCommandLineArgument(1, L"more");
+        m_seen = {};
+        PropertiesFile(properties, services()).load();
+        EXPECT_EQ(m_seen.calls, 0) << cfgtest::ascii(option);
+        EXPECT_EQ(properties.getChosenJvm(), nullptr);
+        EXPECT_TRUE(properties.getJavaSystemProperties().empty());
+        EXPECT_EQ(properties.getServiceName(), L"Tool");
+    }
+    m_selectionFailure.clear();
+    m_properties.setNumCommandLineArguments(1);
+    m_properties.setCommandLineArgument(0, L"-installx");
+    load();
+    EXPECT_EQ(m_seen.calls, 1);
+}
+
+// The stop timeout: whole seconds up to a day; any other value is refused naming the key, whatever the
+// request.
+TEST_F(Load, ServiceStopTimeout) {
+    writeLap("movra.main.class=a.B\n");
+    load();
+    EXPECT_EQ(m_properties.getServiceSettings().stopTimeoutSeconds, 15u);
+    for (const auto& [value, seconds] :
+         {std::pair{"30", 30u}, std::pair{"0", 0u}, std::pair{"86400", 86400u}, std::pair{" 7 ", 7u}}) {
+        writeLap(std::string("movra.service.stop.timeout=") + value + "\n");
+        load();
+        EXPECT_EQ(m_properties.getServiceSettings().stopTimeoutSeconds, seconds) << value;
+    }
+    for (const char* value : {"soon", "-1", "86401", "1.5", "", "99999999999", "+3"}) {
+        m_properties = Properties();
+        m_properties.setFullPathAndNameOfExe(m_dir.file(L"tool.exe"));
+        writeLap(std::string("movra.service.stop.timeout=") + value + "\n");
+        const Report report = loadExpectingReport();
+        EXPECT_EQ(report.text,
+                  L"Error in Java launcher. The value of movra.service.stop.timeout is not a whole "
+                  L"number of seconds from 0 to 86400: " +
+                      std::wstring(value, value + std::strlen(value)))
+            << value;
+        EXPECT_EQ(report.exitCode, 1);
+    }
+}

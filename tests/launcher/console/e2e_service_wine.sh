@@ -62,6 +62,19 @@ run() {
 expect_rc() { [ "$rc" -eq "$1" ] || fail "exit code $rc, expected $1"; }
 expect_out() { [ "$(tr -d '\r' <"$out")" = "$1" ] || fail "standard output '$(cat "$out")', expected '$1'"; }
 expect_err() { [ "$(tr -d '\r' <"$err")" = "$1" ] || fail "standard error '$(cat "$err")', expected '$1'"; }
+# Installs and starts the service, and waits until main has been entered.
+start_service() {
+    rm -f "$record"
+    run "$exe" -install "$@"
+    expect_rc 0
+    cp "$out" "$work/install.out"
+    run net start "$name"
+    wait_for "$record" "CallStaticVoidMethod com/acme/Main main length=$#"
+}
+uninstall() {
+    run "$exe" -uninstall
+    expect_rc 0
+}
 # Waits (bounded, so that a broken service cannot hang the suite) until a file holds a line.
 wait_for() {
     for _ in $(seq 1 600); do
@@ -99,6 +112,8 @@ for line in "DisplayName REG_SZ Movra Test Service" "Description REG_SZ Runs the
     "ImagePath REG_SZ \"$(win "$exe")\" one \"two words\"" "Start REG_DWORD 0x3" "Type REG_DWORD 0x10"; do
     grep -qxF -- "$line" "$work/registry" || fail "registry lacks '$line'"
 done
+# Nothing else is registered: arguments without an environment reference are not kept beside the service.
+! registered "$key\\Parameters" || fail "arguments kept without need"
 # The program is the message file of the event source named like the service.
 registry_values "$event_key" >"$work/registry"
 for line in "EventMessageFile REG_EXPAND_SZ $(win "$exe")" "TypesSupported REG_DWORD 0x1"; do
@@ -149,6 +164,66 @@ expect_out "Stopped and removed the service $name."
 run "$exe" -uninstall
 expect_rc 1
 grep -qa "^Error in Java launcher. Cannot remove the service $name: ..*" "$err" || fail "no refusal: $(cat "$err")"
+
+# System.exit in main: the service is reported stopped with the program's code, 0 as a clean stop and any
+# other as the service's own error code.
+for code in 3 0; do
+    write_lap "-Dtestvm.mode=main-exits" "-Dtestvm.exit.code=$code"
+    start_service
+    wait_for "$record" "System.exit $code"
+    wait_for_state 1
+    expected_win32=$([ "$code" = 0 ] && echo 0 || echo 1066)
+    [ "$(status_field WIN32_EXIT_CODE)" = "$expected_win32" ] ||
+        fail "System.exit($code): Win32 exit code $(status_field WIN32_EXIT_CODE), expected $expected_win32"
+    [ "$(status_field SERVICE_EXIT_CODE)" = "$code" ] ||
+        fail "System.exit($code): service exit code $(status_field SERVICE_EXIT_CODE), expected $code"
+    grep -qxF "option exit extraInfo=set" "$record" || fail "the VM was not given its exit hook"
+    uninstall
+    expect_out "Removed the service $name."
+done
+
+# A main without initiateExit that never ends: once the stop timeout has passed, the VM is ended as
+# System.exit(0) ends it and the service is stopped cleanly.
+write_lap "-Dtestvm.mode=main-waits-for-exit" "-Dtestvm.mode=no-initiate-exit" "movra.service.stop.timeout=2"
+start_service
+wait_for_state 4
+stop_started=$(date +%s)
+run net stop "$name"
+wait_for_state 1
+echo "a stop with a timeout of 2 s took $(($(date +%s) - stop_started)) s"
+grep -qxF "System.exit 0" "$record" || fail "the VM was not ended by System.exit(0)"
+! grep -qxF "main returns" "$record" || fail "main ended by itself before the timeout"
+[ "$(status_field WIN32_EXIT_CODE)" = 0 ] || fail "exit code $(status_field WIN32_EXIT_CODE) after the forced stop"
+uninstall
+# A bad timeout is refused naming the key.
+write_lap "movra.service.stop.timeout=soon"
+run "$exe" -install
+expect_rc 1
+expect_err "Error in Java launcher. The value of movra.service.stop.timeout is not a whole number of seconds from 0 to 86400: soon"
+! registered "$key" || fail "registered despite a bad key"
+
+# Install and uninstall need the service keys alone: with the Java home gone, both work.
+write_lap
+mv "$work/home" "$work/home.gone"
+run "$exe" -install
+expect_rc 0
+registered "$key" || fail "not registered without a Java home"
+run "$exe" -uninstall
+expect_rc 0
+expect_out "Removed the service $name."
+! registered "$key" || fail "still registered after an uninstall without a Java home"
+mv "$work/home.gone" "$work/home"
+
+# An environment reference in an argument reaches main as it was registered, though the manager expands the
+# command line; the arguments kept beside the service go with it.
+write_lap
+start_service "--label=%WINDIR%" "100% sure"
+[ "$(tr -d '\r' <"$work/install.out")" = "Registered the service $name (Movra Test Service), started on demand as: \"$(win "$exe")\" --label=%WINDIR% \"100% sure\"" ] ||
+    fail "install printed '$(cat "$work/install.out")'"
+grep -qxF "arg[0]=--label=%WINDIR%" "$record" || fail "main got $(grep -a '^arg\[0\]' "$record")"
+grep -qxF "arg[1]=100% sure" "$record" || fail "main got $(grep -a '^arg\[1\]' "$record")"
+uninstall
+! registered "$key" || fail "the service with kept arguments is still registered"
 
 # A service that cannot start: the event log and the debug trace get the report, the service stops with its own
 # code 1.

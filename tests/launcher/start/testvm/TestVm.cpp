@@ -21,13 +21,16 @@
 //   slow-detach          DetachCurrentThread takes half a second, so a VM destroyed meanwhile shows in
 //                        the record
 //   main-exits           main ends the VM as System.exit(3) does: the VM's end, then the exit hook (the
-//                        option "exit") when one was given, then the process ends with 3
+//                        option "exit") when one was given, then the process ends with 3; with
+//                        -Dtestvm.exit.code=<n>, with n
+// A call of java.lang.System.exit(int) through JNI ends the VM the same way with its code.
 //
 // As a real VM does at its end (DestroyJavaVM or System.exit), it writes a configuration to the file that
 // -XX:AOTConfiguration= names when -XX:AOTMode=record was given.
 #define _JNI_IMPLEMENTATION_
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <jni.h>
 #include <set>
@@ -50,6 +53,7 @@ struct Object {
 
 std::set<std::string> g_modes;
 std::wstring g_eventName;
+int g_exitCode = 3;
 HANDLE g_exitRequested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 using ExitHook = void(JNICALL*)(jint code);
 ExitHook g_exitHook = nullptr;
@@ -69,6 +73,18 @@ void endVm() {
 
 bool mode(const char* name) {
     return g_modes.count(name) != 0;
+}
+
+void record(const std::string& line);
+
+// System.exit: the VM's end, the exit hook, the process's end.
+[[noreturn]] void exitVm(int code) {
+    record("System.exit " + std::to_string(code));
+    endVm();
+    if (g_exitHook != nullptr) {
+        g_exitHook(code);
+    }
+    ExitProcess(static_cast<UINT>(code));
 }
 std::string g_recordPath;
 Object* g_pendingException = nullptr;
@@ -265,18 +281,16 @@ void JNICALL callStaticVoidMethodV(JNIEnv*, jclass clazz, jmethodID method, va_l
             raise("java/lang/IllegalStateException");
         }
         if (mode("main-exits")) {
-            record("System.exit 3");
-            endVm();
-            if (g_exitHook != nullptr) {
-                g_exitHook(3);
-            }
-            ExitProcess(3);
+            exitVm(g_exitCode);
         }
     } else {
         const jint code = va_arg(arguments, jint);
         record("CallStaticVoidMethod " + className + " " + name + " " + std::to_string(code));
         if (name == "initiateExit") {
             SetEvent(g_exitRequested);
+        }
+        if (className == "java/lang/System" && name == "exit") {
+            exitVm(code);
         }
     }
 }
@@ -411,6 +425,7 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
     record(header);
     const std::string modeOption = "-Dtestvm.mode=";
     const std::string eventsOption = "-Dtestvm.events=";
+    const std::string exitCodeOption = "-Dtestvm.exit.code=";
     const std::string configurationOption = "-XX:AOTConfiguration=";
     for (jint i = 0; i < initArgs->nOptions; ++i) {
         const std::string option = initArgs->options[i].optionString;
@@ -424,6 +439,9 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
         }
         if (option.rfind(configurationOption, 0) == 0) {
             g_configuration = option.substr(configurationOption.size());
+        }
+        if (option.rfind(exitCodeOption, 0) == 0) {
+            g_exitCode = std::atoi(option.c_str() + exitCodeOption.size());
         }
         g_recording = g_recording || option == "-XX:AOTMode=record";
         if (option.rfind(eventsOption, 0) == 0) {

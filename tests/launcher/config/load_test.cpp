@@ -389,3 +389,25 @@ TEST_F(Load, ServiceStopTimeout) {
         EXPECT_EQ(report.exitCode, 1);
     }
 }
+
+// A file saved as UTF-16 with its byte-order mark, in either byte order, is read as text: CR LF line ends, a
+// letter beyond Latin-1 and one beyond the 16-bit range. A lone surrogate and an odd last byte become U+FFFD.
+TEST_F(Load, Utf16WithItsMarkIsText) {
+    const std::u16string text = u"movra.main.class=a.B\r\nmovra.main.argument=\u0416\U0001F600\r\n"
+                                u"movra.main.argument=x\xD800y\r\nmovra.main.argument=q";
+    for (const bool bigEndian : {false, true}) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t unit : text) {
+            const char high = static_cast<char>(unit >> 8);
+            const char low = static_cast<char>(unit & 0xFF);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        writeLap(bytes + "z");
+        m_properties = Properties();
+        m_properties.setFullPathAndNameOfExe(m_dir.file(L"tool.exe"));
+        load();
+        EXPECT_EQ(m_properties.getMainClass(), L"a.B") << bigEndian;
+        EXPECT_EQ(joined(m_properties.getMainArguments()), L"[\u0416\U0001F600][x\uFFFDy][q\uFFFD]")
+            << bigEndian;
+    }
+}

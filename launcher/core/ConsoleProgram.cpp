@@ -21,8 +21,15 @@ namespace {
 // The event log source of a failure in service mode: the name the service manager started the service by.
 std::wstring g_serviceName;
 
+// Each line of the text (the download address follows the failure on a line of its own) ends as the
+// console's lines do.
 void writeFailureToConsole(const std::wstring& text, const std::wstring&, unsigned) {
-    platform::writeConsoleLine(platform::StandardStream::error, text);
+    std::size_t start = 0;
+    for (std::size_t end = text.find(L'\n'); end != std::wstring::npos; end = text.find(L'\n', start)) {
+        platform::writeConsoleLine(platform::StandardStream::error, text.substr(start, end - start));
+        start = end + 1;
+    }
+    platform::writeConsoleLine(platform::StandardStream::error, text.substr(start));
 }
 
 void writeFailureToServiceLogs(const std::wstring& text, const std::wstring&, unsigned) {

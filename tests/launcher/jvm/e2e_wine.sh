@@ -277,8 +277,10 @@ END
     # The console program cannot ask: it writes the failure, then the address.
     cp "$console" "$work/Tool.exe"
     "$wine_run" "$work/Tool.exe" >/dev/null 2>"$work/err"
-    expected_err=$'Error in Java launcher. No acceptable JVMs were found.\nDownload Java: https://example.invalid/java\r'
-    [ "$(tr -d '\r' <"$work/err")" = "$(tr -d '\r' <<<"$expected_err")" ] || fail "console: $(cat "$work/err")"
+    # Each line ends in CR LF, the second as the first.
+    printf 'Error in Java launcher. No acceptable JVMs were found.\r\nDownload Java: https://example.invalid/java\r\n' \
+        >"$work/expected_err"
+    cmp -s "$work/expected_err" "$work/err" || fail "console: $(od -c "$work/err" | head -n 8)"
     ;;
 *) fail "unknown case" ;;
 esac

@@ -37,4 +37,8 @@ inline constexpr const wchar_t* kLineTooLongEnd = L" is longer than 4999 charact
 inline constexpr const wchar_t* kBadSecondsStart = L"The value of ";
 inline constexpr const wchar_t* kBadSecondsEnd = L" is not a whole number of seconds from 0 to 86400: ";
 
+// Our own wording for a word a key does not know: "The value of " key " is not one of " words ": " value
+inline constexpr const wchar_t* kBadWordStart = L"The value of ";
+inline constexpr const wchar_t* kBadWordOneOf = L" is not one of ";
+
 } // namespace configmsg

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/Service.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,13 @@ struct ServiceSettings {
     // How long a stop waits for main to end before the VM is ended as System.exit(0) ends it; 0 waits for
     // ever.
     std::uint32_t stopTimeoutSeconds = 15;
+    platform::ServiceStart start = platform::ServiceStart::demand;
+    platform::ServiceAccount account = platform::ServiceAccount::localSystem;
+    std::vector<std::wstring> dependencies;
+    // The recovery after a failure: none unless the restart delay is set.
+    std::optional<std::uint32_t> restartDelaySeconds;
+    std::uint32_t restartResetSeconds = 86400;
+    bool restartOnErrorExit = false;
 };
 
 // A line of the configuration that begins with "movra" but names no key: ignored, and listed by the debug

@@ -70,8 +70,60 @@ std::wstring storedJvmPath(const std::wstring& path) {
 using Target = KeyTarget&;
 using Value = const KeyValue&;
 
+// A word a key turns into a setting.
+template <typename Setting> struct Choice {
+    std::wstring_view word;
+    Setting setting;
+};
+
+constexpr std::array kServiceStarts{
+    Choice<platform::ServiceStart>{vocab::kServiceStartDemand, platform::ServiceStart::demand},
+    Choice<platform::ServiceStart>{vocab::kServiceStartAuto, platform::ServiceStart::automatic},
+    Choice<platform::ServiceStart>{vocab::kServiceStartDelayedAuto, platform::ServiceStart::delayedAutomatic},
+};
+constexpr std::array kServiceAccounts{
+    Choice<platform::ServiceAccount>{vocab::kServiceAccountLocalSystem,
+                                     platform::ServiceAccount::localSystem},
+    Choice<platform::ServiceAccount>{vocab::kServiceAccountLocalService,
+                                     platform::ServiceAccount::localService},
+    Choice<platform::ServiceAccount>{vocab::kServiceAccountNetworkService,
+                                     platform::ServiceAccount::networkService},
+};
+
+// Sets setting to the choice whose word is value (letters compared ignoring case); any other value is refused
+// naming the key and the words it knows.
+template <typename Setting, std::size_t N>
+void choose(Target t, std::wstring_view key, const std::wstring& value,
+            const std::array<Choice<Setting>, N>& choices, Setting& setting) {
+    std::wstring words;
+    for (const Choice<Setting>& choice : choices) {
+        if (lowerCaseAsciiLetters(value) == lowerCaseAsciiLetters(std::wstring(choice.word))) {
+            setting = choice.setting;
+            return;
+        }
+        words += (words.empty() ? L"" : L", ") + std::wstring(choice.word);
+    }
+    t.properties.refuseKeyValue(configmsg::kBadWordStart + std::wstring(key) + configmsg::kBadWordOneOf +
+                                words + L": " + value);
+}
+
+// The names of a comma-separated list, each trimmed; empty names are dropped.
+std::vector<std::wstring> commaSeparatedNames(const std::wstring& text) {
+    std::vector<std::wstring> names;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(L',', start), text.size());
+        std::wstring name = trim(text.substr(start, end - start));
+        if (!name.empty()) {
+            names.push_back(std::move(name));
+        }
+        start = end + 1;
+    }
+    return names;
+}
+
 // clang-format off
-const std::array<PropertyKey, 37> kPropertyKeys{{
+const std::array<PropertyKey, 43> kPropertyKeys{{
     {vocab::kKeyMainClass, ValueKind::text,
      [](Target t, Value v) { t.properties.setMainClass(v.text); }},
     {vocab::kKeyMainArgument, ValueKind::text,
@@ -159,6 +211,22 @@ const std::array<PropertyKey, 37> kPropertyKeys{{
      [](Target t, Value v) { t.properties.setServiceOptionUninstall(v.text); }},
     {vocab::kKeyServiceStopTimeout, ValueKind::seconds,
      [](Target t, Value v) { t.properties.serviceSettings().stopTimeoutSeconds = v.seconds; }},
+    {vocab::kKeyServiceStart, ValueKind::text,
+     [](Target t, Value v) {
+         choose(t, vocab::kKeyServiceStart, v.text, kServiceStarts, t.properties.serviceSettings().start);
+     }},
+    {vocab::kKeyServiceAccount, ValueKind::text,
+     [](Target t, Value v) {
+         choose(t, vocab::kKeyServiceAccount, v.text, kServiceAccounts, t.properties.serviceSettings().account);
+     }},
+    {vocab::kKeyServiceDependencies, ValueKind::text,
+     [](Target t, Value v) { t.properties.serviceSettings().dependencies = commaSeparatedNames(v.text); }},
+    {vocab::kKeyServiceRestartDelay, ValueKind::seconds,
+     [](Target t, Value v) { t.properties.serviceSettings().restartDelaySeconds = v.seconds; }},
+    {vocab::kKeyServiceRestartReset, ValueKind::seconds,
+     [](Target t, Value v) { t.properties.serviceSettings().restartResetSeconds = v.seconds; }},
+    {vocab::kKeyServiceRestartOnErrorExit, ValueKind::yesNo,
+     [](Target t, Value v) { t.properties.serviceSettings().restartOnErrorExit = v.yes; }},
     {vocab::kKeyClassData, ValueKind::word,
      [](Target t, Value v) { t.properties.setClassData(v.text); }},
     {vocab::kKeyClassDataDir, ValueKind::text,

@@ -92,15 +92,43 @@ bool holdsEnvironmentReference(const std::vector<std::wstring>& arguments) {
     });
 }
 
+// The recovery the restart keys ask for; none without a restart delay.
+std::optional<platform::ServiceRecovery> recoveryOf(const ServiceSettings& settings) {
+    if (!settings.restartDelaySeconds) {
+        return std::nullopt;
+    }
+    return platform::ServiceRecovery{.restartDelaySeconds = *settings.restartDelaySeconds,
+                                     .resetSeconds = settings.restartResetSeconds,
+                                     .onErrorExit = settings.restartOnErrorExit};
+}
+
+// What the install line says of the start, by start type.
+const wchar_t* startedAs(platform::ServiceStart start) {
+    switch (start) {
+    case platform::ServiceStart::automatic:
+        return coremsg::kServiceStartedAutomaticallyAs;
+    case platform::ServiceStart::delayedAutomatic:
+        return coremsg::kServiceStartedDelayedAs;
+    case platform::ServiceStart::demand:
+        break;
+    }
+    return coremsg::kServiceStartedOnDemandAs;
+}
+
 void installService(const Properties& properties) {
     const std::wstring& name = properties.getServiceName();
     const std::vector<std::wstring> arguments = argumentsAfterOption(properties);
+    const ServiceSettings& settings = properties.getServiceSettings();
     const platform::ServiceRegistration registration{
         .name = name,
         .displayName = properties.getServiceDisplayName(),
         .description = properties.getServiceDescription(),
         .commandLine = buildServiceCommandLine(platform::getModuleFileName(), arguments),
         .keptArguments = holdsEnvironmentReference(arguments) ? joinArguments(arguments) : L"",
+        .start = settings.start,
+        .account = settings.account,
+        .dependencies = settings.dependencies,
+        .recovery = recoveryOf(settings),
     };
     if (const platform::ServiceRefusal refusal = platform::installService(registration)) {
         fail(coremsg::kServiceInstallRefused + name + L": " + *refusal);
@@ -108,7 +136,7 @@ void installService(const Properties& properties) {
     const std::wstring shownName =
         registration.displayName.empty() ? name : name + L" (" + registration.displayName + L")";
     platform::writeConsoleLine(platform::StandardStream::output, coremsg::kServiceInstalled + shownName +
-                                                                     coremsg::kServiceStartedOnDemandAs +
+                                                                     startedAs(registration.start) +
                                                                      registration.commandLine);
 }
 

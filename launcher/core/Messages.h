@@ -16,6 +16,8 @@ inline constexpr const wchar_t* kServiceRefused =
 // The console program's service requests; each is followed by the service's name, then what the code adds.
 inline constexpr const wchar_t* kServiceInstalled = L"Registered the service ";
 inline constexpr const wchar_t* kServiceStartedOnDemandAs = L", started on demand as: ";
+inline constexpr const wchar_t* kServiceStartedAutomaticallyAs = L", started with Windows as: ";
+inline constexpr const wchar_t* kServiceStartedDelayedAs = L", started with Windows (delayed) as: ";
 inline constexpr const wchar_t* kServiceInstallRefused = L"Cannot register the service ";
 inline constexpr const wchar_t* kServiceRemoved = L"Removed the service ";
 inline constexpr const wchar_t* kServiceStoppedAndRemoved = L"Stopped and removed the service ";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,6 +11,21 @@
 // requests are refused and the process is never a service.
 namespace platform {
 
+// When the manager starts a service.
+enum class ServiceStart { demand, automatic, delayedAutomatic };
+
+// The account a service runs as.
+enum class ServiceAccount { localSystem, localService, networkService };
+
+// What the manager does when the service fails: restart it after the delay, each time; the count of
+// failures starts again after resetSeconds without one. onErrorExit counts a stop with an error code as a
+// failure too.
+struct ServiceRecovery {
+    std::uint32_t restartDelaySeconds = 0;
+    std::uint32_t resetSeconds = 0;
+    bool onErrorExit = false;
+};
+
 // What registering a service asks the manager for.
 struct ServiceRegistration {
     std::wstring name;
@@ -19,15 +35,20 @@ struct ServiceRegistration {
     // When not empty: the arguments as the command line writes them, kept beside the service because the
     // manager expands the environment references (%NAME%) of the command line before the program sees it.
     std::wstring keptArguments;
+    ServiceStart start = ServiceStart::demand;
+    ServiceAccount account = ServiceAccount::localSystem;
+    std::vector<std::wstring> dependencies;  // the services started first
+    std::optional<ServiceRecovery> recovery; // none: the manager's default, no action
 };
 
 // The system's reason when a request to the service manager was refused; nothing when it succeeded.
 using ServiceRefusal = std::optional<std::wstring>;
 
-// Registers a service of its own process, started on demand, and this program as the message file of the
-// event source named like the service. Windows: OpenSCManagerW, CreateServiceW, ChangeServiceConfig2W for the
-// description, the source's key under HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application, the
-// kept arguments as the value Arguments of the service's Parameters key. Linux: refused.
+// Registers a service of its own process as the registration asks, and this program as the message file of
+// the event source named like the service. Windows: OpenSCManagerW, CreateServiceW, ChangeServiceConfig2W for
+// the description, the delayed start and the failure actions, the source's key under
+// HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application, the kept arguments as the value Arguments of
+// the service's Parameters key. Linux: refused.
 ServiceRefusal installService(const ServiceRegistration& registration);
 
 // What removing a service did.

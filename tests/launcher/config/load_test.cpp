@@ -411,3 +411,43 @@ TEST_F(Load, Utf16WithItsMarkIsText) {
             << bigEndian;
     }
 }
+
+// The service's registration keys: their words (the account's in any case), the dependency list, the
+// recovery; an unknown word is refused naming the key and the words it knows.
+TEST_F(Load, ServiceRegistrationKeys) {
+    writeLap("movra.main.class=a.B\n");
+    load();
+    const ServiceSettings defaults = m_properties.getServiceSettings();
+    EXPECT_EQ(defaults.start, platform::ServiceStart::demand);
+    EXPECT_EQ(defaults.account, platform::ServiceAccount::localSystem);
+    EXPECT_TRUE(defaults.dependencies.empty());
+    EXPECT_FALSE(defaults.restartDelaySeconds);
+    writeLap("movra.service.start=Delayed-Auto\n"
+             "movra.service.account=networkservice\n"
+             "movra.service.dependencies= Tcpip ,, Dnscache,\n"
+             "movra.service.restart.delay=60\n"
+             "movra.service.restart.reset=600\n"
+             "movra.service.restart.on.error.exit=yes\n");
+    load();
+    const ServiceSettings& set = m_properties.getServiceSettings();
+    EXPECT_EQ(set.start, platform::ServiceStart::delayedAutomatic);
+    EXPECT_EQ(set.account, platform::ServiceAccount::networkService);
+    EXPECT_EQ(joined(set.dependencies), L"[Tcpip][Dnscache]");
+    EXPECT_EQ(set.restartDelaySeconds, 60u);
+    EXPECT_EQ(set.restartResetSeconds, 600u);
+    EXPECT_TRUE(set.restartOnErrorExit);
+    for (const auto& [line, text] :
+         {std::pair{"movra.service.start=boot",
+                    L"movra.service.start is not one of demand, auto, delayed-auto: boot"},
+          std::pair{"movra.service.account=Administrator",
+                    L"movra.service.account is not one of LocalSystem, LocalService, NetworkService: "
+                    L"Administrator"},
+          std::pair{"movra.service.restart.delay=1m",
+                    L"movra.service.restart.delay is not a whole number of seconds from 0 to 86400: 1m"}}) {
+        m_properties = Properties();
+        m_properties.setFullPathAndNameOfExe(m_dir.file(L"tool.exe"));
+        writeLap(std::string(line) + "\n");
+        EXPECT_EQ(loadExpectingReport().text, std::wstring(L"Error in Java launcher. The value of ") + text)
+            << line;
+    }
+}

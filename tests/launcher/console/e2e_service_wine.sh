@@ -112,7 +112,11 @@ for line in "DisplayName REG_SZ Movra Test Service" "Description REG_SZ Runs the
     "ImagePath REG_SZ \"$(win "$exe")\" one \"two words\"" "Start REG_DWORD 0x3" "Type REG_DWORD 0x10"; do
     grep -qxF -- "$line" "$work/registry" || fail "registry lacks '$line'"
 done
-# Nothing else is registered: arguments without an environment reference are not kept beside the service.
+# Without the service's other keys nothing more is registered: started on demand, as LocalSystem, no
+# dependencies, no recovery.
+grep -qxF "ObjectName REG_SZ LocalSystem" "$work/registry" || fail "not registered as LocalSystem"
+! grep -qE "^(DelayedAutostart|DependOnService|FailureActions)" "$work/registry" || fail "registered more than asked"
+# Arguments without an environment reference are not kept beside the service.
 ! registered "$key\\Parameters" || fail "arguments kept without need"
 # The program is the message file of the event source named like the service.
 registry_values "$event_key" >"$work/registry"
@@ -224,6 +228,25 @@ grep -qxF "arg[0]=--label=%WINDIR%" "$record" || fail "main got $(grep -a '^arg\
 grep -qxF "arg[1]=100% sure" "$record" || fail "main got $(grep -a '^arg\[1\]' "$record")"
 uninstall
 ! registered "$key" || fail "the service with kept arguments is still registered"
+
+# The service keys, read back from the registry: start type and its delayed flag, account, dependencies,
+# failure actions (a restart after 7 s for each failure, the count reset after an hour, a stop with an error
+# code counted as a failure).
+write_lap "movra.service.start=delayed-auto" "movra.service.account=LocalService" \
+    "movra.service.dependencies=Tcpip, Dnscache" "movra.service.restart.delay=7" \
+    "movra.service.restart.reset=3600" "movra.service.restart.on.error.exit=yes"
+run "$exe" -install
+expect_rc 0
+expect_out "Registered the service $name (Movra Test Service), started with Windows (delayed) as: \"$(win "$exe")\""
+registry_values "$key" >"$work/registry"
+# FailureActions: reset period 3600, no reboot message or command, 3 actions, each a restart (1) after 7000 ms.
+restart=01000000581B0000
+for line in "Start REG_DWORD 0x2" "DelayedAutostart REG_DWORD 0x1" "ObjectName REG_SZ NT AUTHORITY\\LocalService" \
+    "DependOnService REG_MULTI_SZ Tcpip\\0Dnscache" "FailureActionsOnNonCrashFailures REG_DWORD 0x1" \
+    "FailureActions REG_BINARY 100E000000000000000000000300000014000000$restart$restart$restart"; do
+    grep -qxF -- "$line" "$work/registry" || fail "registry lacks '$line'"
+done
+uninstall
 
 # A service that cannot start: the event log and the debug trace get the report, the service stops with its own
 # code 1.

@@ -41,4 +41,8 @@ inline constexpr const wchar_t* kBadSecondsEnd = L" is not a whole number of sec
 inline constexpr const wchar_t* kBadWordStart = L"The value of ";
 inline constexpr const wchar_t* kBadWordOneOf = L" is not one of ";
 
+// Our own wording for a bad size or count: "The value of " key " is not " what ": " value
+inline constexpr const wchar_t* kNotASize = L" is not a size in bytes, KiB (k) or MiB (m) from 1k to 1024m: ";
+inline constexpr const wchar_t* kNotACount = L" is not a whole number from 0 to 1000: ";
+
 } // namespace configmsg

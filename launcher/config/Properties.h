@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/LogOutput.h"
 #include "platform/Service.h"
 
 #include <cstddef>
@@ -151,6 +152,9 @@ public:
     const std::wstring& getJavaDownloadUrl() const { return m_javaDownloadUrl; }
     const ServiceSettings& getServiceSettings() const { return m_serviceSettings; }
     const std::wstring& getKeyValueRefusal() const { return m_keyValueRefusal; }
+    // The log that keeps the program's output; no path: none. 10 MiB and 5 old files unless set.
+    const platform::LogFileSettings& getLogFile() const { return m_logFile; }
+    platform::LogFileSettings& logFile() { return m_logFile; }
     // True when the first command-line argument is the configured service's install or uninstall option: a
     // request that needs the service keys alone, never a JVM.
     bool isServiceRequest() const;
@@ -218,4 +222,5 @@ private:
     std::wstring m_javaDownloadUrl;
     ServiceSettings m_serviceSettings;
     std::wstring m_keyValueRefusal;
+    platform::LogFileSettings m_logFile{.path = {}, .maxBytes = 10u << 20, .keep = 5};
 };

@@ -107,6 +107,43 @@ void choose(Target t, std::wstring_view key, const std::wstring& value,
                                 words + L": " + value);
 }
 
+// A size: digits, then k (KiB) or m (MiB) or nothing (bytes), from 1 KiB to 1 GiB.
+std::optional<std::uint64_t> parseLogSize(const std::wstring& text) {
+    std::wstring digits = text;
+    std::uint64_t unit = 1;
+    if (!digits.empty() && (digits.back() == L'k' || digits.back() == L'K')) {
+        unit = 1u << 10;
+        digits.pop_back();
+    } else if (!digits.empty() && (digits.back() == L'm' || digits.back() == L'M')) {
+        unit = 1u << 20;
+        digits.pop_back();
+    }
+    if (digits.empty() || digits.size() > 10 ||
+        digits.find_first_not_of(L"0123456789") != std::wstring::npos) {
+        return std::nullopt;
+    }
+    const std::uint64_t bytes = std::stoull(digits) * unit;
+    return bytes >= (1u << 10) && bytes <= (1u << 30) ? std::optional(bytes) : std::nullopt;
+}
+
+std::optional<std::uint32_t> parseCount(const std::wstring& text) {
+    if (text.empty() || text.size() > 4 || text.find_first_not_of(L"0123456789") != std::wstring::npos) {
+        return std::nullopt;
+    }
+    const auto count = static_cast<std::uint32_t>(std::stoul(text));
+    return count <= 1000 ? std::optional(count) : std::nullopt;
+}
+
+template <typename Number>
+void setNumber(Target t, std::wstring_view key, const std::wstring& value, const std::optional<Number>& read,
+               const wchar_t* what, Number& field) {
+    if (read) {
+        field = *read;
+    } else {
+        t.properties.refuseKeyValue(configmsg::kBadWordStart + std::wstring(key) + what + value);
+    }
+}
+
 // The names of a comma-separated list, each trimmed; empty names are dropped.
 std::vector<std::wstring> commaSeparatedNames(const std::wstring& text) {
     std::vector<std::wstring> names;
@@ -123,7 +160,7 @@ std::vector<std::wstring> commaSeparatedNames(const std::wstring& text) {
 }
 
 // clang-format off
-const std::array<PropertyKey, 43> kPropertyKeys{{
+const std::array<PropertyKey, 46> kPropertyKeys{{
     {vocab::kKeyMainClass, ValueKind::text,
      [](Target t, Value v) { t.properties.setMainClass(v.text); }},
     {vocab::kKeyMainArgument, ValueKind::text,
@@ -227,6 +264,21 @@ const std::array<PropertyKey, 43> kPropertyKeys{{
      [](Target t, Value v) { t.properties.serviceSettings().restartResetSeconds = v.seconds; }},
     {vocab::kKeyServiceRestartOnErrorExit, ValueKind::yesNo,
      [](Target t, Value v) { t.properties.serviceSettings().restartOnErrorExit = v.yes; }},
+    {vocab::kKeyLogFile, ValueKind::text,
+     [](Target t, Value v) {
+         // Anchored now, in the home folder, whatever working folder the program then enters.
+         t.properties.logFile().path = v.text.empty() ? v.text : platform::absolutePath(v.text);
+     }},
+    {vocab::kKeyLogFileSize, ValueKind::text,
+     [](Target t, Value v) {
+         setNumber(t, vocab::kKeyLogFileSize, v.text, parseLogSize(v.text), configmsg::kNotASize,
+                   t.properties.logFile().maxBytes);
+     }},
+    {vocab::kKeyLogFileCount, ValueKind::text,
+     [](Target t, Value v) {
+         setNumber(t, vocab::kKeyLogFileCount, v.text, parseCount(v.text), configmsg::kNotACount,
+                   t.properties.logFile().keep);
+     }},
     {vocab::kKeyClassData, ValueKind::word,
      [](Target t, Value v) { t.properties.setClassData(v.text); }},
     {vocab::kKeyClassDataDir, ValueKind::text,

@@ -51,6 +51,9 @@ inline constexpr std::wstring_view kKeyServiceDependencies = L"movra.service.dep
 inline constexpr std::wstring_view kKeyServiceRestartDelay = L"movra.service.restart.delay";
 inline constexpr std::wstring_view kKeyServiceRestartReset = L"movra.service.restart.reset";
 inline constexpr std::wstring_view kKeyServiceRestartOnErrorExit = L"movra.service.restart.on.error.exit";
+inline constexpr std::wstring_view kKeyLogFile = L"movra.log.file";
+inline constexpr std::wstring_view kKeyLogFileSize = L"movra.log.file.size";
+inline constexpr std::wstring_view kKeyLogFileCount = L"movra.log.file.count";
 inline constexpr std::wstring_view kKeyClassData = L"movra.java.class.data";
 inline constexpr std::wstring_view kKeyClassDataDir = L"movra.java.class.data.dir";
 

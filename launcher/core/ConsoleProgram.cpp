@@ -244,5 +244,6 @@ int runConsoleProgram(const std::vector<std::wstring>& arguments) {
         }
     }
     setReportOutput({&writeFailureToConsole, &platform::exitProcess});
+    keepOutputOnConsole();
     return runLauncher(arguments, &handleConsoleService);
 }

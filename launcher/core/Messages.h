@@ -26,6 +26,9 @@ inline constexpr const wchar_t* kServiceStillStoppingEnd =
     L" to stop and removed it; it is still stopping and is gone once it has stopped.";
 inline constexpr const wchar_t* kServiceRemoveRefused = L"Cannot remove the service ";
 
+// The log that keeps the program's output cannot be used: followed by its path, ": " and the reason.
+inline constexpr const wchar_t* kLogFileRefused = L"Cannot write the log file ";
+
 // The debug trace line of a failure in service mode, followed by the text the event log got.
 inline constexpr const wchar_t* kTraceServiceFailure = L"The service failed: ";
 

@@ -7,6 +7,7 @@
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/Library.h"
+#include "platform/LogOutput.h"
 #include "platform/Text.h"
 #include "platform/Window.h"
 #include "start/ClassData.h"
@@ -202,7 +203,7 @@ void JVMLauncher::launchGuarded() {
     addClassDataOptions(m_properties, m_classData);
     JavaVMInitArgs initArgs{};
     setupInitArgs(m_properties, initArgs);
-    if (!m_classData.recording.empty() || s_vmExitHook != nullptr) {
+    if (!m_classData.recording.empty() || s_vmExitHook != nullptr || platform::isLogOutputOn()) {
         addExitHook(initArgs, vmExitHook);
     }
 
@@ -268,6 +269,8 @@ void JNICALL JVMLauncher::vmExitHook(jint code) {
     if (s_currentLauncher != nullptr) {
         s_currentLauncher->finishClassDataOnce();
     }
+    // The VM's C runtime ends the process without this program's exit handlers.
+    platform::finishLogOutput();
     if (s_vmExitHook != nullptr) {
         s_vmExitHook(code);
     }

@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyTable, HoldsEachKeyOnce) {
     const auto keys = propertyKeys();
-    ASSERT_EQ(keys.size(), 43u);
+    ASSERT_EQ(keys.size(), 46u);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         EXPECT_TRUE(keys[i].name.starts_with(L"movra.")) << i;
         EXPECT_EQ(findPropertyKey(keys[i].name), &keys[i]) << i;

@@ -2,9 +2,10 @@
 # The life of a Windows service under Wine, in a prefix of its own: the real MovraConsole64.exe, copied as
 # Tool.exe beside its .lap, registers itself, is started and stopped by Wine's service manager, removes itself;
 # then a service that fails to start reports to the event log and the debug trace.
-# Usage: e2e_service_wine.sh CONSOLE_EXE TESTVM_DIR
+# The GUI program and the service keep their output in a log file when one is configured.
+# Usage: e2e_service_wine.sh CONSOLE_EXE TESTVM_DIR GUI_EXE
 set -u
-console=$1 testvm=$2
+console=$1 testvm=$2 gui_program=$3
 
 work=$(mktemp -d /tmp/movra-service-wine-XXXXXX)
 export WINEPREFIX=$work/prefix WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
@@ -246,6 +247,46 @@ for line in "Start REG_DWORD 0x2" "DelayedAutostart REG_DWORD 0x1" "ObjectName R
     "FailureActions REG_BINARY 100E000000000000000000000300000014000000$restart$restart$restart"; do
     grep -qxF -- "$line" "$work/registry" || fail "registry lacks '$line'"
 done
+uninstall
+
+# The log file, for the GUI program and for the service: the program's standard output and error and the VM's
+# own messages are appended to it; the GUI program's own output leads nowhere else.
+log=$work/app/tool.log
+gui=$work/app/Gui.exe
+cp "$gui_program" "$gui"
+write_gui_lap() {
+    printf '%s\r\n' "movra.java.home.path=$(win "$work/home")" "movra.main.class=com.acme.Main" \
+        "movra.log.file=tool.log" "$@" >"$work/app/Gui.lap"
+}
+write_gui_lap "-Dtestvm.mode=main-prints" "-Dtestvm.mode=main-prints-error"
+run "$gui"
+expect_rc 0
+grep -qxF $'main writes to standard output\r' "$log" || fail "GUI: no standard output in the log: $(cat "$log")"
+grep -qxF $'main writes to standard error\r' "$log" || fail "GUI: no standard error in the log"
+[ ! -s "$out" ] && [ ! -s "$err" ] || fail "GUI: output went elsewhere"
+write_gui_lap "-Dtestvm.mode=create-says"
+run "$gui"
+expect_rc 1
+grep -qxF "Unrecognized option: -Xbad" "$log" || fail "GUI: the VM's message is not in the log: $(cat "$log")"
+grep -qxF "Error: Could not create the Java Virtual Machine." "$log" || fail "GUI: the VM's second line is missing"
+# Rotation at 1 KiB keeping 2 old files: each run appends two lines of 32 bytes.
+rm -f "$log"*
+write_gui_lap "-Dtestvm.mode=main-prints" "-Dtestvm.mode=main-prints-error" "movra.log.file.size=1k" \
+    "movra.log.file.count=2"
+for _ in $(seq 1 40); do run "$gui"; done
+[ -f "$log" ] && [ -f "$log.1" ] && [ -f "$log.2" ] && [ ! -e "$log.3" ] || fail "rotation kept $(ls "$work/app")"
+for f in "$log" "$log.1" "$log.2"; do
+    [ "$(stat -c %s "$f")" -le 1024 ] || fail "$f holds $(stat -c %s "$f") bytes"
+done
+echo "rotation under Wine: $(stat -c %s "$log" "$log.1" "$log.2" | tr '\n' ' ')"
+# The service ends by System.exit(0): what it wrote is in the log before the process ends.
+rm -f "$log"*
+write_lap "-Dtestvm.mode=main-prints" "-Dtestvm.mode=main-prints-error" "-Dtestvm.mode=main-exits" \
+    "-Dtestvm.exit.code=0" "movra.log.file=tool.log"
+start_service
+wait_for_state 1
+grep -qxF $'main writes to standard output\r' "$log" || fail "service: no standard output in the log"
+grep -qxF $'main writes to standard error\r' "$log" || fail "service: no standard error in the log"
 uninstall
 
 # A service that cannot start: the event log and the debug trace get the report, the service stops with its own

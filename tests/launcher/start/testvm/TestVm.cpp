@@ -18,6 +18,9 @@
 //   main-waits-for-exit  main waits until initiateExit has been called
 //   main-prints          main writes a line to the process's standard output, as a Java program's
 //                        System.out does
+//   main-prints-error    main writes a line to the process's standard error, as System.err does
+//   create-says          JNI_CreateJavaVM writes a real VM's two lines for a bad option to the C runtime's
+//                        stderr, then fails as create-negative does
 //   slow-detach          DetachCurrentThread takes half a second, so a VM destroyed meanwhile shows in
 //                        the record
 //   main-exits           main ends the VM as System.exit(3) does: the VM's end, then the exit hook (the
@@ -273,6 +276,11 @@ void JNICALL callStaticVoidMethodV(JNIEnv*, jclass clazz, jmethodID method, va_l
             DWORD written = 0;
             WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, sizeof line - 1, &written, nullptr);
         }
+        if (mode("main-prints-error")) {
+            const char line[] = "main writes to standard error\r\n";
+            DWORD written = 0;
+            WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, sizeof line - 1, &written, nullptr);
+        }
         if (mode("main-waits-for-exit")) {
             WaitForSingleObject(g_exitRequested, 60000);
             record("main returns");
@@ -455,7 +463,12 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
 #ifdef TESTVM_NEEDS_DEPENDENCY
     record("dependency value " + std::to_string(movraVmDependencyValue()));
 #endif
-    if (mode("create-negative")) {
+    if (mode("create-says")) {
+        std::fprintf(stderr,
+                     "Unrecognized option: -Xbad\nError: Could not create the Java Virtual Machine.\n");
+        std::fflush(stderr);
+    }
+    if (mode("create-negative") || mode("create-says")) {
         return JNI_ERR;
     }
     if (mode("create-exception")) {

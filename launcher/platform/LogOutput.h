@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The program's standard output and error kept in a log file: this process's output and error handles lead
 // into a pipe, and a thread of the launcher appends what comes out of it to the file, so the Java VM (which
@@ -25,6 +26,10 @@ struct LogFileSettings {
 // cannot be used (nothing is changed then). Linux: pipe, dup2 onto descriptors 1 and 2. Windows: CreatePipe,
 // SetStdHandle, the C runtime's descriptors 1 and 2.
 std::optional<std::wstring> startLogOutput(const LogFileSettings& settings);
+
+// Writes bytes to the process's standard error as it stands now (the log, while it is kept). Windows:
+// WriteFile on the standard error handle. Linux: write on descriptor 2.
+void writeStandardError(std::string_view bytes);
 
 // True while the output is kept in a log.
 bool isLogOutputOn();

@@ -16,6 +16,8 @@
 #include "start/StartMessages.h"
 #include "start/WorkingDirectoryPaths.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +37,23 @@ using SplashSetFileJarName = void (*)(const char* fileName, const char* jarName)
 constexpr const char* kSystemClass = "java/lang/System";
 constexpr const char* kExitMethod = "exit";
 constexpr const char* kExitSignature = "(I)V";
+
+// The VM's own messages while the output is kept in a log: its C runtime may have set up its streams before
+// the log began, so they are written to the process's standard error as it is now.
+jint JNICALL logVmMessage(FILE*, const char* format, va_list arguments) {
+    va_list sizing;
+    va_copy(sizing, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, sizing);
+    va_end(sizing);
+    if (length <= 0) {
+        return length;
+    }
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    text.pop_back();
+    platform::writeStandardError(text);
+    return length;
+}
 
 bool exceptionPending(JNIEnv* env) {
     return env->ExceptionOccurred() != nullptr;
@@ -205,6 +224,9 @@ void JVMLauncher::launchGuarded() {
     setupInitArgs(m_properties, initArgs);
     if (!m_classData.recording.empty() || s_vmExitHook != nullptr || platform::isLogOutputOn()) {
         addExitHook(initArgs, vmExitHook);
+    }
+    if (platform::isLogOutputOn()) {
+        addVfprintfHook(initArgs, logVmMessage);
     }
 
     reportStartClock(vmLibraryLoad);

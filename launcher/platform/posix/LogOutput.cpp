@@ -160,6 +160,10 @@ std::optional<std::wstring> startLogOutput(const LogFileSettings& settings) {
     return std::nullopt;
 }
 
+void writeStandardError(std::string_view bytes) {
+    writeAll(STDERR_FILENO, bytes.data(), bytes.size());
+}
+
 bool isLogOutputOn() {
     return g_log != nullptr;
 }

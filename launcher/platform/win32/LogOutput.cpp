@@ -169,6 +169,14 @@ std::optional<std::wstring> startLogOutput(const LogFileSettings& settings) {
     return std::nullopt;
 }
 
+void writeStandardError(std::string_view bytes) {
+    DWORD written = 0;
+    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+        WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    }
+}
+
 bool isLogOutputOn() {
     return g_log != nullptr;
 }

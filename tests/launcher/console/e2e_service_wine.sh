@@ -269,6 +269,8 @@ run "$gui"
 expect_rc 1
 grep -qxF "Unrecognized option: -Xbad" "$log" || fail "GUI: the VM's message is not in the log: $(cat "$log")"
 grep -qxF "Error: Could not create the Java Virtual Machine." "$log" || fail "GUI: the VM's second line is missing"
+# The VM's messages come through its vfprintf hook, whatever streams its own C runtime set up.
+grep -qxF "option vfprintf extraInfo=set" "$record" || fail "GUI: the VM was not given the vfprintf hook"
 # Rotation at 1 KiB keeping 2 old files: each run appends two lines of 32 bytes.
 rm -f "$log"*
 write_gui_lap "-Dtestvm.mode=main-prints" "-Dtestvm.mode=main-prints-error" "movra.log.file.size=1k" \

@@ -19,8 +19,9 @@
 //   main-prints          main writes a line to the process's standard output, as a Java program's
 //                        System.out does
 //   main-prints-error    main writes a line to the process's standard error, as System.err does
-//   create-says          JNI_CreateJavaVM writes a real VM's two lines for a bad option to the C runtime's
-//                        stderr, then fails as create-negative does
+//   create-says          JNI_CreateJavaVM writes a real VM's two lines for a bad option (through the
+//                        "vfprintf" hook when given, else to the C runtime's stderr), then fails as
+//                        create-negative does
 //   slow-detach          DetachCurrentThread takes half a second, so a VM destroyed meanwhile shows in
 //                        the record
 //   main-exits           main ends the VM as System.exit(3) does: the VM's end, then the exit hook (the
@@ -60,6 +61,22 @@ int g_exitCode = 3;
 HANDLE g_exitRequested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 using ExitHook = void(JNICALL*)(jint code);
 ExitHook g_exitHook = nullptr;
+using VfprintfHook = jint(JNICALL*)(FILE* stream, const char* format, va_list arguments);
+VfprintfHook g_vfprintfHook = nullptr;
+
+// A message of the VM's own, written as a real VM writes it: through the vfprintf hook (the option
+// "vfprintf") when one was given, else to the C runtime's stderr.
+void vmMessage(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    if (g_vfprintfHook != nullptr) {
+        g_vfprintfHook(stderr, format, arguments);
+    } else {
+        std::vfprintf(stderr, format, arguments);
+        std::fflush(stderr);
+    }
+    va_end(arguments);
+}
 std::string g_configuration;
 bool g_recording = false;
 
@@ -442,6 +459,9 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
         if (option.rfind(modeOption, 0) == 0) {
             g_modes.insert(option.substr(modeOption.size()));
         }
+        if (option == "vfprintf") {
+            g_vfprintfHook = reinterpret_cast<VfprintfHook>(initArgs->options[i].extraInfo);
+        }
         if (option == "exit") {
             g_exitHook = reinterpret_cast<ExitHook>(initArgs->options[i].extraInfo);
         }
@@ -464,9 +484,7 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
     record("dependency value " + std::to_string(movraVmDependencyValue()));
 #endif
     if (mode("create-says")) {
-        std::fprintf(stderr,
-                     "Unrecognized option: -Xbad\nError: Could not create the Java Virtual Machine.\n");
-        std::fflush(stderr);
+        vmMessage("Unrecognized option: %s\nError: Could not create the Java Virtual Machine.\n", "-Xbad");
     }
     if (mode("create-negative") || mode("create-says")) {
         return JNI_ERR;

@@ -12,8 +12,8 @@
 //
 // The file is the user's own: opened without following a link (a link at its name is moved aside like an old
 // file and a new file made), created so that only its owner can write it (Linux: mode 0600; Windows: a
-// protected access list for its owner, SYSTEM and Administrators), and an existing file is used only when it
-// is a regular file of the user running that no one else can write (Linux).
+// protected access list for the user, SYSTEM and Administrators), and an existing file is used only when it
+// is a regular file of the user running (Windows: or of SYSTEM or Administrators) that no one else can write.
 namespace platform {
 
 struct LogFileSettings {

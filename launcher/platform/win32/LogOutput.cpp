@@ -9,6 +9,7 @@
 
 #include "platform/LogRotation.h"
 
+#include <aclapi.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -20,12 +21,14 @@
 #include <sddl.h>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
 
-// A new log: full access for its owner, SYSTEM and Administrators, none for anyone else, nothing inherited.
-constexpr const wchar_t* kOwnerOnlyAccess = L"D:P(A;;FA;;;OW)(A;;FA;;;SY)(A;;FA;;;BA)";
+// The rights that let someone change what the log holds or who may.
+constexpr DWORD kWriteRights =
+    FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
 
 struct Log {
     LogFileSettings settings;
@@ -67,14 +70,75 @@ void rotate(const Log& log) {
         [](const std::wstring& name) { DeleteFileW(name.c_str()); });
 }
 
-HANDLE createLog(const std::wstring& path, DWORD disposition) {
+// The user this process runs as; empty when it cannot be read.
+std::vector<BYTE> processUser() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return {};
+    }
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size)) {
+        user.clear();
+    }
+    CloseHandle(token);
+    return user;
+}
+
+PSID sidOf(std::vector<BYTE>& user) {
+    return user.empty() ? nullptr : reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+}
+
+// The user running, SYSTEM and Administrators: who may own and write the log.
+bool isTrusted(PSID sid, PSID user) {
+    return (user != nullptr && EqualSid(sid, user)) || IsWellKnownSid(sid, WinLocalSystemSid) ||
+           IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
+}
+
+// True when the file's owner is trusted and its access list lets no one else write it.
+bool onlyOwnerCanWrite(HANDLE file) {
+    PSID owner = nullptr;
+    PACL access = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ConvertStringSecurityDescriptorToSecurityDescriptorW(kOwnerOnlyAccess, SDDL_REVISION_1, &descriptor,
-                                                         nullptr);
+    if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                        nullptr, &access, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    std::vector<BYTE> user = processUser();
+    // No access list at all lets everyone in.
+    bool trusted = owner != nullptr && isTrusted(owner, sidOf(user)) && access != nullptr;
+    for (DWORD i = 0; trusted && i < access->AceCount; ++i) {
+        ACE_HEADER* header = nullptr;
+        if (!GetAce(access, i, reinterpret_cast<void**>(&header)) ||
+            header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE) != 0) {
+            continue;
+        }
+        const auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        const PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+        trusted = (allowed->Mask & kWriteRights) == 0 || isTrusted(sid, sidOf(user)) ||
+                  IsWellKnownSid(sid, WinCreatorOwnerRightsSid) || EqualSid(sid, owner);
+    }
+    LocalFree(descriptor);
+    return trusted;
+}
+
+// A new log: full access for the user running, SYSTEM and Administrators, none for anyone else, nothing
+// inherited.
+HANDLE createLog(const std::wstring& path, DWORD disposition) {
+    std::vector<BYTE> user = processUser();
+    wchar_t* userText = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (sidOf(user) != nullptr && ConvertSidToStringSidW(sidOf(user), &userText)) {
+        const std::wstring access = L"D:P(A;;FA;;;" + std::wstring(userText) + L")(A;;FA;;;SY)(A;;FA;;;BA)";
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(access.c_str(), SDDL_REVISION_1, &descriptor,
+                                                             nullptr);
+        LocalFree(userText);
+    }
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     const HANDLE file =
-        CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                    descriptor ? &attributes : nullptr, disposition,
+        CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE | READ_CONTROL,
+                    FILE_SHARE_READ | FILE_SHARE_DELETE, descriptor ? &attributes : nullptr, disposition,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     LocalFree(descriptor);
     return file;
@@ -98,6 +162,10 @@ HANDLE openLog(const Log& log, std::wstring& reason) {
     }
     if (file == INVALID_HANDLE_VALUE) {
         reason = systemReason(GetLastError());
+    } else if (!onlyOwnerCanWrite(file)) {
+        CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+        reason = L"it is not a file that only its owner can write";
     }
     return file;
 }

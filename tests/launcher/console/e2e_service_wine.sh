@@ -281,6 +281,14 @@ for f in "$log" "$log.1" "$log.2"; do
     [ "$(stat -c %s "$f")" -le 1024 ] || fail "$f holds $(stat -c %s "$f") bytes"
 done
 echo "rotation under Wine: $(stat -c %s "$log" "$log.1" "$log.2" | tr '\n' ' ')"
+# A log that others may write is refused: nothing is written to it and the program does not start.
+rm -f "$log"*
+: >"$log"
+chmod 666 "$log"
+run "$gui"
+expect_rc 1
+[ ! -s "$log" ] || fail "GUI: a log that others may write was written: $(cat "$log")"
+rm -f "$log"
 # The service ends by System.exit(0): what it wrote is in the log before the process ends.
 rm -f "$log"*
 write_lap "-Dtestvm.mode=main-prints" "-Dtestvm.mode=main-prints-error" "-Dtestvm.mode=main-exits" \

@@ -32,4 +32,17 @@ inline constexpr const wchar_t* kLineTooLongStart = L"Line ";
 inline constexpr const wchar_t* kLineTooLongOf = L" of ";
 inline constexpr const wchar_t* kLineTooLongEnd = L" is longer than 4999 characters.";
 
+// Our own wording for a bad number of seconds: "The value of " key " is not a whole number of seconds from 0
+// to 86400: " value
+inline constexpr const wchar_t* kBadSecondsStart = L"The value of ";
+inline constexpr const wchar_t* kBadSecondsEnd = L" is not a whole number of seconds from 0 to 86400: ";
+
+// Our own wording for a word a key does not know: "The value of " key " is not one of " words ": " value
+inline constexpr const wchar_t* kBadWordStart = L"The value of ";
+inline constexpr const wchar_t* kBadWordOneOf = L" is not one of ";
+
+// Our own wording for a bad size or count: "The value of " key " is not " what ": " value
+inline constexpr const wchar_t* kNotASize = L" is not a size in bytes, KiB (k) or MiB (m) from 1k to 1024m: ";
+inline constexpr const wchar_t* kNotACount = L" is not a whole number from 0 to 1000: ";
+
 } // namespace configmsg

@@ -109,3 +109,12 @@ std::wstring Properties::toString() const {
     appendList(L"m_commandLineArguments", m_commandLineArguments);
     return text;
 }
+
+bool Properties::isServiceRequest() const {
+    if (m_serviceName.empty() || m_numCommandLineArguments == 0 || m_commandLineArguments.empty()) {
+        return false;
+    }
+    const std::wstring& first = m_commandLineArguments.front();
+    const auto isOption = [&](const std::wstring& option) { return !option.empty() && first == option; };
+    return isOption(m_serviceOptionInstall) || isOption(m_serviceOptionUninstall);
+}

@@ -1,11 +1,30 @@
 #pragma once
 
+#include "platform/LogOutput.h"
+#include "platform/Service.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 class JVM;
+
+// The service's settings beyond its name, display name, description and options. The defaults register and
+// stop the service as the keys' absence always has.
+struct ServiceSettings {
+    // How long a stop waits for main to end before the VM is ended as System.exit(0) ends it; 0 waits for
+    // ever.
+    std::uint32_t stopTimeoutSeconds = 15;
+    platform::ServiceStart start = platform::ServiceStart::demand;
+    platform::ServiceAccount account = platform::ServiceAccount::localSystem;
+    std::vector<std::wstring> dependencies;
+    // The recovery after a failure: none unless the restart delay is set.
+    std::optional<std::uint32_t> restartDelaySeconds;
+    std::uint32_t restartResetSeconds = 86400;
+    bool restartOnErrorExit = false;
+};
 
 // A line of the configuration that begins with "movra" but names no key: ignored, and listed by the debug
 // trace.
@@ -82,6 +101,14 @@ public:
     void setClassDataDir(const std::wstring& v) { m_classDataDir = v; }
     void setSingleInstanceName(const std::wstring& v) { m_singleInstanceName = v; }
     void setJavaDownloadUrl(const std::wstring& v) { m_javaDownloadUrl = v; }
+    ServiceSettings& serviceSettings() { return m_serviceSettings; }
+    // Keeps the first refusal of a key's value; the loading reports it once the entries of its pass are
+    // applied (inside an entry every failure reads as the entry's context message).
+    void refuseKeyValue(const std::wstring& message) {
+        if (m_keyValueRefusal.empty()) {
+            m_keyValueRefusal = message;
+        }
+    }
 
     // Plain readers: each returns its field.
     const std::wstring& getFullPathAndNameOfExe() const { return m_fullPathAndNameOfExe; }
@@ -125,6 +152,14 @@ public:
     const std::vector<UnknownKey>& getUnknownKeys() const { return m_unknownKeys; }
     // Where Java can be downloaded, offered when no acceptable JVM is found; empty when not set.
     const std::wstring& getJavaDownloadUrl() const { return m_javaDownloadUrl; }
+    const ServiceSettings& getServiceSettings() const { return m_serviceSettings; }
+    const std::wstring& getKeyValueRefusal() const { return m_keyValueRefusal; }
+    // The log that keeps the program's output; no path: none. 10 MiB and 5 old files unless set.
+    const platform::LogFileSettings& getLogFile() const { return m_logFile; }
+    platform::LogFileSettings& logFile() { return m_logFile; }
+    // True when the first command-line argument is the configured service's install or uninstall option: a
+    // request that needs the service keys alone, never a JVM.
+    bool isServiceRequest() const;
 
     // Replaces every "." of the main class by "/", keeps that form and returns it.
     const std::wstring& getMainClassSlashed();
@@ -188,4 +223,7 @@ private:
     // Not part of the settings' description (toString).
     std::vector<UnknownKey> m_unknownKeys;
     std::wstring m_javaDownloadUrl;
+    ServiceSettings m_serviceSettings;
+    std::wstring m_keyValueRefusal;
+    platform::LogFileSettings m_logFile{.path = {}, .maxBytes = 10u << 20, .keep = 5};
 };

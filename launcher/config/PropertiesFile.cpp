@@ -110,9 +110,17 @@ void PropertiesFile::load() {
                     processEntry(entries[i]);
                 }
             }
+            if (!m_properties.getKeyValueRefusal().empty()) {
+                fail(m_properties.getKeyValueRefusal());
+            }
         };
         for (EntryClass pass : kPassesBeforeSelection) {
             applyPass(pass);
+        }
+        // Registering or removing the service needs its keys alone: no JVM is chosen, and the lines that
+        // depend on one are left.
+        if (m_properties.isServiceRequest()) {
+            return;
         }
         m_properties.setChosenJvm(m_services.selectJvm(m_properties));
         for (EntryClass pass : kPassesAfterSelection) {

@@ -24,7 +24,8 @@ struct ConfigurationServices {
 // The real ones: the JVMSelector and the platform's memory status.
 ConfigurationServices defaultConfigurationServices();
 
-// Reads the .lap file beside the executable and applies it to properties (JVM selection included).
+// Reads the .lap file beside the executable and applies it to properties (JVM selection included, except for
+// a service request, Properties::isServiceRequest, which stops after the fourth pass).
 void loadConfiguration(Properties& properties);
 
 // The .lap file of one launch: finds it, reads it into entries and applies them in six passes, with the JVM

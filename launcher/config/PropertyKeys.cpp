@@ -1,5 +1,6 @@
 #include "config/PropertyKeys.h"
 
+#include "config/ConfigMessages.h"
 #include "config/Properties.h"
 #include "config/PropertyFileEntry.h"
 #include "config/Vocabulary.h"
@@ -69,8 +70,97 @@ std::wstring storedJvmPath(const std::wstring& path) {
 using Target = KeyTarget&;
 using Value = const KeyValue&;
 
+// A word a key turns into a setting.
+template <typename Setting> struct Choice {
+    std::wstring_view word;
+    Setting setting;
+};
+
+constexpr std::array kServiceStarts{
+    Choice<platform::ServiceStart>{vocab::kServiceStartDemand, platform::ServiceStart::demand},
+    Choice<platform::ServiceStart>{vocab::kServiceStartAuto, platform::ServiceStart::automatic},
+    Choice<platform::ServiceStart>{vocab::kServiceStartDelayedAuto, platform::ServiceStart::delayedAutomatic},
+};
+constexpr std::array kServiceAccounts{
+    Choice<platform::ServiceAccount>{vocab::kServiceAccountLocalSystem,
+                                     platform::ServiceAccount::localSystem},
+    Choice<platform::ServiceAccount>{vocab::kServiceAccountLocalService,
+                                     platform::ServiceAccount::localService},
+    Choice<platform::ServiceAccount>{vocab::kServiceAccountNetworkService,
+                                     platform::ServiceAccount::networkService},
+};
+
+// Sets setting to the choice whose word is value (letters compared ignoring case); any other value is refused
+// naming the key and the words it knows.
+template <typename Setting, std::size_t N>
+void choose(Target t, std::wstring_view key, const std::wstring& value,
+            const std::array<Choice<Setting>, N>& choices, Setting& setting) {
+    std::wstring words;
+    for (const Choice<Setting>& choice : choices) {
+        if (lowerCaseAsciiLetters(value) == lowerCaseAsciiLetters(std::wstring(choice.word))) {
+            setting = choice.setting;
+            return;
+        }
+        words += (words.empty() ? L"" : L", ") + std::wstring(choice.word);
+    }
+    t.properties.refuseKeyValue(configmsg::kBadWordStart + std::wstring(key) + configmsg::kBadWordOneOf +
+                                words + L": " + value);
+}
+
+// A size: digits, then k (KiB) or m (MiB) or nothing (bytes), from 1 KiB to 1 GiB.
+std::optional<std::uint64_t> parseLogSize(const std::wstring& text) {
+    std::wstring digits = text;
+    std::uint64_t unit = 1;
+    if (!digits.empty() && (digits.back() == L'k' || digits.back() == L'K')) {
+        unit = 1u << 10;
+        digits.pop_back();
+    } else if (!digits.empty() && (digits.back() == L'm' || digits.back() == L'M')) {
+        unit = 1u << 20;
+        digits.pop_back();
+    }
+    if (digits.empty() || digits.size() > 10 ||
+        digits.find_first_not_of(L"0123456789") != std::wstring::npos) {
+        return std::nullopt;
+    }
+    const std::uint64_t bytes = std::stoull(digits) * unit;
+    return bytes >= (1u << 10) && bytes <= (1u << 30) ? std::optional(bytes) : std::nullopt;
+}
+
+std::optional<std::uint32_t> parseCount(const std::wstring& text) {
+    if (text.empty() || text.size() > 4 || text.find_first_not_of(L"0123456789") != std::wstring::npos) {
+        return std::nullopt;
+    }
+    const auto count = static_cast<std::uint32_t>(std::stoul(text));
+    return count <= 1000 ? std::optional(count) : std::nullopt;
+}
+
+template <typename Number>
+void setNumber(Target t, std::wstring_view key, const std::wstring& value, const std::optional<Number>& read,
+               const wchar_t* what, Number& field) {
+    if (read) {
+        field = *read;
+    } else {
+        t.properties.refuseKeyValue(configmsg::kBadWordStart + std::wstring(key) + what + value);
+    }
+}
+
+// The names of a comma-separated list, each trimmed; empty names are dropped.
+std::vector<std::wstring> commaSeparatedNames(const std::wstring& text) {
+    std::vector<std::wstring> names;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(L',', start), text.size());
+        std::wstring name = trim(text.substr(start, end - start));
+        if (!name.empty()) {
+            names.push_back(std::move(name));
+        }
+        start = end + 1;
+    }
+    return names;
+}
+
 // clang-format off
-const std::array<PropertyKey, 37> kPropertyKeys{{
+const std::array<PropertyKey, 47> kPropertyKeys{{
     {vocab::kKeyMainClass, ValueKind::text,
      [](Target t, Value v) { t.properties.setMainClass(v.text); }},
     {vocab::kKeyMainArgument, ValueKind::text,
@@ -156,6 +246,39 @@ const std::array<PropertyKey, 37> kPropertyKeys{{
      [](Target t, Value v) { t.properties.setServiceOptionInstall(v.text); }},
     {vocab::kKeyServiceOptionUninstall, ValueKind::text,
      [](Target t, Value v) { t.properties.setServiceOptionUninstall(v.text); }},
+    {vocab::kKeyServiceStopTimeout, ValueKind::seconds,
+     [](Target t, Value v) { t.properties.serviceSettings().stopTimeoutSeconds = v.seconds; }},
+    {vocab::kKeyServiceStart, ValueKind::text,
+     [](Target t, Value v) {
+         choose(t, vocab::kKeyServiceStart, v.text, kServiceStarts, t.properties.serviceSettings().start);
+     }},
+    {vocab::kKeyServiceAccount, ValueKind::text,
+     [](Target t, Value v) {
+         choose(t, vocab::kKeyServiceAccount, v.text, kServiceAccounts, t.properties.serviceSettings().account);
+     }},
+    {vocab::kKeyServiceDependencies, ValueKind::text,
+     [](Target t, Value v) { t.properties.serviceSettings().dependencies = commaSeparatedNames(v.text); }},
+    {vocab::kKeyServiceRestartDelay, ValueKind::seconds,
+     [](Target t, Value v) { t.properties.serviceSettings().restartDelaySeconds = v.seconds; }},
+    {vocab::kKeyServiceRestartReset, ValueKind::seconds,
+     [](Target t, Value v) { t.properties.serviceSettings().restartResetSeconds = v.seconds; }},
+    {vocab::kKeyServiceRestartOnErrorExit, ValueKind::yesNo,
+     [](Target t, Value v) { t.properties.serviceSettings().restartOnErrorExit = v.yes; }},
+    {vocab::kKeyLogFile, ValueKind::text,
+     [](Target t, Value v) {
+         // Anchored now, in the home folder, whatever working folder the program then enters.
+         t.properties.logFile().path = v.text.empty() ? v.text : platform::absolutePath(v.text);
+     }},
+    {vocab::kKeyLogFileSize, ValueKind::text,
+     [](Target t, Value v) {
+         setNumber(t, vocab::kKeyLogFileSize, v.text, parseLogSize(v.text), configmsg::kNotASize,
+                   t.properties.logFile().maxBytes);
+     }},
+    {vocab::kKeyLogFileCount, ValueKind::text,
+     [](Target t, Value v) {
+         setNumber(t, vocab::kKeyLogFileCount, v.text, parseCount(v.text), configmsg::kNotACount,
+                   t.properties.logFile().keep);
+     }},
     {vocab::kKeyClassData, ValueKind::word,
      [](Target t, Value v) { t.properties.setClassData(v.text); }},
     {vocab::kKeySingleInstance, ValueKind::text,
@@ -226,6 +349,21 @@ std::int32_t parseKibInteger(const std::wstring& text) {
         std::clamp<std::int64_t>(value, kMin, std::numeric_limits<std::int32_t>::max()));
 }
 
+std::optional<std::uint32_t> parseSeconds(const std::wstring& text) {
+    constexpr std::uint32_t kMaxSeconds = 86400;
+    if (text.empty() || text.size() > 5) {
+        return std::nullopt;
+    }
+    std::uint32_t seconds = 0;
+    for (const wchar_t c : text) {
+        if (c < L'0' || c > L'9') {
+            return std::nullopt;
+        }
+        seconds = seconds * 10 + static_cast<std::uint32_t>(c - L'0');
+    }
+    return seconds <= kMaxSeconds ? std::optional(seconds) : std::nullopt;
+}
+
 std::int32_t percentOfBytesInKib(std::uint64_t bytes, double percent) {
     const double kib = static_cast<double>(bytes) / 1024.0 * percent / 100.0;
     if (!(kib > 0)) {
@@ -265,12 +403,22 @@ std::optional<KeyValue> readKeyValue(ValueKind kind, const std::wstring& value) 
     case ValueKind::directory:
         read.text = value;
         break;
+    case ValueKind::seconds:
+        if (const auto seconds = parseSeconds(value)) {
+            read.seconds = *seconds;
+            break;
+        }
+        return std::nullopt;
     }
     return read;
 }
 
 void applyPropertyKey(const PropertyKey& key, KeyTarget& target, const std::wstring& value) {
-    if (const std::optional<KeyValue> read = readKeyValue(key.kind, value)) {
+    const std::optional<KeyValue> read = readKeyValue(key.kind, value);
+    if (read) {
         key.apply(target, *read);
+    } else if (key.kind == ValueKind::seconds) {
+        target.properties.refuseKeyValue(configmsg::kBadSecondsStart + std::wstring(key.name) +
+                                         configmsg::kBadSecondsEnd + value);
     }
 }

@@ -22,6 +22,7 @@ enum class ValueKind {
     word,         // the letters A to Z lowered, then widened by the key's effect
     existingPath, // kept only when fileExists; otherwise the entry is ignored
     directory,    // handed at once to a folder scan (which ignores an empty value)
+    seconds,      // a whole number of seconds, 0 to 86400; anything else fails naming the key
 };
 
 // A value as its kind reads it; the effect uses the member that its kind fills.
@@ -30,6 +31,7 @@ struct KeyValue {
     bool yes = false;
     double percent = 0;
     std::int32_t kib = 0;
+    std::uint32_t seconds = 0;
 };
 
 // Queries the computer's memory status; false (and zeros) when it cannot be read.
@@ -48,7 +50,7 @@ struct PropertyKey {
     void (*apply)(KeyTarget& target, const KeyValue& value);
 };
 
-// The 37 keys, in the order the documentation lists them.
+// The keys, in the order the documentation lists them.
 std::span<const PropertyKey> propertyKeys();
 
 // The key of that exact name (case-sensitive), or null.
@@ -68,5 +70,7 @@ void applyPropertyKey(const PropertyKey& key, KeyTarget& target, const std::wstr
 // The readings behind the kinds, offered for their own tests.
 std::wstring lowerCaseAsciiLetters(std::wstring text);
 std::int32_t parseKibInteger(const std::wstring& text);
+// Digits alone, 0 to 86400 (a day); nullopt for anything else.
+std::optional<std::uint32_t> parseSeconds(const std::wstring& text);
 // p of bytes in KiB: bytes / 1024 * p / 100, truncated toward zero, at most 2147483647.
 std::int32_t percentOfBytesInKib(std::uint64_t bytes, double percent);

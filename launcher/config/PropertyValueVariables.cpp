@@ -8,6 +8,7 @@
 #include "jvm/JVM.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "start/WorkingDirectoryPaths.h"
 
 namespace {
 
@@ -65,7 +66,13 @@ std::wstring PropertyValueVariables::getVariableValue(const std::wstring& name) 
     return guarded(HandlerForm::replacing, configmsg::kGetVariableValueContext, [&]() -> std::wstring {
         if (name == vocab::kVarFoundJavaHome) {
             const JVM* jvm = m_properties.getChosenJvm();
-            return jvm ? jvm->getJavaHomePath() : std::wstring();
+            if (jvm == nullptr || jvm->getJavaHomePath().empty()) {
+                return std::wstring();
+            }
+            // A relative home names a place below the home folder; a program that runs in another working
+            // folder is given it anchored, as the jar folders are.
+            return entersAnotherDirectory(m_properties) ? platform::absolutePath(jvm->getJavaHomePath())
+                                                        : jvm->getJavaHomePath();
         }
         if (name.starts_with(vocab::kVarEnvPrefix)) {
             return platform::getEnvironmentVariable(name.substr(vocab::kVarEnvPrefix.size()));

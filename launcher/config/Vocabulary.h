@@ -44,6 +44,16 @@ inline constexpr std::wstring_view kKeyServiceDisplayName = L"movra.service.disp
 inline constexpr std::wstring_view kKeyServiceDescription = L"movra.service.description";
 inline constexpr std::wstring_view kKeyServiceOptionInstall = L"movra.service.option.install";
 inline constexpr std::wstring_view kKeyServiceOptionUninstall = L"movra.service.option.uninstall";
+inline constexpr std::wstring_view kKeyServiceStopTimeout = L"movra.service.stop.timeout";
+inline constexpr std::wstring_view kKeyServiceStart = L"movra.service.start";
+inline constexpr std::wstring_view kKeyServiceAccount = L"movra.service.account";
+inline constexpr std::wstring_view kKeyServiceDependencies = L"movra.service.dependencies";
+inline constexpr std::wstring_view kKeyServiceRestartDelay = L"movra.service.restart.delay";
+inline constexpr std::wstring_view kKeyServiceRestartReset = L"movra.service.restart.reset";
+inline constexpr std::wstring_view kKeyServiceRestartOnErrorExit = L"movra.service.restart.on.error.exit";
+inline constexpr std::wstring_view kKeyLogFile = L"movra.log.file";
+inline constexpr std::wstring_view kKeyLogFileSize = L"movra.log.file.size";
+inline constexpr std::wstring_view kKeyLogFileCount = L"movra.log.file.count";
 inline constexpr std::wstring_view kKeyClassData = L"movra.java.class.data";
 inline constexpr std::wstring_view kKeyClassDataDir = L"movra.java.class.data.dir";
 inline constexpr std::wstring_view kKeySingleInstance = L"movra.single.instance";
@@ -51,6 +61,14 @@ inline constexpr std::wstring_view kKeySingleInstance = L"movra.single.instance"
 // Words of "movra.java.class.data": "auto" keeps a class-data archive for the program; anything else, like
 // "no", keeps none.
 inline constexpr std::wstring_view kClassDataAuto = L"auto";
+
+// Words of "movra.service.start" and "movra.service.account" (the account words compared ignoring case).
+inline constexpr std::wstring_view kServiceStartDemand = L"demand";
+inline constexpr std::wstring_view kServiceStartAuto = L"auto";
+inline constexpr std::wstring_view kServiceStartDelayedAuto = L"delayed-auto";
+inline constexpr std::wstring_view kServiceAccountLocalSystem = L"LocalSystem";
+inline constexpr std::wstring_view kServiceAccountLocalService = L"LocalService";
+inline constexpr std::wstring_view kServiceAccountNetworkService = L"NetworkService";
 
 // Bundle words of "movra.java.bundle", as the settings hold them ("jre" and "sdk" are widened to the
 // requirements when the key is applied).

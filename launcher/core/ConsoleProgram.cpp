@@ -12,13 +12,24 @@
 #include "platform/Service.h"
 #include "start/JVMLauncher.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // The event log source of a failure in service mode: the name the service manager started the service by.
 std::wstring g_serviceName;
 
+// Each line of the text (the download address follows the failure on a line of its own) ends as the
+// console's lines do.
 void writeFailureToConsole(const std::wstring& text, const std::wstring&, unsigned) {
-    platform::writeConsoleLine(platform::StandardStream::error, text);
+    std::size_t start = 0;
+    for (std::size_t end = text.find(L'\n'); end != std::wstring::npos; end = text.find(L'\n', start)) {
+        platform::writeConsoleLine(platform::StandardStream::error, text.substr(start, end - start));
+        start = end + 1;
+    }
+    platform::writeConsoleLine(platform::StandardStream::error, text.substr(start));
 }
 
 void writeFailureToServiceLogs(const std::wstring& text, const std::wstring&, unsigned) {
@@ -64,14 +75,60 @@ std::vector<std::wstring> argumentsAfterOption(const Properties& properties) {
     return {arguments.begin() + 1, arguments.begin() + static_cast<std::ptrdiff_t>(count)};
 }
 
+// The arguments as a command line writes them after the program.
+std::wstring joinArguments(const std::vector<std::wstring>& arguments) {
+    std::wstring text;
+    for (const std::wstring& argument : arguments) {
+        text += (text.empty() ? L"" : L" ") + quoteCommandLineItem(argument);
+    }
+    return text;
+}
+
+// The manager expands environment references in the command line; arguments that hold one are kept beside
+// the service as written, and the service reads them back.
+bool holdsEnvironmentReference(const std::vector<std::wstring>& arguments) {
+    return std::any_of(arguments.begin(), arguments.end(), [](const std::wstring& argument) {
+        return argument.find(L'%') != std::wstring::npos;
+    });
+}
+
+// The recovery the restart keys ask for; none without a restart delay.
+std::optional<platform::ServiceRecovery> recoveryOf(const ServiceSettings& settings) {
+    if (!settings.restartDelaySeconds) {
+        return std::nullopt;
+    }
+    return platform::ServiceRecovery{.restartDelaySeconds = *settings.restartDelaySeconds,
+                                     .resetSeconds = settings.restartResetSeconds,
+                                     .onErrorExit = settings.restartOnErrorExit};
+}
+
+// What the install line says of the start, by start type.
+const wchar_t* startedAs(platform::ServiceStart start) {
+    switch (start) {
+    case platform::ServiceStart::automatic:
+        return coremsg::kServiceStartedAutomaticallyAs;
+    case platform::ServiceStart::delayedAutomatic:
+        return coremsg::kServiceStartedDelayedAs;
+    case platform::ServiceStart::demand:
+        break;
+    }
+    return coremsg::kServiceStartedOnDemandAs;
+}
+
 void installService(const Properties& properties) {
     const std::wstring& name = properties.getServiceName();
+    const std::vector<std::wstring> arguments = argumentsAfterOption(properties);
+    const ServiceSettings& settings = properties.getServiceSettings();
     const platform::ServiceRegistration registration{
         .name = name,
         .displayName = properties.getServiceDisplayName(),
         .description = properties.getServiceDescription(),
-        .commandLine =
-            buildServiceCommandLine(platform::getModuleFileName(), argumentsAfterOption(properties)),
+        .commandLine = buildServiceCommandLine(platform::getModuleFileName(), arguments),
+        .keptArguments = holdsEnvironmentReference(arguments) ? joinArguments(arguments) : L"",
+        .start = settings.start,
+        .account = settings.account,
+        .dependencies = settings.dependencies,
+        .recovery = recoveryOf(settings),
     };
     if (const platform::ServiceRefusal refusal = platform::installService(registration)) {
         fail(coremsg::kServiceInstallRefused + name + L": " + *refusal);
@@ -79,7 +136,7 @@ void installService(const Properties& properties) {
     const std::wstring shownName =
         registration.displayName.empty() ? name : name + L" (" + registration.displayName + L")";
     platform::writeConsoleLine(platform::StandardStream::output, coremsg::kServiceInstalled + shownName +
-                                                                     coremsg::kServiceStartedOnDemandAs +
+                                                                     startedAs(registration.start) +
                                                                      registration.commandLine);
 }
 
@@ -105,46 +162,70 @@ bool launchAsService(Properties&) {
     return true;
 }
 
+// The program's path, then the arguments registered for the service: those kept as written when there are
+// any, else the command line's.
+std::vector<std::wstring> registeredArguments(const std::vector<std::wstring>& arguments,
+                                              const std::wstring& name) {
+    const std::optional<std::wstring> kept = platform::readKeptServiceArguments(name);
+    if (!kept || arguments.empty()) {
+        return arguments;
+    }
+    // A placeholder program item, since the first item of a command line is read by its own rules.
+    std::vector<std::wstring> items = platform::splitCommandLine(L"program " + *kept);
+    items.front() = arguments.front();
+    return items;
+}
+
 int runService(const std::vector<std::wstring>& arguments, const std::wstring& name,
                const std::vector<std::wstring>& startArguments) {
     g_serviceName = name;
     setReportOutput({&writeFailureToServiceLogs, &stopServiceAndExit});
     JVMLauncher::s_mainEnteredHook = &platform::reportServiceRunning;
-    std::vector<std::wstring> serviceArguments = arguments;
+    // System.exit ends the process from the VM: the service is reported stopped with its code first.
+    JVMLauncher::s_vmExitHook = &platform::reportServiceStopped;
+    std::vector<std::wstring> serviceArguments = registeredArguments(arguments, name);
     serviceArguments.insert(serviceArguments.end(), startArguments.begin(), startArguments.end());
     return runLauncher(serviceArguments, &launchAsService);
 }
 
-// A stop or shutdown request asks the Java program to end, as a console control event does.
+// A stop or shutdown request asks the Java program to end, as a console control event does; when main has
+// not ended once the stop timeout has passed, the VM is ended as System.exit(0) ends it, and its exit hook
+// reports the service stopped.
 void requestServiceStop() {
-    if (JVMLauncher::s_currentLauncher != nullptr) {
-        JVMLauncher::s_currentLauncher->requestJavaExit();
+    JVMLauncher* launcher = JVMLauncher::s_currentLauncher;
+    const Properties* settings = getSettingsInUse();
+    if (launcher == nullptr || settings == nullptr) {
+        return;
     }
+    const std::uint32_t timeout = settings->getServiceSettings().stopTimeoutSeconds;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    std::thread([launcher] { launcher->requestJavaExit(); }).detach();
+    if (timeout == 0) {
+        return;
+    }
+    std::this_thread::sleep_until(deadline);
+    launcher->exitJava(0);
 }
 
 } // namespace
 
 std::wstring buildServiceCommandLine(const std::wstring& program,
                                      const std::vector<std::wstring>& arguments) {
-    std::wstring commandLine = L"\"" + program + L"\"";
-    for (const std::wstring& argument : arguments) {
-        commandLine += L" " + quoteCommandLineItem(argument);
-    }
-    return commandLine;
+    const std::wstring joined = joinArguments(arguments);
+    return L"\"" + program + L"\"" + (joined.empty() ? L"" : L" " + joined);
 }
 
 bool handleConsoleService(Properties& properties) {
-    const std::wstring first =
-        properties.getNumCommandLineArguments() > 0 ? properties.getCommandLineArguments().front() : L"";
+    if (!properties.isServiceRequest()) {
+        return true;
+    }
+    const std::wstring& first = properties.getCommandLineArguments().front();
     if (isOption(first, properties.getServiceOptionInstall())) {
         installService(properties);
         return false;
     }
-    if (isOption(first, properties.getServiceOptionUninstall())) {
-        uninstallService(properties);
-        return false;
-    }
-    return true;
+    uninstallService(properties);
+    return false;
 }
 
 int runConsoleProgram(const std::vector<std::wstring>& arguments) {
@@ -163,5 +244,6 @@ int runConsoleProgram(const std::vector<std::wstring>& arguments) {
         }
     }
     setReportOutput({&writeFailureToConsole, &platform::exitProcess});
+    keepOutputOnConsole();
     return runLauncher(arguments, &handleConsoleService);
 }

@@ -16,6 +16,8 @@ inline constexpr const wchar_t* kServiceRefused =
 // The console program's service requests; each is followed by the service's name, then what the code adds.
 inline constexpr const wchar_t* kServiceInstalled = L"Registered the service ";
 inline constexpr const wchar_t* kServiceStartedOnDemandAs = L", started on demand as: ";
+inline constexpr const wchar_t* kServiceStartedAutomaticallyAs = L", started with Windows as: ";
+inline constexpr const wchar_t* kServiceStartedDelayedAs = L", started with Windows (delayed) as: ";
 inline constexpr const wchar_t* kServiceInstallRefused = L"Cannot register the service ";
 inline constexpr const wchar_t* kServiceRemoved = L"Removed the service ";
 inline constexpr const wchar_t* kServiceStoppedAndRemoved = L"Stopped and removed the service ";
@@ -23,6 +25,9 @@ inline constexpr const wchar_t* kServiceStillStopping = L"Asked the service ";
 inline constexpr const wchar_t* kServiceStillStoppingEnd =
     L" to stop and removed it; it is still stopping and is gone once it has stopped.";
 inline constexpr const wchar_t* kServiceRemoveRefused = L"Cannot remove the service ";
+
+// The log that keeps the program's output cannot be used: followed by its path, ": " and the reason.
+inline constexpr const wchar_t* kLogFileRefused = L"Cannot write the log file ";
 
 // The debug trace line of a failure in service mode, followed by the text the event log got.
 inline constexpr const wchar_t* kTraceServiceFailure = L"The service failed: ";

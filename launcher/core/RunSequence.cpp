@@ -7,6 +7,7 @@
 #include "core/ErrorReporting.h"
 #include "core/Messages.h"
 #include "platform/FileSystem.h"
+#include "platform/LogOutput.h"
 #include "platform/Process.h"
 #include "start/JVMLauncher.h"
 
@@ -16,6 +17,18 @@ namespace {
 std::wstring g_callerDir;
 
 const Properties* g_settingsInUse = nullptr;
+
+bool g_outputToLog = true;
+
+void startConfiguredLog(const Properties& properties) {
+    const platform::LogFileSettings& log = properties.getLogFile();
+    if (!g_outputToLog || log.path.empty()) {
+        return;
+    }
+    if (const std::optional<std::wstring> refusal = platform::startLogOutput(log)) {
+        fail(coremsg::kLogFileRefused + log.path + L": " + *refusal);
+    }
+}
 
 } // namespace
 
@@ -57,6 +70,7 @@ void launchJava(Properties& properties, ServiceHandler handleService) {
         if (!properties.getServiceName().empty() && !handleService(properties)) {
             return;
         }
+        startConfiguredLog(properties);
         JVMLauncher launcher(properties);
         launcher.launch();
     });
@@ -76,4 +90,8 @@ int runLauncher(const std::vector<std::wstring>& arguments, ServiceHandler handl
 
 const Properties* getSettingsInUse() {
     return g_settingsInUse;
+}
+
+void keepOutputOnConsole() {
+    g_outputToLog = false;
 }

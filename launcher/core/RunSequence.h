@@ -26,8 +26,12 @@ int runLauncher(const std::vector<std::wstring>& arguments, ServiceHandler handl
 std::unique_ptr<Properties> initProperties(const std::vector<std::wstring>& arguments);
 
 // Hands a configured service to handleService, then launches the Java program on the settings unless the
-// handler has done the work.
+// handler has done the work; the output goes to the configured log file from then on.
 void launchJava(Properties& properties, ServiceHandler handleService = &refuseService);
+
+// Keeps the program's output where it goes even when the configuration names a log file (the console program
+// run by hand, whose console shows it).
+void keepOutputOnConsole();
 
 // The settings being loaded or launched, for a failure report that needs them (the service's debug trace);
 // null before the run has made them.

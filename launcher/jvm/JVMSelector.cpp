@@ -99,7 +99,15 @@ std::wstring_view bundleOf(const InstalledJavaHome& home) {
     return home.developmentKit ? vocab::kBundleSdk : vocab::kBundleJre;
 }
 
-// The added sources, each a small step that appends what it finds.
+// The version of a home that an added source names: its release file's when it has one, since vendors name
+// their keys by installer version (8.0.392.8 for the Java 1.8.0_392), else the name the source gives.
+std::wstring versionOfHome(const std::wstring& home, const std::wstring& named) {
+    const std::optional<InstalledJavaHome> described = describeJavaHome(home);
+    return described ? described->version : named;
+}
+
+// The added sources, each a small step that appends what it finds. The machine's JavaSoft keys keep the
+// versions their subkeys name; the current user's take the release file's, as every added source does.
 void javaSoftCandidates(const WindowsRegistry& registry, RegistryRoot root, std::vector<JVM>& jvms) {
     for (const JavaSoftLocation& location : kJavaSoftLocations) {
         const std::size_t first = jvms.size();
@@ -107,6 +115,9 @@ void javaSoftCandidates(const WindowsRegistry& registry, RegistryRoot root, std:
                              location.layout, root);
         for (std::size_t i = first; i < jvms.size(); ++i) {
             jvms[i].setSource(sourceName(root, location.keyPath));
+            if (root != RegistryRoot::localMachine) {
+                jvms[i].setVersion(versionOfHome(jvms[i].getJavaHomePath(), jvms[i].getVersion()));
+            }
         }
     }
 }
@@ -118,7 +129,8 @@ void vendorCandidates(const WindowsRegistry& registry, RegistryRoot root, std::v
                  root, std::wstring(location.keyPath), location.homeSubkey, location.homeValue)) {
             const std::wstring home = withoutFinalSeparators(registered.javaHome);
             if (!location.javaBundle.empty()) {
-                jvms.push_back(addedCandidate(source, home, registered.subkeyName, location.javaBundle));
+                jvms.push_back(addedCandidate(source, home, versionOfHome(home, registered.subkeyName),
+                                              location.javaBundle));
             } else if (const std::optional<InstalledJavaHome> described = describeJavaHome(home)) {
                 jvms.push_back(addedCandidate(source, home, described->version, bundleOf(*described)));
             }
@@ -210,13 +222,14 @@ const JVM* keepForProcess(JVM jvm) {
     return &chosen->back();
 }
 
-// Appends to jvms each added candidate whose VM library no candidate of another source holds yet; returns
-// the trace lines of those left out.
+// Appends to jvms each added candidate whose VM library no acceptable candidate of another source holds yet
+// (a twin refused by the limits leaves the candidate its own chance); returns the trace lines of those left
+// out. The candidates' versions are determined.
 std::vector<std::wstring> appendNewVms(std::vector<JVM>& jvms, std::vector<JVM> added) {
     std::vector<std::wstring> duplicates;
     for (JVM& jvm : added) {
         const auto earlier = std::find_if(jvms.begin(), jvms.end(), [&](const JVM& other) {
-            return other.getSource() != jvm.getSource() &&
+            return other.isAcceptable() && other.getSource() != jvm.getSource() &&
                    vmIdentity(other.getJvmPath()) == vmIdentity(jvm.getJvmPath());
         });
         if (earlier == jvms.end()) {
@@ -296,8 +309,9 @@ JVM JVMSelector::getBestRegisteredJvm() const {
     std::vector<JVM> added;
     locateAddedJvms(added);
     separateClientServerJvms(added, &missingVm);
-    const std::vector<std::wstring> duplicates = appendNewVms(jvms, std::move(added));
     determineVersions(jvms);
+    determineVersions(added);
+    const std::vector<std::wstring> duplicates = appendNewVms(jvms, std::move(added));
     std::vector<std::wstring> trace;
     for (const JVM& jvm : jvms) {
         trace.push_back(

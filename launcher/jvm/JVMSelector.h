@@ -17,9 +17,10 @@ class Properties;
 //
 // Installed Java comes from the machine's JavaSoft keys first (the list the choice is made from when nothing
 // else is installed), then from the sources added after them: other vendors' keys, every key under
-// HKEY_CURRENT_USER, and the folders of platform::installedJavaFolders. A VM library that an added source
-// finds again is one candidate. How the choice was made is traced after the launch's own trace lines, and on
-// a failed choice before the failure is shown.
+// HKEY_CURRENT_USER, and the folders of platform::installedJavaFolders. An added source takes a home's
+// version from its release file when it has one. A VM library that an added source finds again is one
+// candidate, unless the earlier one is refused by the version limits. How the choice was made is traced after
+// the launch's own trace lines, and on a failed choice before the failure is shown.
 class JVMSelector {
 public:
     // On the system's registry and folders.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,21 +11,44 @@
 // requests are refused and the process is never a service.
 namespace platform {
 
+// When the manager starts a service.
+enum class ServiceStart { demand, automatic, delayedAutomatic };
+
+// The account a service runs as.
+enum class ServiceAccount { localSystem, localService, networkService };
+
+// What the manager does when the service fails: restart it after the delay, each time; the count of
+// failures starts again after resetSeconds without one. onErrorExit counts a stop with an error code as a
+// failure too.
+struct ServiceRecovery {
+    std::uint32_t restartDelaySeconds = 0;
+    std::uint32_t resetSeconds = 0;
+    bool onErrorExit = false;
+};
+
 // What registering a service asks the manager for.
 struct ServiceRegistration {
     std::wstring name;
     std::wstring displayName; // the name is shown when empty
     std::wstring description; // none when empty
     std::wstring commandLine; // the program's quoted path and the arguments it is started with
+    // When not empty: the arguments as the command line writes them, kept beside the service because the
+    // manager expands the environment references (%NAME%) of the command line before the program sees it.
+    std::wstring keptArguments;
+    ServiceStart start = ServiceStart::demand;
+    ServiceAccount account = ServiceAccount::localSystem;
+    std::vector<std::wstring> dependencies;  // the services started first
+    std::optional<ServiceRecovery> recovery; // none: the manager's default, no action
 };
 
 // The system's reason when a request to the service manager was refused; nothing when it succeeded.
 using ServiceRefusal = std::optional<std::wstring>;
 
-// Registers a service of its own process, started on demand, and this program as the message file of the
-// event source named like the service. Windows: OpenSCManagerW, CreateServiceW, ChangeServiceConfig2W for the
-// description, the source's key under HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application.
-// Linux: refused.
+// Registers a service of its own process as the registration asks, and this program as the message file of
+// the event source named like the service. Windows: OpenSCManagerW, CreateServiceW, ChangeServiceConfig2W for
+// the description, the delayed start and the failure actions, the source's key under
+// HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application, the kept arguments as the value Arguments of
+// the service's Parameters key. Linux: refused.
 ServiceRefusal installService(const ServiceRegistration& registration);
 
 // What removing a service did.
@@ -39,6 +63,10 @@ struct ServiceRemoval {
 // Linux: refused.
 ServiceRemoval uninstallService(const std::wstring& name);
 
+// The arguments kept beside the service name (ServiceRegistration::keptArguments); nothing when none were
+// kept. Linux: nothing.
+std::optional<std::wstring> readKeptServiceArguments(const std::wstring& name);
+
 // True when the service manager started this process. Windows: its parent process is services.exe (asking the
 // manager itself, StartServiceCtrlDispatcherW, takes seconds to fail under Wine for an ordinary start).
 // Linux: false.
@@ -46,7 +74,8 @@ bool isStartedByServiceManager();
 
 // What the service runs. run is called on the service's own thread with the service's name and the arguments
 // its start was given, and returns the exit code reported when it stops; requestStop is called once, on a
-// thread of its own, after a stop or shutdown request that came while the service was running.
+// thread of its own, after a stop or shutdown request that came while the service was running (the stop
+// checkpoints go on beside it, whether it returns or not).
 struct ServiceProgram {
     std::function<int(const std::wstring& name, const std::vector<std::wstring>& startArguments)> run;
     std::function<void()> requestStop;

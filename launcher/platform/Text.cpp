@@ -194,7 +194,46 @@ std::u16string toUtf16(std::wstring_view text) {
     return out;
 }
 
+namespace {
+
+constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
+
+// UTF-16 in the given byte order; a lone surrogate, and an odd last byte, become U+FFFD.
+std::wstring decodeUtf16(std::string_view bytes, bool bigEndian) {
+    std::wstring out;
+    out.reserve(bytes.size() / 2);
+    const auto unit = [&](std::size_t i) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<char32_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    };
+    const std::size_t units = bytes.size() / 2;
+    for (std::size_t i = 0; i < units; ++i) {
+        char32_t c = unit(2 * i);
+        if (isHighSurrogate(c) && i + 1 < units && isLowSurrogate(unit(2 * i + 2))) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(2 * i + 2) - 0xDC00);
+            ++i;
+        } else if (isSurrogate(c)) {
+            c = 0xFFFD;
+        }
+        appendCodePoint(out, c);
+    }
+    if (bytes.size() % 2 != 0) {
+        appendCodePoint(out, 0xFFFD);
+    }
+    return out;
+}
+
+} // namespace
+
 std::wstring decodeConfigurationText(std::string_view bytes) {
+    if (bytes.starts_with(kUtf16LittleEndianMark)) {
+        return decodeUtf16(bytes.substr(kUtf16LittleEndianMark.size()), false);
+    }
+    if (bytes.starts_with(kUtf16BigEndianMark)) {
+        return decodeUtf16(bytes.substr(kUtf16BigEndianMark.size()), true);
+    }
     if (bytes.starts_with(kUtf8ByteOrderMark)) {
         return decodeUtf8(bytes.substr(kUtf8ByteOrderMark.size()));
     }

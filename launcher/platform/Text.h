@@ -26,8 +26,10 @@ std::string toModifiedUtf8(std::wstring_view text);
 // above U+FFFF as surrogate pairs).
 std::u16string toUtf16(std::wstring_view text);
 
-// The text of the configuration file: after a leading UTF-8 byte-order mark (skipped), UTF-8; without the
-// mark, UTF-8 when all of it is valid UTF-8, otherwise the system's own encoding (decodeSystemText).
+// The text of the configuration file: after a leading UTF-16 byte-order mark (FF FE little-endian, FE FF
+// big-endian, as Windows PowerShell writes by default), UTF-16; after a leading UTF-8 byte-order mark
+// (skipped), UTF-8; without a mark, UTF-8 when all of it is valid UTF-8, otherwise the system's own encoding
+// (decodeSystemText).
 std::wstring decodeConfigurationText(std::string_view bytes);
 
 // Differs by system.

@@ -7,6 +7,7 @@
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/Library.h"
+#include "platform/LogOutput.h"
 #include "platform/Text.h"
 #include "platform/Window.h"
 #include "start/ClassData.h"
@@ -15,12 +16,15 @@
 #include "start/StartMessages.h"
 #include "start/WorkingDirectoryPaths.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 JVMLauncher* JVMLauncher::s_currentLauncher = nullptr;
 void (*JVMLauncher::s_mainEnteredHook)() = nullptr;
+void (*JVMLauncher::s_vmExitHook)(int) = nullptr;
 
 namespace {
 
@@ -28,6 +32,28 @@ using CreateJavaVm = jint(JNICALL*)(JavaVM** vm, void** env, void* arguments);
 using SplashInit = void (*)();
 using SplashLoadFile = int (*)(const char* fileName);
 using SplashSetFileJarName = void (*)(const char* fileName, const char* jarName);
+
+// System.exit(int), which a stop that outlasts its timeout calls.
+constexpr const char* kSystemClass = "java/lang/System";
+constexpr const char* kExitMethod = "exit";
+constexpr const char* kExitSignature = "(I)V";
+
+// The VM's own messages while the output is kept in a log: its C runtime may have set up its streams before
+// the log began, so they are written to the process's standard error as it is now.
+jint JNICALL logVmMessage(FILE*, const char* format, va_list arguments) {
+    va_list sizing;
+    va_copy(sizing, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, sizing);
+    va_end(sizing);
+    if (length <= 0) {
+        return length;
+    }
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    text.pop_back();
+    platform::writeStandardError(text);
+    return length;
+}
 
 bool exceptionPending(JNIEnv* env) {
     return env->ExceptionOccurred() != nullptr;
@@ -199,8 +225,11 @@ void JVMLauncher::launchGuarded() {
     addClassDataOptions(m_properties, m_classData);
     JavaVMInitArgs initArgs{};
     setupInitArgs(m_properties, initArgs);
-    if (!m_classData.recording.empty()) {
-        addExitHook(initArgs, classDataExitHook);
+    if (!m_classData.recording.empty() || s_vmExitHook != nullptr || platform::isLogOutputOn()) {
+        addExitHook(initArgs, vmExitHook);
+    }
+    if (platform::isLogOutputOn()) {
+        addVfprintfHook(initArgs, logVmMessage);
     }
 
     reportStartClock(vmLibraryLoad);
@@ -263,9 +292,14 @@ void JVMLauncher::finishClassDataOnce() {
     }
 }
 
-void JNICALL JVMLauncher::classDataExitHook(jint /*code*/) {
+void JNICALL JVMLauncher::vmExitHook(jint code) {
     if (s_currentLauncher != nullptr) {
         s_currentLauncher->finishClassDataOnce();
+    }
+    // The VM's C runtime ends the process without this program's exit handlers.
+    platform::finishLogOutput();
+    if (s_vmExitHook != nullptr) {
+        s_vmExitHook(code);
     }
 }
 
@@ -299,6 +333,26 @@ void JVMLauncher::requestJavaExit() {
         if (initiateExit != nullptr) {
             env->CallStaticVoidMethod(mainClass, initiateExit, static_cast<jint>(0));
         }
+    }
+    if (exceptionPending(env)) {
+        env->ExceptionDescribe();
+    }
+    m_javaVM->DetachCurrentThread();
+}
+
+void JVMLauncher::exitJava(int code) {
+    // An exit request that is stuck in initiateExit holds the lock; the VM is not destroyed meanwhile, so the
+    // exit goes ahead without it.
+    const std::unique_lock running(m_exitRequestMutex, std::try_to_lock);
+    JNIEnv* env = nullptr;
+    if (m_javaVM == nullptr || m_javaVM->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) < 0) {
+        return;
+    }
+    const jclass system = env->FindClass(kSystemClass);
+    const jmethodID exit =
+        system == nullptr ? nullptr : env->GetStaticMethodID(system, kExitMethod, kExitSignature);
+    if (exit != nullptr) {
+        env->CallStaticVoidMethod(system, exit, static_cast<jint>(code));
     }
     if (exceptionPending(env)) {
         env->ExceptionDescribe();

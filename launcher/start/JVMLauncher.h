@@ -34,17 +34,26 @@ public:
     // The most recently constructed launcher; the console control handler reaches the VM through it.
     static JVMLauncher* s_currentLauncher;
 
+    // Ends the VM as System.exit(code) does (shutdown hooks run, then the VM's exit hook); returns only when
+    // there is no VM to end. Runs on a thread of its own.
+    void exitJava(int code);
+
     // Called on the launching thread right before main is called, when set; service mode reports the service
     // running from it.
     static void (*s_mainEnteredHook)();
+
+    // Called with the code when the program ends the VM itself (System.exit), after the class data is
+    // finished; the process then ends. When set, the VM is always given its exit hook.
+    static void (*s_vmExitHook)(int code);
 
 private:
     void launchGuarded();
 
     // Finishes the class data of this run, once, whichever way the VM ends.
     void finishClassDataOnce();
-    // The VM's exit hook while the run records class data: the program ended the VM itself and never returns.
-    static void JNICALL classDataExitHook(jint code);
+    // The VM's exit hook while the run records class data or s_vmExitHook is set: the program ended the VM
+    // itself and never returns.
+    static void JNICALL vmExitHook(jint code);
 
     Properties& m_properties;
     JavaVM* m_javaVM = nullptr;

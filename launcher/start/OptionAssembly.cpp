@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::wstring_view kLibraryPathOption = L"-Djava.library.path";
 constexpr std::string_view kExitHookOption = "exit";
+constexpr std::string_view kVfprintfHookOption = "vfprintf";
 
 // What the VM is handed lives until the process ends; a failure after the VM exists ends the process without
 // destroying it. The store itself is never destroyed, so no exit-time clean-up can pull it from under the VM.
@@ -72,13 +73,24 @@ std::wstring pathOptionOfItsOwn(std::wstring_view option, const std::wstring& li
 
 } // namespace
 
-void addExitHook(JavaVMInitArgs& arguments, VmExitHook hook) {
+namespace {
+
+void addHookOption(JavaVMInitArgs& arguments, std::string_view name, void* hook) {
     auto& options = processLifetimeStore().optionArrays.emplace_back(arguments.options,
                                                                      arguments.options + arguments.nOptions);
-    options.push_back(
-        JavaVMOption{keepForProcessLifetime(std::string(kExitHookOption)), reinterpret_cast<void*>(hook)});
+    options.push_back(JavaVMOption{keepForProcessLifetime(std::string(name)), hook});
     arguments.nOptions = static_cast<jint>(options.size());
     arguments.options = options.data();
+}
+
+} // namespace
+
+void addExitHook(JavaVMInitArgs& arguments, VmExitHook hook) {
+    addHookOption(arguments, kExitHookOption, reinterpret_cast<void*>(hook));
+}
+
+void addVfprintfHook(JavaVMInitArgs& arguments, VmVfprintfHook hook) {
+    addHookOption(arguments, kVfprintfHookOption, reinterpret_cast<void*>(hook));
 }
 
 char* keepForProcessLifetime(const std::string& bytes) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <jni.h>
 #include <string>
 #include <string_view>
@@ -34,6 +36,13 @@ using VmExitHook = void(JNICALL*)(jint code);
 
 // Adds the exit hook to the options that setupInitArgs filled (the JNI option "exit", after every other).
 void addExitHook(JavaVMInitArgs& arguments, VmExitHook hook);
+
+// The VM writes its own messages through a vfprintf hook, when given one, in place of its C runtime's
+// streams.
+using VmVfprintfHook = jint(JNICALL*)(FILE* stream, const char* format, va_list arguments);
+
+// Adds the vfprintf hook to the options (the JNI option "vfprintf", after every other).
+void addVfprintfHook(JavaVMInitArgs& arguments, VmVfprintfHook hook);
 
 // A copy of bytes that stays allocated until the process ends, for the VM to keep.
 char* keepForProcessLifetime(const std::string& bytes);

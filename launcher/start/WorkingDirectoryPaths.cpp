@@ -39,6 +39,7 @@ void makeConfiguredPathsAbsolute(Properties& properties) {
     properties.setLibraryPath(withAbsoluteElements(properties.getLibraryPath()));
     properties.setCustomJvmPath(absoluteUnlessEmpty(properties.getCustomJvmPath()));
     properties.setCustomJavaHomePath(absoluteUnlessEmpty(properties.getCustomJavaHomePath()));
+    properties.setSplashFile(absoluteUnlessEmpty(properties.getSplashFile()));
 }
 
 JVM withAbsolutePaths(const JVM& jvm) {

@@ -24,6 +24,10 @@ ServiceRemoval uninstallService(const std::wstring&) {
     return removal;
 }
 
+std::optional<std::wstring> readKeptServiceArguments(const std::wstring&) {
+    return std::nullopt;
+}
+
 bool isStartedByServiceManager() {
     return false;
 }

@@ -6,10 +6,12 @@
 #include <windows.h>
 // clang-format on
 
+#include <algorithm>
 #include <cwctype>
 #include <mutex>
 #include <thread>
 #include <tlhelp32.h>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -24,6 +26,11 @@ constexpr DWORD kUninstallStopWaitMs = 30000;
 constexpr DWORD kServiceFailureEventId = 0xC0000001;
 // Where the Application log finds an event source's message file.
 constexpr const wchar_t* kEventSourcesKey = L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
+// Where a service keeps what the program reads back: the key below the service's own, and its value of the
+// arguments.
+constexpr const wchar_t* kServicesKey = L"SYSTEM\\CurrentControlSet\\Services\\";
+constexpr const wchar_t* kParametersSubkey = L"\\Parameters";
+constexpr const wchar_t* kArgumentsValue = L"Arguments";
 
 // The system's text for an error code, without its line end.
 std::wstring systemReason(DWORD error) {
@@ -128,9 +135,10 @@ private:
 ServiceState g_state;
 const ServiceProgram* g_program = nullptr;
 
-// Asks the program to stop, then keeps the manager informed until the service has stopped.
+// Asks the program to stop, then keeps the manager informed until the service has stopped; a request that
+// does not return holds up no checkpoint.
 void stopService() {
-    g_program->requestStop();
+    std::thread(g_program->requestStop).detach();
     while (g_state.stopCheckpoint()) {
         Sleep(kStopCheckpointMs);
     }
@@ -217,6 +225,141 @@ ServiceRefusal registerEventSource(const std::wstring& name) {
     return std::nullopt;
 }
 
+std::wstring parametersKey(const std::wstring& name) {
+    return kServicesKey + name + kParametersSubkey;
+}
+
+ServiceRefusal keepArguments(const std::wstring& name, const std::wstring& arguments) {
+    HKEY key = nullptr;
+    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, parametersKey(name).c_str(), 0, nullptr, 0,
+                                     KEY_SET_VALUE, nullptr, &key, nullptr);
+    if (status == ERROR_SUCCESS) {
+        status =
+            RegSetValueExW(key, kArgumentsValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(arguments.c_str()),
+                           static_cast<DWORD>((arguments.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+    if (status != ERROR_SUCCESS) {
+        return systemReason(static_cast<DWORD>(status));
+    }
+    return std::nullopt;
+}
+
+// The account names the manager knows; LocalSystem is the default it takes for none.
+const wchar_t* accountName(ServiceAccount account) {
+    switch (account) {
+    case ServiceAccount::localService:
+        return L"NT AUTHORITY\\LocalService";
+    case ServiceAccount::networkService:
+        return L"NT AUTHORITY\\NetworkService";
+    case ServiceAccount::localSystem:
+        break;
+    }
+    return nullptr;
+}
+
+// The names, each ended by a null character, and the list by another; none for an empty list.
+std::wstring doubleNullList(const std::vector<std::wstring>& names) {
+    std::wstring list;
+    for (const std::wstring& name : names) {
+        list += name;
+        list.push_back(L'\0');
+    }
+    return list.empty() ? list : list + L'\0';
+}
+
+// Writes one value of the service's own key.
+ServiceRefusal setServiceValue(const std::wstring& name, const wchar_t* value, DWORD type, const void* data,
+                               DWORD size) {
+    const LSTATUS status =
+        RegSetKeyValueW(HKEY_LOCAL_MACHINE, (kServicesKey + name).c_str(), value, type, data, size);
+    return status == ERROR_SUCCESS ? ServiceRefusal() : systemReason(static_cast<DWORD>(status));
+}
+
+// Sets one configuration through the manager. A manager that does not know the level (Wine's, for the delayed
+// start and the failure flag) is answered by writing the value where Windows' manager keeps the setting, the
+// service's own key, so that the registration is whole when it is read.
+ServiceRefusal changeConfig(SC_HANDLE service, const std::wstring& name, DWORD level, void* info,
+                            const wchar_t* value, DWORD registryValue) {
+    if (ChangeServiceConfig2W(service, level, info)) {
+        return std::nullopt;
+    }
+    if (GetLastError() != ERROR_INVALID_LEVEL) {
+        return lastErrorRefusal();
+    }
+    return setServiceValue(name, value, REG_DWORD, &registryValue, sizeof registryValue);
+}
+
+// True when the manager gives back failure actions for the service.
+bool keepsFailureActions(SC_HANDLE service) {
+    DWORD size = 0;
+    QueryServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, nullptr, 0, &size);
+    std::vector<BYTE> buffer(std::max<DWORD>(size, sizeof(SERVICE_FAILURE_ACTIONSW)));
+    auto* actions = reinterpret_cast<SERVICE_FAILURE_ACTIONSW*>(buffer.data());
+    return QueryServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, buffer.data(),
+                                static_cast<DWORD>(buffer.size()), &size) &&
+           actions->cActions > 0;
+}
+
+// The restart after the first, the second and every later failure, as the manager keeps it in the value
+// FailureActions: the reset period, two unset text fields, the count, a field that marks the actions present,
+// then each action's type and delay, every field 32 bits.
+std::vector<DWORD> failureActionsValue(DWORD resetSeconds, const SC_ACTION (&actions)[3]) {
+    std::vector<DWORD> value{resetSeconds, 0, 0, 3, 5 * sizeof(DWORD)};
+    for (const SC_ACTION& action : actions) {
+        value.push_back(static_cast<DWORD>(action.Type));
+        value.push_back(action.Delay);
+    }
+    return value;
+}
+
+// The configuration beyond what CreateServiceW takes: the description, the delayed start, the recovery.
+ServiceRefusal configureService(SC_HANDLE service, const ServiceRegistration& registration) {
+    std::wstring description = registration.description;
+    SERVICE_DESCRIPTIONW describe{description.data()};
+    if (!description.empty() && !ChangeServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, &describe)) {
+        return lastErrorRefusal();
+    }
+    SERVICE_DELAYED_AUTO_START_INFO delayed{TRUE};
+    if (registration.start == ServiceStart::delayedAutomatic) {
+        if (ServiceRefusal refusal =
+                changeConfig(service, registration.name, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &delayed,
+                             L"DelayedAutostart", 1)) {
+            return refusal;
+        }
+    }
+    if (!registration.recovery) {
+        return std::nullopt;
+    }
+    const DWORD delayMs = registration.recovery->restartDelaySeconds * 1000;
+    SC_ACTION actions[3];
+    for (SC_ACTION& action : actions) {
+        action = {SC_ACTION_RESTART, delayMs};
+    }
+    SERVICE_FAILURE_ACTIONSW failure{};
+    failure.dwResetPeriod = registration.recovery->resetSeconds;
+    failure.cActions = 3;
+    failure.lpsaActions = actions;
+    if (!ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, &failure)) {
+        return lastErrorRefusal();
+    }
+    // Wine's manager accepts the actions without keeping them.
+    if (!keepsFailureActions(service)) {
+        const std::vector<DWORD> value = failureActionsValue(failure.dwResetPeriod, actions);
+        if (ServiceRefusal refusal =
+                setServiceValue(registration.name, L"FailureActions", REG_BINARY, value.data(),
+                                static_cast<DWORD>(value.size() * sizeof(DWORD)))) {
+            return refusal;
+        }
+    }
+    SERVICE_FAILURE_ACTIONS_FLAG onErrorExit{TRUE};
+    if (registration.recovery->onErrorExit) {
+        return changeConfig(service, registration.name, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &onErrorExit,
+                            L"FailureActionsOnNonCrashFailures", 1);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ServiceRefusal installService(const ServiceRegistration& registration) {
@@ -224,25 +367,31 @@ ServiceRefusal installService(const ServiceRegistration& registration) {
     if (manager.handle == nullptr) {
         return lastErrorRefusal();
     }
+    const DWORD startType =
+        registration.start == ServiceStart::demand ? SERVICE_DEMAND_START : SERVICE_AUTO_START;
+    const std::wstring dependencies = doubleNullList(registration.dependencies);
+    // A restart needs the right to start the service; ask for it only when a recovery is configured.
+    const DWORD access =
+        SERVICE_CHANGE_CONFIG | DELETE | (registration.recovery ? SERVICE_START | SERVICE_QUERY_CONFIG : 0);
     const ServiceHandle service(CreateServiceW(
         manager.handle, registration.name.c_str(),
-        registration.displayName.empty() ? nullptr : registration.displayName.c_str(),
-        SERVICE_CHANGE_CONFIG | DELETE, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
-        registration.commandLine.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
+        registration.displayName.empty() ? nullptr : registration.displayName.c_str(), access,
+        SERVICE_WIN32_OWN_PROCESS, startType, SERVICE_ERROR_NORMAL, registration.commandLine.c_str(), nullptr,
+        nullptr, dependencies.empty() ? nullptr : dependencies.c_str(), accountName(registration.account),
+        nullptr));
     if (service.handle == nullptr) {
         return lastErrorRefusal();
     }
-    std::wstring description = registration.description;
-    SERVICE_DESCRIPTIONW config{description.data()};
-    ServiceRefusal refusal;
-    if (!description.empty() && !ChangeServiceConfig2W(service.handle, SERVICE_CONFIG_DESCRIPTION, &config)) {
-        refusal = lastErrorRefusal();
+    ServiceRefusal refusal = configureService(service.handle, registration);
+    if (!refusal && !registration.keptArguments.empty()) {
+        refusal = keepArguments(registration.name, registration.keptArguments);
     }
     if (!refusal) {
         refusal = registerEventSource(registration.name);
     }
     if (refusal) {
         // A service half registered is taken back, so that the next attempt starts clean.
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, parametersKey(registration.name).c_str());
         DeleteService(service.handle);
     }
     return refusal;
@@ -274,12 +423,30 @@ ServiceRemoval uninstallService(const std::wstring& name) {
         }
         removal.stillRunning = status.dwCurrentState != SERVICE_STOPPED;
     }
+    // The manager removes the service's key, which it can do only once the key has no subkey.
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, parametersKey(name).c_str());
     if (!DeleteService(service.handle)) {
         removal.refusal = lastErrorRefusal();
         return removal;
     }
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, (kEventSourcesKey + name).c_str());
     return removal;
+}
+
+std::optional<std::wstring> readKeptServiceArguments(const std::wstring& name) {
+    DWORD size = 0;
+    const std::wstring key = parametersKey(name);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), kArgumentsValue, RRF_RT_REG_SZ, nullptr, nullptr,
+                     &size) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    std::wstring text(size / sizeof(wchar_t), L'\0');
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), kArgumentsValue, RRF_RT_REG_SZ, nullptr, text.data(),
+                     &size) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    text.resize(wcsnlen(text.c_str(), text.size()));
+    return text;
 }
 
 bool isStartedByServiceManager() {

@@ -112,6 +112,14 @@ Latin1Text)
     run
     expect_report "Café failed. $refusal"
     ;;
+Utf16Text)
+    # A file saved as UTF-16LE with its byte-order mark (Windows PowerShell's default): its keys are read, and a
+    # letter outside the ANSI code page shows as written.
+    { printf '\377\376'; { printf 'movra.error.default.text=\xd0\x96 failed.\r\n'; refused_after_loading; } |
+        iconv -f UTF-8 -t UTF-16LE; } >"$lap"
+    run
+    expect_report "Ж failed. $refusal"
+    ;;
 LateVariableNamesTheChosenHome)
     # A Java home of ours with a server VM library in its place (never loaded: the service is refused first).
     if [ -n "$wine_run" ]; then vm_folder=$work/home/bin/server; else vm_folder=$work/home/lib/server; fi

@@ -299,9 +299,9 @@ INSTANTIATE_TEST_SUITE_P(
                 L"[x]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(KeyTable, HoldsThe37KeysOnceEach) {
+TEST(KeyTable, HoldsEachKeyOnce) {
     const auto keys = propertyKeys();
-    ASSERT_EQ(keys.size(), 37u);
+    ASSERT_EQ(keys.size(), 47u);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         EXPECT_TRUE(keys[i].name.starts_with(L"movra.")) << i;
         EXPECT_EQ(findPropertyKey(keys[i].name), &keys[i]) << i;

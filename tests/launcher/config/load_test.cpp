@@ -10,6 +10,7 @@
 #include "platform/Process.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -334,3 +335,119 @@ TEST_F(Load, LoadConfigurationReportsAMissingFile) {
 }
 
 } // namespace
+
+// Registering or removing the service needs its keys alone: no JVM is chosen (a missing Java cannot stop an
+// uninstall), and the lines that would need one are left. Any other run chooses one, a service's included.
+TEST_F(Load, AServiceRequestChoosesNoJvm) {
+    writeLap("movra.service.name=Tool\n"
+             "movra.service.option.install=-install\n"
+             "movra.service.option.uninstall=-uninstall\n"
+             "-Dlate=${FOUND_JAVA_HOME}\n");
+    m_selectionFailure = L"No acceptable JVMs were found.";
+    for (const wchar_t* option : {L"-install", L"-uninstall"}) {
+        Properties properties;
+        properties.setFullPathAndNameOfExe(m_properties.getFullPathAndNameOfExe());
+        properties.setNumCommandLineArguments(2);
+        properties.setCommandLineArgument(0, option);
+        properties.setCommandLineArgument(1, L"more");
+        m_seen = {};
+        PropertiesFile(properties, services()).load();
+        EXPECT_EQ(m_seen.calls, 0) << cfgtest::ascii(option);
+        EXPECT_EQ(properties.getChosenJvm(), nullptr);
+        EXPECT_TRUE(properties.getJavaSystemProperties().empty());
+        EXPECT_EQ(properties.getServiceName(), L"Tool");
+    }
+    m_selectionFailure.clear();
+    m_properties.setNumCommandLineArguments(1);
+    m_properties.setCommandLineArgument(0, L"-installx");
+    load();
+    EXPECT_EQ(m_seen.calls, 1);
+}
+
+// The stop timeout: whole seconds up to a day; any other value is refused naming the key, whatever the
+// request.
+TEST_F(Load, ServiceStopTimeout) {
+    writeLap("movra.main.class=a.B\n");
+    load();
+    EXPECT_EQ(m_properties.getServiceSettings().stopTimeoutSeconds, 15u);
+    for (const auto& [value, seconds] :
+         {std::pair{"30", 30u}, std::pair{"0", 0u}, std::pair{"86400", 86400u}, std::pair{" 7 ", 7u}}) {
+        writeLap(std::string("movra.service.stop.timeout=") + value + "\n");
+        load();
+        EXPECT_EQ(m_properties.getServiceSettings().stopTimeoutSeconds, seconds) << value;
+    }
+    for (const char* value : {"soon", "-1", "86401", "1.5", "", "99999999999", "+3"}) {
+        m_properties = Properties();
+        m_properties.setFullPathAndNameOfExe(m_dir.file(L"tool.exe"));
+        writeLap(std::string("movra.service.stop.timeout=") + value + "\n");
+        const Report report = loadExpectingReport();
+        EXPECT_EQ(report.text,
+                  L"Error in Java launcher. The value of movra.service.stop.timeout is not a whole "
+                  L"number of seconds from 0 to 86400: " +
+                      std::wstring(value, value + std::strlen(value)))
+            << value;
+        EXPECT_EQ(report.exitCode, 1);
+    }
+}
+
+// A file saved as UTF-16 with its byte-order mark, in either byte order, is read as text: CR LF line ends, a
+// letter beyond Latin-1 and one beyond the 16-bit range. A lone surrogate and an odd last byte become U+FFFD.
+TEST_F(Load, Utf16WithItsMarkIsText) {
+    const std::u16string text = u"movra.main.class=a.B\r\nmovra.main.argument=\u0416\U0001F600\r\n"
+                                u"movra.main.argument=x\xD800y\r\nmovra.main.argument=q";
+    for (const bool bigEndian : {false, true}) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t unit : text) {
+            const char high = static_cast<char>(unit >> 8);
+            const char low = static_cast<char>(unit & 0xFF);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        writeLap(bytes + "z");
+        m_properties = Properties();
+        m_properties.setFullPathAndNameOfExe(m_dir.file(L"tool.exe"));
+        load();
+        EXPECT_EQ(m_properties.getMainClass(), L"a.B") << bigEndian;
+        EXPECT_EQ(joined(m_properties.getMainArguments()), L"[\u0416\U0001F600][x\uFFFDy][q\uFFFD]")
+            << bigEndian;
+    }
+}
+
+// The service's registration keys: their words (the account's in any case), the dependency list, the
+// recovery; an unknown word is refused naming the key and the words it knows.
+TEST_F(Load, ServiceRegistrationKeys) {
+    writeLap("movra.main.class=a.B\n");
+    load();
+    const ServiceSettings defaults = m_properties.getServiceSettings();
+    EXPECT_EQ(defaults.start, platform::ServiceStart::demand);
+    EXPECT_EQ(defaults.account, platform::ServiceAccount::localSystem);
+    EXPECT_TRUE(defaults.dependencies.empty());
+    EXPECT_FALSE(defaults.restartDelaySeconds);
+    writeLap("movra.service.start=Delayed-Auto\n"
+             "movra.service.account=networkservice\n"
+             "movra.service.dependencies= Tcpip ,, Dnscache,\n"
+             "movra.service.restart.delay=60\n"
+             "movra.service.restart.reset=600\n"
+             "movra.service.restart.on.error.exit=yes\n");
+    load();
+    const ServiceSettings& set = m_properties.getServiceSettings();
+    EXPECT_EQ(set.start, platform::ServiceStart::delayedAutomatic);
+    EXPECT_EQ(set.account, platform::ServiceAccount::networkService);
+    EXPECT_EQ(joined(set.dependencies), L"[Tcpip][Dnscache]");
+    EXPECT_EQ(set.restartDelaySeconds, 60u);
+    EXPECT_EQ(set.restartResetSeconds, 600u);
+    EXPECT_TRUE(set.restartOnErrorExit);
+    for (const auto& [line, text] :
+         {std::pair{"movra.service.start=boot",
+                    L"movra.service.start is not one of demand, auto, delayed-auto: boot"},
+          std::pair{"movra.service.account=Administrator",
+                    L"movra.service.account is not one of LocalSystem, LocalService, NetworkService: "
+                    L"Administrator"},
+          std::pair{"movra.service.restart.delay=1m",
+                    L"movra.service.restart.delay is not a whole number of seconds from 0 to 86400: 1m"}}) {
+        m_properties = Properties();
+        m_properties.setFullPathAndNameOfExe(m_dir.file(L"tool.exe"));
+        writeLap(std::string(line) + "\n");
+        EXPECT_EQ(loadExpectingReport().text, std::wstring(L"Error in Java launcher. The value of ") + text)
+            << line;
+    }
+}

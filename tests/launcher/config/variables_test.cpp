@@ -4,7 +4,9 @@
 #include "config/Properties.h"
 #include "config/PropertyValueVariables.h"
 #include "ConfigTestSupport.h"
+#include "jvm/JVM.h"
 #include "platform/FileSystem.h"
+#include "start/WorkingDirectoryPaths.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -133,3 +135,33 @@ TEST_F(Variables, ResolutionEndsOnPathologicalTexts) {
 }
 
 } // namespace
+
+// A relative Java home, and a relative splash image, name places below the home folder. A program that runs
+// in another working folder is given them anchored, as the jar folders are; otherwise they stay as written.
+TEST(AnchoredPaths, FollowTheWorkingFolder) {
+    cfgtest::TempDir dir;
+    dir.makeDir(L"app");
+    dir.makeDir(L"work");
+    const std::wstring before = platform::getCurrentDirectory();
+    ASSERT_TRUE(platform::changeDirectory(dir.file(L"app")));
+    const std::wstring current = platform::getCurrentDirectory();
+    const std::wstring relativeHome = L".." + kSep + L"home";
+    JVM jvm;
+    jvm.setJavaHomePath(relativeHome);
+    for (const std::wstring& workingDir : {dir.file(L"work"), std::wstring(), current}) {
+        const bool anchored = workingDir == dir.file(L"work");
+        Properties properties;
+        properties.setChosenJvm(&jvm);
+        properties.setWorkingDir(workingDir);
+        properties.setSplashFile(L"splash.png");
+        std::wstring line = L"-Dapp.java=${FOUND_JAVA_HOME}";
+        PropertyValueVariables(properties).resolveVariables(line);
+        EXPECT_EQ(line, L"-Dapp.java=" + (anchored ? platform::absolutePath(relativeHome) : relativeHome))
+            << cfgtest::ascii(workingDir);
+        if (entersAnotherDirectory(properties)) {
+            makeConfiguredPathsAbsolute(properties);
+        }
+        EXPECT_EQ(properties.getSplashFile(), anchored ? current + kSep + L"splash.png" : L"splash.png");
+    }
+    platform::changeDirectory(before);
+}

@@ -219,14 +219,15 @@ TEST_F(ThreeVendors, AFailedChoiceTracesEveryCandidateAndItsReason) {
              refused + L"wrong bundle for movra.java.bundle=require_jre"),
         line(kMachine + kModernRuntimeKey, L"jre-client", L"17.0.2", L"jre", L"client",
              refused + L"wrong VM type for movra.bin.jvm.dir=require_server"),
+        line(kMachine + kAdoptiumKit, L"temurin-17", L"17.0.9.9", L"sdk", L"server",
+             refused + L"wrong bundle for movra.java.bundle=require_jre"),
         line(kMachine + kMicrosoftKit, L"ms-21", L"21.0.1.12", L"sdk", L"server",
              refused + L"above movra.max.java.version=20"),
         line(kMachine + kZulu, L"zulu-11", L"11.0.21", L"sdk", L"server",
              refused + L"below movra.min.java.version=11.0.22"),
-        line(kMachine + kAdoptiumKit, L"temurin-17", L"17.0.9.9", L"sdk", L"server",
-             refused + L"the same VM library as the candidate from " + kMachine + kModernKitKey),
+        // Found again, beside a twin that was refused: ranked on its own.
         line(m_homes.root(), L"zulu-11", L"11.0.21", L"sdk", L"server",
-             refused + L"the same VM library as the candidate from " + kMachine + kZulu),
+             refused + L"below movra.min.java.version=11.0.22"),
         line(m_homes.root(), L"jre-no-vm", L"17.0.1", L"jre", L"",
              refused + L"VM library missing: no client or server VM in " + m_homes.home(L"jre-no-vm") +
                  native(L"\\bin\\")),
@@ -279,3 +280,66 @@ TEST_F(ThreeVendors, AnOutputThatCannotAskShowsTheAddress) {
 }
 
 } // namespace
+
+// Vendors name their keys by installer version; the home's release file says which Java it is, and the limits
+// judge that. A home without a release file keeps the key's name (GiveOneCandidatePerVersion).
+TEST_F(AddedSources, VendorKeysTakeTheReleaseFilesVersion) {
+    struct Install {
+        const wchar_t* key;
+        const wchar_t* keyVersion;
+        const wchar_t* home;
+        const char* release;
+    };
+    for (const Install& install : {Install{kAdoptiumKit, L"8.0.392.8", L"temurin-8", "1.8.0_392"},
+                                   Install{kAdoptiumKit, L"17.0.9.9", L"temurin-17", "17.0.9"},
+                                   Install{kMicrosoftKit, L"21.0.1.12", L"ms-21", "21.0.1"}}) {
+        m_homes.addVm(install.home, L"bin\\server");
+        m_homes.addRelease(install.home, install.release, true);
+        addMsiInstall(install.key, install.keyVersion, m_homes.home(install.home));
+    }
+    struct Case {
+        const wchar_t* min;
+        const wchar_t* max;
+        const wchar_t* home;
+        const wchar_t* version;
+    };
+    for (const Case& c :
+         {Case{L"", L"", L"ms-21", L"21.0.1"}, Case{L"1.8", L"1.8.0_999", L"temurin-8", L"1.8.0_392"},
+          Case{L"", L"17.0.9", L"temurin-17", L"17.0.9"}, Case{L"21.0.1", L"21.0.1", L"ms-21", L"21.0.1"}}) {
+        m_properties.setMinJavaVersion(c.min);
+        m_properties.setMaxJavaVersion(c.max);
+        const JVM& jvm = chosen();
+        EXPECT_EQ(jvm.getJvmPath(), vm(c.home, L"bin\\server"))
+            << platform::encodeUtf8(c.max, '?').value_or("");
+        EXPECT_EQ(jvm.getVersion(), c.version);
+    }
+}
+
+// The same VM found twice: the later candidate is left out only for an acceptable twin. Here the machine's
+// JavaSoft key names a version above the limit, while the folder's release file names one within it.
+TEST_F(AddedSources, ADuplicateGoesOnlyForAnAcceptableTwin) {
+    m_homes.addVm(L"jdk-17", L"bin\\server");
+    m_homes.addRelease(L"jdk-17", "17.0.9", true);
+    m_registry.addJava(kModernKitKey, L"17.0.10", m_homes.home(L"jdk-17"));
+    m_folders = {m_homes.root()};
+    const auto line = [&](const std::wstring& source, const std::wstring& version,
+                          const std::wstring& verdict) {
+        return L"JVM candidate: source=" + source + L", home=" + m_homes.home(L"jdk-17") + L", version=" +
+               version + L", bundle=sdk, type=server: " + verdict;
+    };
+    m_properties.setMaxJavaVersion(L"17.0.9");
+    const JVM& within = chosen();
+    EXPECT_EQ(within.getSource(), m_homes.root());
+    EXPECT_EQ(within.getVersion(), L"17.0.9");
+    EXPECT_EQ(within.getSelectionTrace(),
+              (std::vector<std::wstring>{
+                  line(kMachine + kModernKitKey, L"17.0.10", L"refused, above movra.max.java.version=17.0.9"),
+                  line(m_homes.root(), L"17.0.9", L"accepted"),
+                  L"JVM choice: " + within.getJvmPath() + L" (" + m_homes.root() + L")"}));
+    m_properties.setMaxJavaVersion(L"");
+    const JVM& first = chosen();
+    EXPECT_EQ(first.getSource(), kMachine + kModernKitKey);
+    EXPECT_EQ(first.getSelectionTrace().at(1),
+              line(m_homes.root(), L"17.0.9",
+                   L"refused, the same VM library as the candidate from " + kMachine + kModernKitKey));
+}

@@ -71,6 +71,23 @@ LauncherNoConfiguration)
     expected="The chosen JVM: m_jvmPath=$home/lib/server/libjvm.so,m_javaBundle=sdk,m_binJvmDir=server,"
     [ "$(head -c ${#expected} "$work/trace.txt")" = "$expected" ] || fail "trace: $(head -n 1 "$work/trace.txt")"
     ;;
+LauncherUtf16Lap)
+    # A .lap saved as UTF-16 with its byte-order mark (Windows PowerShell's default), either byte order, with
+    # CR LF line ends: the keys are read and the program starts.
+    work=$(mktemp -d /tmp/movra-jvm-e2e-XXXXXX)
+    trap 'rm -rf "$work"' EXIT
+    cp "$launcher" "$work/Tool"
+    home=$(cut -f2 <<<"$highest")
+    for form in UTF-16LE UTF-16BE; do
+        mark=$([ "$form" = UTF-16LE ] && printf '\377\376' || printf '\376\377')
+        { printf '%s' "$mark"; printf '%s\r\n' "movra.main.class=movra.jvmtest.ShowJavaHome" \
+            "-Djava.class.path=$classes" "movra.java.home.path=$home" | iconv -f UTF-8 -t "$form"; } >"$work/Tool.lap"
+        [ "$(head -c 2 "$work/Tool.lap" | od -An -tx1 | tr -d ' ')" = "$([ "$form" = UTF-16LE ] && echo fffe || echo feff)" ] ||
+            fail "$form: the file does not begin with its mark"
+        out=$("$work/Tool" 2>"$work/err") || fail "$form: the launcher failed: $(cat "$work/err")"
+        [ "$out" = "java.home=$home"$'\n'"java.version=$(cut -f1 <<<"$highest")" ] || fail "$form: ran: $out"
+    done
+    ;;
 LauncherFailedChoice)
     # Nothing fits: the trace tells each home of /usr/lib/jvm and why it was refused; the failure is the usual
     # line, followed by the download address when the key is set.

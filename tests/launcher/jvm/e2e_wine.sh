@@ -191,6 +191,38 @@ Vendors)
     expect_record zulu-11 sdk server 011.000.021.000.B1.D1. 11.0.21 bin max.java.version=16
     expect_report "Error in Java launcher. No acceptable JVMs were found." java.bundle=require_jre
     ;;
+VendorNumbers)
+    # Keys named by installer version, homes whose release file says which Java they are: the limits judge the
+    # release file's version, and the trace shows it.
+    add_vms temurin-8/jre/bin/server temurin-17/bin/server ms-21/bin/server
+    for home in temurin-8 temurin-17 ms-21; do
+        mkdir -p "$work/$home/bin"
+        echo x >"$work/$home/bin/javac.exe"
+    done
+    add_release temurin-8 1.8.0_392
+    add_release temurin-17 17.0.9
+    add_release ms-21 21.0.1
+    register_msi 'HKLM\SOFTWARE\Eclipse Adoptium\JDK' 8.0.392.8 temurin-8
+    register_msi 'HKLM\SOFTWARE\Eclipse Adoptium\JDK' 17.0.9.9 temurin-17
+    register_msi 'HKLM\SOFTWARE\Microsoft\JDK' 21.0.1.12 ms-21
+    expect_record ms-21 sdk server 021.000.001.000.B1.D1. 21.0.1 bin
+    expect_record temurin-8 sdk server 001.008.000.392.B1.D1. 1.8.0_392 jre/bin min.java.version=1.8 \
+        max.java.version=1.8.0_999
+    expect_record temurin-17 sdk server 017.000.009.000.B1.D1. 17.0.9 bin max.java.version=17.0.9
+    run_tool "movra.main.class=a.B" "movra.debug.file=$(win trace.txt)" "movra.max.java.version=17.0.9"
+    tr -d '\r' <"$work/trace.txt" | grep -a '^JVM c' >"$work/lines"
+    line() { # HOME VERSION VERDICT
+        printf 'JVM candidate: source=HKEY_LOCAL_MACHINE\\SOFTWARE\\%s, home=%s, version=%s, bundle=sdk, type=server: %s\n' \
+            "$1" "$(win "$2")" "$3" "$4"
+    }
+    {
+        line 'Eclipse Adoptium\JDK' temurin-17 17.0.9 accepted
+        line 'Eclipse Adoptium\JDK' temurin-8 1.8.0_392 accepted
+        line 'Microsoft\JDK' ms-21 21.0.1 'refused, above movra.max.java.version=17.0.9'
+        printf 'JVM choice: %s (HKEY_LOCAL_MACHINE\\SOFTWARE\\Eclipse Adoptium\\JDK)\n' "$(win temurin-17/bin/server/jvm.dll)"
+    } >"$work/expected"
+    diff "$work/expected" "$work/lines" >&2 || fail "the trace differs"
+    ;;
 UserAndFolder)
     # A per-user install, then a zip install with a release file and no key in Program Files\Java.
     add_vms jre-11/bin/server
@@ -230,10 +262,10 @@ END
     }
     {
         candidate 'HKEY_LOCAL_MACHINE\SOFTWARE\JavaSoft\JDK' temurin-17 17.0.9 'below movra.min.java.version=99'
+        # Found again beside a twin the limits refused: ranked on its own.
+        candidate 'HKEY_LOCAL_MACHINE\SOFTWARE\Eclipse Adoptium\JDK' temurin-17 17.0.9.9 'below movra.min.java.version=99'
         candidate 'HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\JDK' ms-21 21.0.1.12 'below movra.min.java.version=99'
         candidate 'HKEY_LOCAL_MACHINE\SOFTWARE\Azul Systems\Zulu' zulu-11 11.0.21 'below movra.min.java.version=99'
-        candidate 'HKEY_LOCAL_MACHINE\SOFTWARE\Eclipse Adoptium\JDK' temurin-17 17.0.9.9 \
-            'the same VM library as the candidate from HKEY_LOCAL_MACHINE\SOFTWARE\JavaSoft\JDK'
         echo 'JVM choice: none'
     } >"$work/expected"
     diff "$work/expected" "$work/lines" >&2 || fail "the trace differs"
@@ -245,8 +277,10 @@ END
     # The console program cannot ask: it writes the failure, then the address.
     cp "$console" "$work/Tool.exe"
     "$wine_run" "$work/Tool.exe" >/dev/null 2>"$work/err"
-    expected_err=$'Error in Java launcher. No acceptable JVMs were found.\nDownload Java: https://example.invalid/java\r'
-    [ "$(tr -d '\r' <"$work/err")" = "$(tr -d '\r' <<<"$expected_err")" ] || fail "console: $(cat "$work/err")"
+    # Each line ends in CR LF, the second as the first.
+    printf 'Error in Java launcher. No acceptable JVMs were found.\r\nDownload Java: https://example.invalid/java\r\n' \
+        >"$work/expected_err"
+    cmp -s "$work/expected_err" "$work/err" || fail "console: $(od -c "$work/err" | head -n 8)"
     ;;
 *) fail "unknown case" ;;
 esac

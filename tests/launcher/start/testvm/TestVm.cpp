@@ -20,16 +20,23 @@
 //   no-second-instance   the main class has no secondInstance(String[])
 //   main-prints          main writes a line to the process's standard output, as a Java program's
 //                        System.out does
+//   main-prints-error    main writes a line to the process's standard error, as System.err does
+//   create-says          JNI_CreateJavaVM writes a real VM's two lines for a bad option (through the
+//                        "vfprintf" hook when given, else to the C runtime's stderr), then fails as
+//                        create-negative does
 //   slow-detach          DetachCurrentThread takes half a second, so a VM destroyed meanwhile shows in
 //                        the record
 //   main-exits           main ends the VM as System.exit(3) does: the VM's end, then the exit hook (the
-//                        option "exit") when one was given, then the process ends with 3
+//                        option "exit") when one was given, then the process ends with 3; with
+//                        -Dtestvm.exit.code=<n>, with n
+// A call of java.lang.System.exit(int) through JNI ends the VM the same way with its code.
 //
 // As a real VM does at its end (DestroyJavaVM or System.exit), it writes a configuration to the file that
 // -XX:AOTConfiguration= names when -XX:AOTMode=record was given.
 #define _JNI_IMPLEMENTATION_
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <jni.h>
 #include <set>
@@ -52,10 +59,27 @@ struct Object {
 
 std::set<std::string> g_modes;
 std::wstring g_eventName;
+int g_exitCode = 3;
 HANDLE g_exitRequested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 HANDLE g_stopHandedOver = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 using ExitHook = void(JNICALL*)(jint code);
 ExitHook g_exitHook = nullptr;
+using VfprintfHook = jint(JNICALL*)(FILE* stream, const char* format, va_list arguments);
+VfprintfHook g_vfprintfHook = nullptr;
+
+// A message of the VM's own, written as a real VM writes it: through the vfprintf hook (the option
+// "vfprintf") when one was given, else to the C runtime's stderr.
+void vmMessage(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    if (g_vfprintfHook != nullptr) {
+        g_vfprintfHook(stderr, format, arguments);
+    } else {
+        std::vfprintf(stderr, format, arguments);
+        std::fflush(stderr);
+    }
+    va_end(arguments);
+}
 std::string g_configuration;
 bool g_recording = false;
 
@@ -72,6 +96,18 @@ void endVm() {
 
 bool mode(const char* name) {
     return g_modes.count(name) != 0;
+}
+
+void record(const std::string& line);
+
+// System.exit: the VM's end, the exit hook, the process's end.
+[[noreturn]] void exitVm(int code) {
+    record("System.exit " + std::to_string(code));
+    endVm();
+    if (g_exitHook != nullptr) {
+        g_exitHook(code);
+    }
+    ExitProcess(static_cast<UINT>(code));
 }
 std::string g_recordPath;
 Object* g_pendingException = nullptr;
@@ -263,6 +299,11 @@ void JNICALL callStaticVoidMethodV(JNIEnv*, jclass clazz, jmethodID method, va_l
             DWORD written = 0;
             WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, sizeof line - 1, &written, nullptr);
         }
+        if (mode("main-prints-error")) {
+            const char line[] = "main writes to standard error\r\n";
+            DWORD written = 0;
+            WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, sizeof line - 1, &written, nullptr);
+        }
         if (mode("main-waits-for-exit")) {
             WaitForSingleObject(g_exitRequested, 60000);
             record("main returns");
@@ -275,12 +316,7 @@ void JNICALL callStaticVoidMethodV(JNIEnv*, jclass clazz, jmethodID method, va_l
             raise("java/lang/IllegalStateException");
         }
         if (mode("main-exits")) {
-            record("System.exit 3");
-            endVm();
-            if (g_exitHook != nullptr) {
-                g_exitHook(3);
-            }
-            ExitProcess(3);
+            exitVm(g_exitCode);
         }
     } else if (name == "secondInstance") {
         const auto* array = reinterpret_cast<Object*>(va_arg(arguments, jobject));
@@ -297,6 +333,9 @@ void JNICALL callStaticVoidMethodV(JNIEnv*, jclass clazz, jmethodID method, va_l
         record("CallStaticVoidMethod " + className + " " + name + " " + std::to_string(code));
         if (name == "initiateExit") {
             SetEvent(g_exitRequested);
+        }
+        if (className == "java/lang/System" && name == "exit") {
+            exitVm(code);
         }
     }
 }
@@ -456,6 +495,7 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
     record(header);
     const std::string modeOption = "-Dtestvm.mode=";
     const std::string eventsOption = "-Dtestvm.events=";
+    const std::string exitCodeOption = "-Dtestvm.exit.code=";
     const std::string configurationOption = "-XX:AOTConfiguration=";
     for (jint i = 0; i < initArgs->nOptions; ++i) {
         const std::string option = initArgs->options[i].optionString;
@@ -464,11 +504,17 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
         if (option.rfind(modeOption, 0) == 0) {
             g_modes.insert(option.substr(modeOption.size()));
         }
+        if (option == "vfprintf") {
+            g_vfprintfHook = reinterpret_cast<VfprintfHook>(initArgs->options[i].extraInfo);
+        }
         if (option == "exit") {
             g_exitHook = reinterpret_cast<ExitHook>(initArgs->options[i].extraInfo);
         }
         if (option.rfind(configurationOption, 0) == 0) {
             g_configuration = option.substr(configurationOption.size());
+        }
+        if (option.rfind(exitCodeOption, 0) == 0) {
+            g_exitCode = std::atoi(option.c_str() + exitCodeOption.size());
         }
         g_recording = g_recording || option == "-XX:AOTMode=record";
         if (option.rfind(eventsOption, 0) == 0) {
@@ -482,7 +528,10 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
 #ifdef TESTVM_NEEDS_DEPENDENCY
     record("dependency value " + std::to_string(movraVmDependencyValue()));
 #endif
-    if (mode("create-negative")) {
+    if (mode("create-says")) {
+        vmMessage("Unrecognized option: %s\nError: Could not create the Java Virtual Machine.\n", "-Xbad");
+    }
+    if (mode("create-negative") || mode("create-says")) {
         return JNI_ERR;
     }
     if (mode("create-exception")) {

@@ -1,0 +1,280 @@
+// The output kept in a log file on Windows: the standard output and error handles, and the C runtime's
+// descriptors 1 and 2, lead into a pipe that a thread drains into the file.
+#include "platform/LogOutput.h"
+
+// windows.h comes before the other system headers, which need its types.
+// clang-format off
+#include <windows.h>
+// clang-format on
+
+#include "platform/LogRotation.h"
+
+#include <aclapi.h>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <io.h>
+#include <memory>
+#include <mutex>
+#include <sddl.h>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// The rights that let someone change what the log holds or who may.
+constexpr DWORD kWriteRights =
+    FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+
+struct Log {
+    LogFileSettings settings;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    std::uint64_t size = 0;
+    HANDLE pipeRead = nullptr;
+    HANDLE pipeWrite = nullptr;
+    int descriptor = -1; // owns pipeWrite once opened
+    std::thread drain;
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+};
+
+constexpr auto kDrainWait = std::chrono::seconds(2);
+
+Log* g_log = nullptr;
+std::mutex g_finishMutex;
+
+std::wstring systemReason(DWORD error) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = length > 0 ? std::wstring(buffer, length) : L"error " + std::to_wstring(error);
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+void rotate(const Log& log) {
+    rotateLogFiles(
+        log.settings.path, log.settings.keep,
+        [](const std::wstring& from, const std::wstring& to) {
+            MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+        },
+        [](const std::wstring& name) { DeleteFileW(name.c_str()); });
+}
+
+// The user this process runs as; empty when it cannot be read.
+std::vector<BYTE> processUser() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return {};
+    }
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size)) {
+        user.clear();
+    }
+    CloseHandle(token);
+    return user;
+}
+
+PSID sidOf(std::vector<BYTE>& user) {
+    return user.empty() ? nullptr : reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+}
+
+// The user running, SYSTEM and Administrators: who may own and write the log.
+bool isTrusted(PSID sid, PSID user) {
+    return (user != nullptr && EqualSid(sid, user)) || IsWellKnownSid(sid, WinLocalSystemSid) ||
+           IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
+}
+
+// True when the file's owner is trusted and its access list lets no one else write it.
+bool onlyOwnerCanWrite(HANDLE file) {
+    PSID owner = nullptr;
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                        nullptr, &access, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    std::vector<BYTE> user = processUser();
+    // No access list at all lets everyone in.
+    bool trusted = owner != nullptr && isTrusted(owner, sidOf(user)) && access != nullptr;
+    for (DWORD i = 0; trusted && i < access->AceCount; ++i) {
+        ACE_HEADER* header = nullptr;
+        if (!GetAce(access, i, reinterpret_cast<void**>(&header)) ||
+            header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE) != 0) {
+            continue;
+        }
+        const auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        const PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+        trusted = (allowed->Mask & kWriteRights) == 0 || isTrusted(sid, sidOf(user)) ||
+                  IsWellKnownSid(sid, WinCreatorOwnerRightsSid) || EqualSid(sid, owner);
+    }
+    LocalFree(descriptor);
+    return trusted;
+}
+
+// A new log: full access for the user running, SYSTEM and Administrators, none for anyone else, nothing
+// inherited.
+HANDLE createLog(const std::wstring& path, DWORD disposition) {
+    std::vector<BYTE> user = processUser();
+    wchar_t* userText = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (sidOf(user) != nullptr && ConvertSidToStringSidW(sidOf(user), &userText)) {
+        const std::wstring access = L"D:P(A;;FA;;;" + std::wstring(userText) + L")(A;;FA;;;SY)(A;;FA;;;BA)";
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(access.c_str(), SDDL_REVISION_1, &descriptor,
+                                                             nullptr);
+        LocalFree(userText);
+    }
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    const HANDLE file =
+        CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE | READ_CONTROL,
+                    FILE_SHARE_READ | FILE_SHARE_DELETE, descriptor ? &attributes : nullptr, disposition,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    LocalFree(descriptor);
+    return file;
+}
+
+// Opens the log for appending without following a link: a reparse point at the name is moved aside as an old
+// file is, and the file made anew.
+HANDLE openLog(const Log& log, std::wstring& reason) {
+    HANDLE file = createLog(log.settings.path, OPEN_ALWAYS);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info) &&
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+        if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            rotate(log);
+            file = createLog(log.settings.path, CREATE_NEW);
+        } else {
+            SetLastError(ERROR_DIRECTORY);
+        }
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        reason = systemReason(GetLastError());
+    } else if (!onlyOwnerCanWrite(file)) {
+        CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+        reason = L"it is not a file that only its owner can write";
+    }
+    return file;
+}
+
+void drainPipe(Log* log) {
+    char buffer[8192];
+    DWORD count = 0;
+    while (ReadFile(log->pipeRead, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+        std::string_view data(buffer, count);
+        while (!data.empty() && log->file != INVALID_HANDLE_VALUE) {
+            const std::size_t fits = bytesBeforeRotation(log->size, log->settings.maxBytes, data);
+            if (fits == 0) {
+                CloseHandle(log->file);
+                rotate(*log);
+                std::wstring reason;
+                log->file = openLog(*log, reason);
+                log->size = 0;
+                continue;
+            }
+            DWORD written = 0;
+            if (!WriteFile(log->file, data.data(), static_cast<DWORD>(fits), &written, nullptr) ||
+                written == 0) {
+                break;
+            }
+            log->size += written;
+            data.remove_prefix(written);
+        }
+    }
+    const std::lock_guard lock(log->doneMutex);
+    log->done = true;
+    log->doneSignal.notify_all();
+}
+
+} // namespace
+
+std::optional<std::wstring> startLogOutput(const LogFileSettings& settings) {
+    if (settings.path.empty() || g_log != nullptr) {
+        return std::nullopt;
+    }
+    auto log = std::make_unique<Log>();
+    log->settings = settings;
+    std::wstring reason;
+    log->file = openLog(*log, reason);
+    if (log->file == INVALID_HANDLE_VALUE) {
+        return reason;
+    }
+    LARGE_INTEGER size{};
+    GetFileSizeEx(log->file, &size);
+    log->size = static_cast<std::uint64_t>(size.QuadPart);
+    if (!CreatePipe(&log->pipeRead, &log->pipeWrite, nullptr, 0)) {
+        const DWORD error = GetLastError();
+        CloseHandle(log->file);
+        return systemReason(error);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // The VM's own C runtime takes the standard handles when it loads; this program's takes descriptors 1
+    // and 2.
+    SetStdHandle(STD_OUTPUT_HANDLE, log->pipeWrite);
+    SetStdHandle(STD_ERROR_HANDLE, log->pipeWrite);
+    log->descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(log->pipeWrite), _O_WRONLY | _O_BINARY);
+    if (log->descriptor >= 0) {
+        _dup2(log->descriptor, 1);
+        _dup2(log->descriptor, 2);
+    }
+    log->drain = std::thread(drainPipe, log.get());
+    g_log = log.release();
+    std::atexit(finishLogOutput);
+    return std::nullopt;
+}
+
+void writeStandardError(std::string_view bytes) {
+    DWORD written = 0;
+    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+        WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    }
+}
+
+bool isLogOutputOn() {
+    return g_log != nullptr;
+}
+
+void finishLogOutput() {
+    const std::lock_guard lock(g_finishMutex);
+    if (g_log == nullptr || !g_log->drain.joinable()) {
+        return;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Every writing end goes: the descriptors' own copies, then the handle itself (which the descriptor
+    // opened on it owns).
+    _close(1);
+    _close(2);
+    SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
+    SetStdHandle(STD_ERROR_HANDLE, nullptr);
+    if (g_log->descriptor >= 0) {
+        _close(g_log->descriptor);
+    } else {
+        CloseHandle(g_log->pipeWrite);
+    }
+    std::unique_lock done(g_log->doneMutex);
+    if (g_log->doneSignal.wait_for(done, kDrainWait, [] { return g_log->done; })) {
+        done.unlock();
+        g_log->drain.join();
+    } else {
+        done.unlock();
+        g_log->drain.detach();
+    }
+}
+
+} // namespace platform

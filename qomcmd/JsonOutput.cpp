@@ -183,10 +183,13 @@ std::FILE* privateTemporaryFile() {
     }
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name =
-            (folder / ("qomcmd-" + std::to_string(random()) + std::to_string(random()) + ".tmp")).string();
-        const int fd = ::_open(name.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_TEMPORARY,
-                               _S_IREAD | _S_IWRITE);
+        // The wide name as the system gave it: a narrow form of a folder with letters beyond ASCII (a user
+        // name) would name another folder.
+        const std::wstring name =
+            (folder / (L"qomcmd-" + std::to_wstring(random()) + std::to_wstring(random()) + L".tmp"))
+                .wstring();
+        const int fd = ::_wopen(name.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_TEMPORARY,
+                                _S_IREAD | _S_IWRITE);
         if (fd >= 0) {
             std::FILE* file = ::_fdopen(fd, "w+b");
             if (file == nullptr) {

@@ -5,14 +5,8 @@
 #include "platform/PlatformShared.h"
 
 #include <cstring>
-#include <random>
 
 namespace vrk::platform {
-
-std::string temporaryNameBeside(const std::string& path) {
-    static thread_local std::mt19937_64 numbers{std::random_device{}()};
-    return path + ".new-" + std::to_string(processId()) + "-" + std::to_string(numbers() % 1000000000u);
-}
 
 bool replaceFile(const std::string& path, const std::string& data, uint32_t pauseBeforeRename) {
     const std::string_view whole[] = {data};

@@ -320,6 +320,10 @@ public:
         m_plan = Json{{"operation", operation}, {"devices", devices}};
     }
 
+    void listingTotal(std::uint32_t total, std::uint32_t leftOut) override {
+        m_scan = Json{{"devicesTotal", total}, {"devicesLeftOut", leftOut}};
+    }
+
     void diagnostic(const std::string& text) override { m_diagnostics.push_back(text); }
 
     int finish(int exitCode) override {
@@ -345,6 +349,9 @@ public:
         if (!m_plan.is_null()) {
             document["dryRunPlan"] = m_plan;
         }
+        if (!m_scan.is_null()) {
+            document["scan"] = m_scan;
+        }
         const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
         std::fwrite(text.data(), 1, text.size(), stdout);
         return finishOutput(exitCode);
@@ -358,6 +365,7 @@ private:
     Json m_files = Json::array();
     Json m_diagnostics = Json::array();
     Json m_plan;
+    Json m_scan;
 };
 
 } // namespace

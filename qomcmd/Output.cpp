@@ -71,6 +71,8 @@ public:
 
     void plan(const char*, const std::vector<std::string>&) override {}
 
+    void listingTotal(std::uint32_t, std::uint32_t) override {}
+
     void diagnostic(const std::string&) override {}
 
     int finish(int exitCode) override { return finishOutput(exitCode); }

@@ -46,6 +46,9 @@ public:
     virtual void fileWritten(const char* path) = 0;
     // What a dry run would send: the operation and the devices (none: the library itself).
     virtual void plan(const char* operation, const std::vector<std::string>& devices) = 0;
+    // How many devices a listing matched and how many of them its record could not hold (the text form
+    // says so on standard error only).
+    virtual void listingTotal(std::uint32_t total, std::uint32_t leftOut) = 0;
     // A diagnostic line already written to standard error, without its "qomcmd: " prefix.
     virtual void diagnostic(const std::string& text) = 0;
     // Ends the output; returns the exit code to use (1 instead of 0 when standard output could not be

@@ -333,4 +333,17 @@ QOM_API int checkResizePercentageSupported(const char* target);
 // ScanLocal's filter: 1 leaves out the devices whose model is a "2071" part.
 QOM_DATA extern uint32_t filter;
 
+/* ---- Additions: optional, a caller finds them at run time
+ * ---------------------------------------------------
+ */
+
+// Why this process's last look at the inventory refused it (the result was InventoryMissing or
+// InventoryMalformed): writes "the device inventory <path> <why>" into reason (at most size bytes, always
+// terminated) and returns 1; returns 0 when no inventory was refused.
+QOM_API int qomGetInventoryRefusalReason(char* reason, uint32_t size);
+
+// How many devices this process's last ScanLocal matched, those that did not fit in its record (128)
+// included. Writes the count into total and returns 1; returns 0 when no ScanLocal has succeeded.
+QOM_API int qomGetScanLocalTotal(uint32_t* total);
+
 QOM_EXTERN_C_END

@@ -58,6 +58,9 @@ public:
 
 // The text form (the tool's standard output layouts).
 std::unique_ptr<OutputForm> makeTextOutput();
+// A value as the text form shows it: control characters (C0, DEL and, in UTF-8, C1) as \xNN or \u00NN, so
+// that text a device returns cannot drive the terminal; everything else as it is.
+std::string printableText(const char* text);
 // The form of this run: context->output, else the text form.
 OutputForm& outputForm(CommandContext* context);
 

@@ -125,6 +125,18 @@ def text_blocks(text):
     return invocations, results, messages
 
 
+def escaped(text):
+    """A text as the text form shows it: C0 controls and DEL as \\xNN, C1 controls as \\u00NN."""
+    def shown(character):
+        code = ord(character)
+        if code < 0x20 or code == 0x7F:
+            return f"\\x{code:02x}"
+        if 0x80 <= code <= 0x9F:
+            return f"\\u{code:04x}"
+        return character
+    return "".join(shown(character) for character in text)
+
+
 def rendered(value):
     """A JSON value as the text form prints it."""
     if value is None:
@@ -133,7 +145,7 @@ def rendered(value):
         return "true" if value else "false"
     if isinstance(value, list):
         return ",".join(item["reference"] if isinstance(item, dict) else rendered(item) for item in value)
-    return str(value)
+    return escaped(str(value))
 
 
 def compare_fields(case, where, pairs, fields, whole):

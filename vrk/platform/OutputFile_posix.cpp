@@ -145,8 +145,7 @@ bool OutputFile::open(const std::string& path) {
         m_handle = fd;
         return true;
     }
-    struct stat existing;
-    const bool keepMode = ::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    // The new file gets the permissions of a new file, whatever the file it replaces had.
     const int fd = createBeside(path, m_temporary);
     if (fd < 0) {
         m_reason = std::strerror(errno);
@@ -154,11 +153,6 @@ bool OutputFile::open(const std::string& path) {
         return false;
     }
     m_handle = fd;
-    if (keepMode && ::fchmod(fd, existing.st_mode & 07777) != 0) {
-        m_reason = std::strerror(errno);
-        abandon();
-        return false;
-    }
     return true;
 }
 

@@ -155,6 +155,21 @@ Json deviceObject(std::string_view reference) {
     return device;
 }
 
+// A result that is not Success reports nothing beyond its result and target: its other values are the
+// record's zeros, not the device's, so they are unknown (null); lists stay lists, empty.
+void markUnknownValues(Json& fields) {
+    const auto result = fields.find("operationResult");
+    if (result == fields.end() || !result->is_string() ||
+        *result == qomOperationResultToString(QOM_RESULT_SUCCESS)) {
+        return;
+    }
+    for (auto& [name, value] : fields.items()) {
+        if (name != "operationResult" && name != "target" && !value.is_array()) {
+            value = nullptr;
+        }
+    }
+}
+
 // The fields of a vector, each name once (its first value); null when the formatter could not build one.
 Json fieldsOf(NameValueVector* vector) {
     if (vector == nullptr) {
@@ -168,6 +183,15 @@ Json fieldsOf(NameValueVector* vector) {
         }
     }
     nvvDestruct(vector);
+    return fields;
+}
+
+// The fields of a result record.
+Json resultFieldsOf(NameValueVector* vector) {
+    Json fields = fieldsOf(vector);
+    if (fields.is_object()) {
+        markUnknownValues(fields);
+    }
     return fields;
 }
 
@@ -279,21 +303,21 @@ public:
     }
 
     void results(const char* operation, NameValueVector* results) override {
-        m_results.push_back(Json{{"operation", operation}, {"values", fieldsOf(results)}});
+        m_results.push_back(Json{{"operation", operation}, {"values", resultFieldsOf(results)}});
     }
 
     void resultPair(const char* operation, NameValueVector* first, NameValueVector* second) override {
-        Json members = Json::array({fieldsOf(first), fieldsOf(second)});
+        Json members = Json::array({resultFieldsOf(first), resultFieldsOf(second)});
         m_results.push_back(Json{{"operation", operation}, {"values", members[0]}, {"members", members}});
     }
 
     void memberResults(const MemberResults& results) override {
         Json members = Json::array();
         for (std::uint32_t i = 0; i < results.memberCount; ++i) {
-            members.push_back(fieldsOf(results.member(i)));
+            members.push_back(resultFieldsOf(results.member(i)));
         }
         m_results.push_back(Json{{"operation", results.operation},
-                                 {"values", fieldsOf(results.combined())},
+                                 {"values", resultFieldsOf(results.combined())},
                                  {"members", members}});
     }
 

@@ -154,12 +154,17 @@ def compare_fields(case, where, pairs, fields, whole):
         fail(case, f"{where}: no fields in the document")
         return
     seen = []
+    # A result that is not Success knows only its result and target: every other value is null (lists: []).
+    failed = "operationResult" in fields and fields["operationResult"] != "Success"
     for name, value in pairs:
         if name in seen:
             continue
         seen.append(name)
         if name not in fields:
             fail(case, f"{where}: {name} is missing")
+        elif failed and name not in ("operationResult", "target"):
+            if fields[name] is not None and fields[name] != []:
+                fail(case, f"{where}: {name} of a failed result is {fields[name]!r} in JSON, not null")
         elif rendered(fields[name]) != value.rstrip():
             fail(case, f"{where}: {name} is {fields[name]!r} in JSON, {value!r} in text")
     if whole and list(fields) != seen:

@@ -6,12 +6,14 @@
 #include "Arguments.h"
 #include "DeviceHandler.h"
 #include "Handlers.h"
+#include "Output.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -30,6 +32,17 @@ using vrk::platform::OutputFile;
 
 template <class Result> std::string_view dataOf(const Result& result) {
     return std::string_view(reinterpret_cast<const char*>(result.data), dataLength(result));
+}
+
+// Each member's target and result, for the output forms that list them.
+template <class Args, class Result>
+void reportMembers(CommandContext* context, const Args* memberArgs, const Result* memberResults,
+                   std::uint32_t count) {
+    std::vector<MemberStatus> members;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        members.push_back(MemberStatus{memberArgs[i].target, memberResults[i].operationResult});
+    }
+    reportMemberStatuses(context, members);
 }
 
 // ---- Section files
@@ -227,6 +240,9 @@ int runSectionFileCommand(const SectionFileCommand<Result>& row, CommandContext*
     }
     printStatusLine(context, row.label, code);
     printTargetLine(context, args.target);
+    if (records.members != 0) {
+        reportMembers(context, records.args.get(), records.results.get(), records.members);
+    }
     const bool membersFailed =
         reportFailedMembers(records.args.get(), records.results.get(), records.members);
     return code == QOM_RESULT_SUCCESS && !membersFailed ? 0 : 1;
@@ -334,7 +350,8 @@ int cmdCaptureFieldData(int, char**, CommandContext* context) {
     args.fileName = fileName;
 
     std::uint32_t count = 1;
-    if (findTurboMembers(args.target, memberArgs.get(), count)) {
+    const bool turbo = findTurboMembers(args.target, memberArgs.get(), count);
+    if (turbo) {
         for (std::uint32_t i = 0; i < count; ++i) {
             // A name too long for the path field is refused before any device work, never cut short.
             const std::string name = memberCaptureFileName(memberArgs[i].target, fileName);
@@ -383,6 +400,9 @@ int cmdCaptureFieldData(int, char**, CommandContext* context) {
     const std::uint32_t shown =
         writeCaptureFiles(context, fileNames.get(), memberResults.get(), count, failed);
     printCaptureLines(context, memberResults[shown].operationResult, memberArgs[shown].target);
+    if (turbo) {
+        reportMembers(context, memberArgs.get(), memberResults.get(), count);
+    }
     if (failed) {
         return 2;
     }

@@ -334,6 +334,18 @@ public:
         m_results.back()["values"]["target"] = target;
     }
 
+    void memberStatuses(const std::vector<MemberStatus>& members) override {
+        if (m_results.empty()) {
+            return;
+        }
+        Json list = Json::array();
+        for (const MemberStatus& member : members) {
+            list.push_back(Json{{"operationResult", qomOperationResultToString(member.operationResult)},
+                                {"target", member.target}});
+        }
+        m_results.back()["members"] = list;
+    }
+
     void fileWritten(const char* path) override {
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(path), error);

@@ -79,6 +79,8 @@ public:
 
     void listingTotal(std::uint32_t, std::uint32_t) override {}
 
+    void memberStatuses(const std::vector<MemberStatus>&) override {}
+
     void diagnostic(const std::string&) override {}
 
     int finish(int exitCode) override { return finishOutput(exitCode); }
@@ -157,6 +159,10 @@ void printStatusLine(CommandContext* context, const char* label, std::uint32_t o
 
 void printTargetLine(CommandContext* context, const char* target) {
     outputForm(context).target(target);
+}
+
+void reportMemberStatuses(CommandContext* context, const std::vector<MemberStatus>& members) {
+    outputForm(context).memberStatuses(members);
 }
 
 void reportFileWritten(CommandContext* context, const char* path) {

@@ -206,7 +206,13 @@ def check_members(case, document):
         if members is None:
             continue
         targets = [member["target"] for member in members if member is not None]
-        if len(set(targets)) != len(members) or entry["values"]["target"] in targets:
+        if len(set(targets)) != len(members):
+            fail(case, f"members of {entry['operation']} are not one per member device: {targets}")
+        # A status line (a file-producing subcommand) sums up its members: its result is the run's, and its
+        # target may be the member the line reports.
+        if set(entry["values"]) <= {"operationResult", "target"}:
+            continue
+        if entry["values"]["target"] in targets:
             fail(case, f"members of {entry['operation']} are not one per member device: {targets}")
         # The combined block is member 0's result under the user's target.
         combined = {key: value for key, value in entry["values"].items() if key != "target"}

@@ -1,5 +1,5 @@
-// ScanLocal's JSON form gives the devices its record could not hold: the total the scan matched and the count
-// left out, and a partial list ends with exit code 1.
+// What the JSON form adds to the text: ScanLocal's total and the devices its record could not hold (a partial
+// list ends with exit code 1), and each member's result behind a file-producing subcommand's status line.
 #include "../testing/VrkHome.h"
 #include "Dispatch.h"
 
@@ -20,8 +20,7 @@ void writeDevices(const VrkHome& home, int count) {
     inventory << "]}\n";
 }
 
-nlohmann::json scanDocument(int& exitCode) {
-    std::vector<std::string> words{"qomcmd", "--json", "ScanLocal"};
+nlohmann::json jsonDocument(std::vector<std::string> words, int& exitCode) {
     std::vector<char*> pointers;
     for (std::string& word : words) {
         pointers.push_back(word.data());
@@ -36,6 +35,10 @@ nlohmann::json scanDocument(int& exitCode) {
     QomCloseLogResult result{};
     qomApiCloseLog(&arguments, &result);
     return nlohmann::json::parse(text);
+}
+
+nlohmann::json scanDocument(int& exitCode) {
+    return jsonDocument({"qomcmd", "--json", "ScanLocal"}, exitCode);
 }
 
 const nlohmann::json& scanValues(const nlohmann::json& document) {
@@ -69,6 +72,30 @@ TEST(ScanLocalTotal, AFullRecordWithNothingLeftOutIsComplete) {
     EXPECT_EQ(scanTotals(document).at("devicesTotal"), 128);
     EXPECT_EQ(scanTotals(document).at("devicesLeftOut"), 0);
     EXPECT_TRUE(document.at("diagnostics").empty());
+}
+
+TEST(FileMembers, ATurboDevicesFileCommandListsEachMembersResult) {
+    VrkHome home(1);
+    {
+        std::ofstream inventory(home.folder() / "vrkinventory.json", std::ios::binary);
+        inventory << R"({"devices": [{"opsName": "gen4sas", "deviceName": "d0"},
+                         {"opsName": "gen4sas", "deviceName": "d1"},
+                         {"opsName": "turbo", "deviceName": "t0", "members": ["gen4sas:d0", "gen4sas:d1"]}]})";
+    }
+    for (const char* subcommand : {"GetLog", "GetDefects", "CreateSmartCsv", "CaptureFieldData"}) {
+        int exitCode = 1;
+        const nlohmann::json document = jsonDocument({"qomcmd", "--json", subcommand, "target=turbo:t0",
+                                                      "filename=" + (home.folder() / "out.txt").string()},
+                                                     exitCode);
+        EXPECT_EQ(exitCode, 0) << subcommand;
+        ASSERT_EQ(document.at("results").size(), 1u) << subcommand;
+        const nlohmann::json& block = document.at("results").at(0);
+        EXPECT_EQ(block.at("values").at("operationResult"), "Success") << subcommand;
+        const nlohmann::json expected =
+            nlohmann::json::array({{{"operationResult", "Success"}, {"target", "gen4sas:d0"}},
+                                   {{"operationResult", "Success"}, {"target", "gen4sas:d1"}}});
+        EXPECT_EQ(block.value("members", nlohmann::json()), expected) << subcommand;
+    }
 }
 
 } // namespace

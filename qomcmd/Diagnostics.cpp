@@ -13,11 +13,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
 constexpr std::size_t kMostSuggestions = 3;
 constexpr const char* kTargetName = "target";
+constexpr std::string_view kOutputsHeading = "Outputs:";
+constexpr std::string_view kAnyName = "<name>=";
 constexpr bool kTypoOnly = true;
 
 std::string privilegeText(int privilege) {
@@ -116,8 +119,48 @@ std::string closestName(const std::string& word, const std::vector<std::string>&
     return closest;
 }
 
-void hintUnknownArguments(CommandContext* context, const char* subcommand, bool typosOnly) {
-    const std::vector<std::string> asked = askedArgumentNames(context);
+// The argument names a record's help documents (its synopsis and parameters: every name=<...> before
+// "Outputs:"), and whether it takes any name=value at all ("<name>=<value>").
+struct DocumentedArguments {
+    std::vector<std::string> names;
+    bool anyName = false;
+};
+
+DocumentedArguments documentedArguments(const SubcommandRecord& record) {
+    DocumentedArguments documented;
+    std::string_view text = record.helpText != nullptr ? record.helpText : "";
+    text = text.substr(0, text.find(kOutputsHeading));
+    documented.anyName = text.find(kAnyName) != std::string_view::npos;
+    const auto isNameCharacter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    for (std::size_t equals = text.find('='); equals != std::string_view::npos;
+         equals = text.find('=', equals + 1)) {
+        std::size_t start = equals;
+        while (start > 0 && isNameCharacter(text[start - 1])) {
+            --start;
+        }
+        const bool standsAlone =
+            start == 0 || text[start - 1] == ' ' || text[start - 1] == '[' || text[start - 1] == '|';
+        if (start < equals && standsAlone) {
+            documented.names.emplace_back(text.substr(start, equals - start));
+        }
+    }
+    return documented;
+}
+
+void hintUnknownArguments(CommandContext* context, const SubcommandRecord& record, bool typosOnly) {
+    const char* subcommand = record.name;
+    const DocumentedArguments documented = documentedArguments(record);
+    if (documented.anyName) {
+        return;
+    }
+    std::vector<std::string> asked = askedArgumentNames(context);
+    for (const std::string& name : documented.names) {
+        if (std::none_of(asked.begin(), asked.end(), [&](const std::string& known) {
+                return equalsIgnoringCase(known.c_str(), name.c_str());
+            })) {
+            asked.push_back(name);
+        }
+    }
     std::vector<std::string> hinted;
     for (int i = context->subcommandIndex + 1; i < context->wordCount; ++i) {
         const char* word = context->words[i];
@@ -178,7 +221,7 @@ void diagnoseUnlistedSubcommand(CommandContext* context, const char* word) {
         if (getArg(context, kTargetName) == nullptr) {
             beginAskedArguments(context);
             getArg(context, kTargetName);
-            hintUnknownArguments(context, record->name, kTypoOnly);
+            hintUnknownArguments(context, *record, kTypoOnly);
         }
         diagnosePrivilege(context, *record);
         return;

@@ -14,9 +14,10 @@
 void diagnoseUnlistedSubcommand(CommandContext* context, const char* word);
 
 // After a handler ran: one line for each name=value word from the subcommand on whose name the handler never
-// asked for (a misspelt name is read as missing, an unknown one is ignored), naming the closest name it asked
-// for (else the nearest name it takes); typosOnly: only the words close enough to be a typo of one.
-void hintUnknownArguments(CommandContext* context, const char* subcommand, bool typosOnly = false);
+// asked for and its help does not document (a misspelt name is read as missing, an unknown one is ignored),
+// naming the closest name it takes; typosOnly: only the words close enough to be a typo of one. A subcommand
+// that takes any name (Run) gets none.
+void hintUnknownArguments(CommandContext* context, const SubcommandRecord& record, bool typosOnly = false);
 
 // The first of the names closest to word, "" when even the closest is farther than farthest.
 std::string closestName(const std::string& word, const std::vector<std::string>& names, std::size_t farthest);

@@ -263,7 +263,7 @@ int dispatchSubcommand(CommandContext* context) {
     beginAskedArguments(context);
     const int code = record->handler(count, vector, context);
     if (record != &helpRecord()) {
-        hintUnknownArguments(context, record->name);
+        hintUnknownArguments(context, *record);
     }
     return code;
 }

@@ -333,12 +333,11 @@ QOM_API int checkResizePercentageSupported(const char* target);
 // ScanLocal's filter: 1 leaves out the devices whose model is a "2071" part.
 QOM_DATA extern uint32_t filter;
 
-/* ---- Additions: optional, a caller finds them at run time
- * ---------------------------------------------------
+/* ---- Additions, optional: a caller finds them at run time -------------------------------------------------
  */
 
-// Why this process's last look at the inventory refused it (the result was InventoryMissing or
-// InventoryMalformed): writes "the device inventory <path> <why>" into reason (at most size bytes, always
+// The reason of this process's last inventory refusal (a result of InventoryMissing or InventoryMalformed):
+// writes "the device inventory <path> <why>" into reason (at most size bytes, always
 // terminated) and returns 1; returns 0 when no inventory was refused.
 QOM_API int qomGetInventoryRefusalReason(char* reason, uint32_t size);
 

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -101,7 +103,45 @@ std::optional<std::uint64_t> parseNumber64(const char* text) {
     return number->magnitude;
 }
 
+namespace {
+
+// The names asked for since beginAskedArguments, and for which run.
+struct AskedArguments {
+    const CommandContext* context = nullptr;
+    std::vector<std::string> names;
+};
+
+AskedArguments& askedArguments() {
+    static AskedArguments asked;
+    return asked;
+}
+
+void noteAsked(const CommandContext* context, const char* name) {
+    AskedArguments& asked = askedArguments();
+    if (asked.context != context) {
+        return;
+    }
+    for (const std::string& known : asked.names) {
+        if (equalsIgnoringCase(known.c_str(), name)) {
+            return;
+        }
+    }
+    asked.names.emplace_back(name);
+}
+
+} // namespace
+
+void beginAskedArguments(const CommandContext* context) {
+    askedArguments() = AskedArguments{context, {}};
+}
+
+std::vector<std::string> askedArgumentNames(const CommandContext* context) {
+    const AskedArguments& asked = askedArguments();
+    return asked.context == context ? asked.names : std::vector<std::string>{};
+}
+
 const char* getArg(CommandContext* context, const char* name) {
+    noteAsked(context, name);
     const std::size_t nameLength = std::strlen(name);
     for (int i = context->subcommandIndex; i < context->wordCount; ++i) {
         const char* word = context->words[i];

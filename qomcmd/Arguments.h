@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 // The path field of the file-reading accessors holds this many characters.
 constexpr std::size_t kPathFieldSize = 256;
@@ -22,6 +24,12 @@ std::optional<std::uint64_t> parseNumber64(const char* text);
 
 // The value of the first word "name=..." (name compared ignoring case) from the subcommand on, or null.
 const char* getArg(CommandContext* context, const char* name);
+
+// The names a handler asks for are noted, so that a word naming none of them can be pointed out (see
+// hintUnknownArguments): beginAskedArguments starts the note for a run, askedArgumentNames gives the names
+// asked since, in the order first asked.
+void beginAskedArguments(const CommandContext* context);
+std::vector<std::string> askedArgumentNames(const CommandContext* context);
 // Copies the value into a zeroed field of fieldSize bytes; a missing value or one of fieldSize characters
 // or more fails (the field then keeps the first fieldSize-1 characters).
 int getArgStr(CommandContext* context, const char* name, char* field, std::size_t fieldSize);

@@ -6,11 +6,21 @@
 #include "Command.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 // Explains why word names no subcommand of the command list.
 void diagnoseUnlistedSubcommand(CommandContext* context, const char* word);
+
+// After a handler ran: one line for each name=value word from the subcommand on whose name the handler never
+// asked for and its help does not document (a misspelt name is read as missing, an unknown one is ignored),
+// naming the closest name it takes; typosOnly: only the words close enough to be a typo of one. A subcommand
+// that takes any name (Run) gets none.
+void hintUnknownArguments(CommandContext* context, const SubcommandRecord& record, bool typosOnly = false);
+
+// The first of the names closest to word, "" when even the closest is farther than farthest.
+std::string closestName(const std::string& word, const std::vector<std::string>& names, std::size_t farthest);
 
 // The edit distance (insertions, deletions, substitutions) of two names, letters compared ignoring case.
 std::size_t nameDistance(const std::string& a, const std::string& b);

@@ -48,15 +48,6 @@ constexpr LeadingOption kLeadingOptions[] = {
 
 constexpr const char* kCompleteWord = "--complete";
 
-// The words a completion offers before the subcommand.
-std::vector<std::string> leadingOptionWords() {
-    std::vector<std::string> words{"--help", "-h"};
-    for (const LeadingOption& option : kLeadingOptions) {
-        words.emplace_back(option.word);
-    }
-    return words;
-}
-
 // Reads the leading options and sets the subcommand index at the first word after them.
 LeadingOptions readLeadingOptions(CommandContext* context) {
     LeadingOptions options{};
@@ -168,6 +159,14 @@ int runCommandLine(int wordCount, char** words) {
     return form->finish(runSequence(&context, options));
 }
 
+std::vector<std::string> leadingOptionWords() {
+    std::vector<std::string> words{"--help", "-h"};
+    for (const LeadingOption& option : kLeadingOptions) {
+        words.emplace_back(option.word);
+    }
+    return words;
+}
+
 bool namesHelp(const char* word) {
     return word != nullptr && (equalsIgnoringCase(word, "help") || std::strcmp(word, "--help") == 0 ||
                                std::strcmp(word, "-h") == 0);
@@ -261,5 +260,10 @@ int dispatchSubcommand(CommandContext* context) {
         diagnoseUnlistedSubcommand(context, vector[0]);
         return 2;
     }
-    return record->handler(count, vector, context);
+    beginAskedArguments(context);
+    const int code = record->handler(count, vector, context);
+    if (record != &helpRecord()) {
+        hintUnknownArguments(context, *record);
+    }
+    return code;
 }

@@ -5,12 +5,16 @@
 #include "vrk/vrk.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The whole run of one command line; returns the process exit code.
 int runCommandLine(int wordCount, char** words);
 
 // True for "help" (any case), "--help" and "-h", which all run Help.
 bool namesHelp(const char* word);
+// The option words that may stand before the subcommand (for completions and hints).
+std::vector<std::string> leadingOptionWords();
 
 // Fills the command list: Help, the always-listed records, then the privileged records whose availability
 // check answers 3, sorted by name ignoring case after Help.

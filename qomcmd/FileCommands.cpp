@@ -6,11 +6,14 @@
 #include "Arguments.h"
 #include "DeviceHandler.h"
 #include "Handlers.h"
-#include "OutputFile.h"
+#include "Output.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -25,9 +28,21 @@ template <class Result> std::size_t dataLength(const Result& result) {
     return static_cast<std::size_t>(length);
 }
 
-// Writes all of data; a stream that could not take it is a write error.
-bool writeAll(std::FILE* file, const void* data, std::size_t size) {
-    return std::fwrite(data, 1, size, file) == size;
+using vrk::platform::OutputFile;
+
+template <class Result> std::string_view dataOf(const Result& result) {
+    return std::string_view(reinterpret_cast<const char*>(result.data), dataLength(result));
+}
+
+// Each member's target and result, for the output forms that list them.
+template <class Args, class Result>
+void reportMembers(CommandContext* context, const Args* memberArgs, const Result* memberResults,
+                   std::uint32_t count) {
+    std::vector<MemberStatus> members;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        members.push_back(MemberStatus{memberArgs[i].target, memberResults[i].operationResult});
+    }
+    reportMemberStatuses(context, members);
 }
 
 // ---- Section files
@@ -39,6 +54,9 @@ template <class Result> struct SectionFileCommand {
     TurboOperation turboCode;
     std::uint32_t (*call)(const QomTargetArgs* args, Result* result);
     QomFormatter formatArgs;
+    // The operation hands its data over once (FinishTrace ends the trace): the file is made before it runs,
+    // so data that has nowhere to go stays on the device.
+    bool dataHandedOverOnce;
     // Library log lines (with handlerName) for the member records that could not be allocated.
     const char* argsAllocationFailed;
     const char* resultsAllocationFailed;
@@ -56,6 +74,7 @@ constexpr SectionFileCommand<QomGetLogResult> kGetLog{
     .turboCode = TURBO_OP_GET_LOG,
     .call = qomApiGetLog,
     .formatArgs = qomFmtGetLogArgs,
+    .dataHandedOverOnce = false,
     .argsAllocationFailed = kAllocationFailed,
     .resultsAllocationFailed = kAllocationFailed,
     .cannotCreate = "ERROR cannot create Get Log file '%s'\n",
@@ -69,6 +88,7 @@ constexpr SectionFileCommand<QomGetDefectsResult> kGetDefects{
     .turboCode = TURBO_OP_GET_DEFECTS,
     .call = qomApiGetDefects,
     .formatArgs = qomFmtGetDefectsArgs,
+    .dataHandedOverOnce = false,
     .argsAllocationFailed = kAllocationFailed,
     .resultsAllocationFailed = kAllocationFailed,
     .cannotCreate = "ERROR cannot create Get Defect file '%s'\n",
@@ -82,6 +102,7 @@ constexpr SectionFileCommand<QomFinishTraceResult> kFinishTrace{
     .turboCode = TURBO_OP_FINISH_TRACE,
     .call = qomApiFinishTrace,
     .formatArgs = qomFmtFinishTraceArgs,
+    .dataHandedOverOnce = true,
     .argsAllocationFailed = kAllocationFailed,
     .resultsAllocationFailed = kAllocationFailed,
     .cannotCreate = "ERROR cannot create Finish Trace file '%s'\n",
@@ -95,6 +116,7 @@ constexpr SectionFileCommand<QomCreateSmartCsvResult> kCreateSmartCsv{
     .turboCode = TURBO_OP_CREATE_SMART_CSV,
     .call = qomApiCreateSmartCsv,
     .formatArgs = qomFmtCreateSmartCsvArgs,
+    .dataHandedOverOnce = false,
     .argsAllocationFailed = "ERROR: (%s) memory allocation for args array failed.\n",
     .resultsAllocationFailed = "ERROR: (%s) memory allocation for result array failed.\n",
     .cannotCreate = "ERROR cannot create SMART csv file '%s'\n",
@@ -106,25 +128,33 @@ constexpr const char* kSectionRule = "------------------------------------\n";
 
 // One section per device: a rule, a tab and the device reference, a rule, the data as returned, two line
 // feeds.
-template <class Result> bool writeSection(std::FILE* file, const char* reference, const Result& result) {
-    return std::fprintf(file, "%s\t%s\n%s", kSectionRule, reference, kSectionRule) >= 0 &&
-           writeAll(file, result.data, dataLength(result)) && writeAll(file, "\n\n", 2);
+template <class Result> bool writeSection(OutputFile& file, const char* reference, const Result& result) {
+    const std::string header = std::string(kSectionRule) + "\t" + reference + "\n" + kSectionRule;
+    return file.write(header) && file.write(dataOf(result)) && file.write("\n\n");
+}
+
+// Opens the named file; false (with the row's message) when it cannot be made.
+template <class Result>
+bool openSectionFile(const SectionFileCommand<Result>& row, const char* fileName, OutputFile& file) {
+    if (!file.open(fileName)) {
+        std::printf(row.cannotCreate, fileName);
+        return false;
+    }
+    return true;
 }
 
 template <class Result>
 std::uint32_t writeSectionFile(CommandContext* context, const SectionFileCommand<Result>& row,
-                               const char* fileName, const QomTargetArgs* memberArgs,
+                               const char* fileName, OutputFile& file, const QomTargetArgs* memberArgs,
                                const Result* memberResults, std::uint32_t sections) {
-    OutputFile file(fileName);
-    if (file.stream() == nullptr) {
-        std::printf(row.cannotCreate, fileName);
+    if (!file.isOpen() && !openSectionFile(row, fileName, file)) {
         return kFileError;
     }
     bool written = true;
     for (std::uint32_t i = 0; i < sections && written; ++i) {
-        written = writeSection(file.stream(), memberArgs[i].target, memberResults[i]);
+        written = writeSection(file, memberArgs[i].target, memberResults[i]);
     }
-    // Closing flushes what is buffered, so a full disk may only show here.
+    // A full disk may only show when the file is closed.
     written = written && file.commit();
     if (!written) {
         std::printf(row.cannotWrite, fileName);
@@ -164,12 +194,21 @@ std::uint32_t produceSectionFile(const SectionFileCommand<Result>& row, CommandC
     }
     std::uint32_t sections = 1;
     const bool turbo = findTurboMembers(args.target, memberArgs, sections);
+    OutputFile file;
     if (context->dryRun) {
         printInvocation(context, row.label, &args, row.formatArgs);
+        // The file a real run would write must be possible to make; the check leaves nothing behind.
+        if (!file.check(fileName)) {
+            std::printf(row.cannotCreate, fileName);
+            return kFileError;
+        }
         printDryRunPlan(context, row.label, args.target,
                         turbo ? memberReferences(memberArgs, sections)
                               : std::vector<std::string>{args.target});
         return QOM_RESULT_SUCCESS;
+    }
+    if (row.dataHandedOverOnce && !openSectionFile(row, fileName, file)) {
+        return kFileError;
     }
     if (turbo) {
         const std::uint32_t ret = runOnMembers(row.turboCode, memberArgs, memberResults, sections);
@@ -187,7 +226,7 @@ std::uint32_t produceSectionFile(const SectionFileCommand<Result>& row, CommandC
         memberArgs[0] = args;
         sections = 1;
     }
-    return writeSectionFile(context, row, fileName, memberArgs, memberResults, sections);
+    return writeSectionFile(context, row, fileName, file, memberArgs, memberResults, sections);
 }
 
 // Exit code 1 also when the file was written but a member's own result is not Success (reported after it).
@@ -201,6 +240,9 @@ int runSectionFileCommand(const SectionFileCommand<Result>& row, CommandContext*
     }
     printStatusLine(context, row.label, code);
     printTargetLine(context, args.target);
+    if (records.members != 0) {
+        reportMembers(context, records.args.get(), records.results.get(), records.members);
+    }
     const bool membersFailed =
         reportFailedMembers(records.args.get(), records.results.get(), records.members);
     return code == QOM_RESULT_SUCCESS && !membersFailed ? 0 : 1;
@@ -235,13 +277,12 @@ std::uint32_t writeCaptureFiles(CommandContext* context, const PathField* fileNa
             continue;
         }
         const char* fileName = fileNames[i].text;
-        OutputFile file(fileName);
-        if (file.stream() == nullptr) {
+        OutputFile file;
+        if (!file.open(fileName)) {
             std::printf("ERROR cannot create Capture Field Data file '%s'\n", fileName);
             failed = true;
         } else {
-            const bool written = writeAll(file.stream(), memberResults[i].data, dataLength(memberResults[i]));
-            if (!written || !file.commit()) {
+            if (!file.write(dataOf(memberResults[i])) || !file.commit()) {
                 std::printf("ERROR writing Capture Field file '%s'\n", fileName);
                 failed = true;
             }
@@ -309,7 +350,8 @@ int cmdCaptureFieldData(int, char**, CommandContext* context) {
     args.fileName = fileName;
 
     std::uint32_t count = 1;
-    if (findTurboMembers(args.target, memberArgs.get(), count)) {
+    const bool turbo = findTurboMembers(args.target, memberArgs.get(), count);
+    if (turbo) {
         for (std::uint32_t i = 0; i < count; ++i) {
             // A name too long for the path field is refused before any device work, never cut short.
             const std::string name = memberCaptureFileName(memberArgs[i].target, fileName);
@@ -358,6 +400,9 @@ int cmdCaptureFieldData(int, char**, CommandContext* context) {
     const std::uint32_t shown =
         writeCaptureFiles(context, fileNames.get(), memberResults.get(), count, failed);
     printCaptureLines(context, memberResults[shown].operationResult, memberArgs[shown].target);
+    if (turbo) {
+        reportMembers(context, memberArgs.get(), memberResults.get(), count);
+    }
     if (failed) {
         return 2;
     }

@@ -2,6 +2,7 @@
 // handler, GetVersion's result composed from two library calls, and ScanLocal with its filter.
 #include "Arguments.h"
 #include "Handlers.h"
+#include "LibraryAdditions.h"
 #include "Output.h"
 #include "vrk/vrk.h"
 
@@ -114,13 +115,41 @@ constexpr HostCommand<QomGetSystemNameArgs, QomGetSystemNameResult> kGetSystemNa
 // The filter value that leaves out the "2071" parts; it must be given exactly so.
 constexpr const char* kFilterNo2071 = "NO_2071";
 
+// A scan whose record could not hold every device it matched says so on standard error, and its JSON form
+// gives the total: a partial list taken for the whole would skip devices unseen. True when devices were left
+// out. A library that cannot tell the total leaves only a full record to go by.
+bool reportDevicesLeftOut(CommandContext* context, std::uint32_t listed) {
+    std::uint32_t total = 0;
+    const ScanLocalTotalFunction scanLocalTotal = scanLocalTotalFunction();
+    if (scanLocalTotal == nullptr || scanLocalTotal(&total) == 0) {
+        if (listed >= QOM_SCAN_MAX_DEVICES) {
+            printDiagnostic(context,
+                            "ScanLocal lists at most %d devices, so more may have been left out; qomcmd "
+                            "ListDevices lists them all",
+                            QOM_SCAN_MAX_DEVICES);
+        }
+        return false;
+    }
+    const std::uint32_t leftOut = total > listed ? total - listed : 0;
+    outputForm(context).listingTotal(total, leftOut);
+    if (leftOut == 0) {
+        return false;
+    }
+    printDiagnostic(context,
+                    "ScanLocal lists %u of %u devices (its record holds %d): %u left out; qomcmd ListDevices "
+                    "lists them all",
+                    listed, total, QOM_SCAN_MAX_DEVICES, leftOut);
+    return true;
+}
+
 } // namespace
 
 // With trusted keys configured, a privilege file that grants nothing says why on standard error.
 int cmdGetHostPrivilege(int, char**, CommandContext* context) {
     int code = runHostCommand(kGetHostPrivilege, context);
     char reason[1000];
-    if (!context->dryRun && qomGetHostPrivilegeReason(reason, sizeof reason)) {
+    const HostPrivilegeReasonFunction hostPrivilegeReason = hostPrivilegeReasonFunction();
+    if (!context->dryRun && hostPrivilegeReason != nullptr && hostPrivilegeReason(reason, sizeof reason)) {
         printDiagnostic(context, "host privilege 1: %s", reason);
     }
     return code;
@@ -185,5 +214,8 @@ int cmdScanLocal(int, char**, CommandContext* context) {
         std::printf("********* No supported drives seen. Are you running as root or with administrative "
                     "privilege?\n");
     }
-    return result.operationResult == QOM_RESULT_SUCCESS ? 0 : 1;
+    if (result.operationResult != QOM_RESULT_SUCCESS) {
+        return 1;
+    }
+    return reportDevicesLeftOut(context, result.deviceCount) ? 1 : 0;
 }

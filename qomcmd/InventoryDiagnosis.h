@@ -1,10 +1,15 @@
 // The reason behind an InventoryMissing or InventoryMalformed result, which the output alone does not give
-// (ScanLocal then asks whether the user is root): the inventory's path and what is wrong with it.
+// (ScanLocal then asks whether the user is root). The library says why, where it can (qomcmd never opens the
+// inventory itself: it would read it differently, and a FIFO or a device in its place would stop the run).
 #pragma once
+
+#include "LibraryAdditions.h"
 
 #include <cstdint>
 #include <string>
 
-// A diagnostic line for a result code of 7 or 8, else empty. The inventory is the documented
-// vrkinventory.json in the library's default path.
+// A diagnostic line for a result code of 7 or 8, else empty: the library's reason, or, from a library that
+// cannot give one (reason null or without an answer), the inventory's path and the result.
+std::string diagnoseInventory(std::uint32_t operationResult, InventoryRefusalReasonFunction reason);
+// The same with the library's own reason function, when it has one.
 std::string diagnoseInventory(std::uint32_t operationResult);

@@ -157,6 +157,21 @@ Json deviceObject(std::string_view reference) {
     return device;
 }
 
+// A result that is not Success reports nothing beyond its result and target: its other values are the
+// record's zeros, not the device's, so they are unknown (null); lists stay lists, empty.
+void markUnknownValues(Json& fields) {
+    const auto result = fields.find("operationResult");
+    if (result == fields.end() || !result->is_string() ||
+        *result == qomOperationResultToString(QOM_RESULT_SUCCESS)) {
+        return;
+    }
+    for (auto& [name, value] : fields.items()) {
+        if (name != "operationResult" && name != "target" && !value.is_array()) {
+            value = nullptr;
+        }
+    }
+}
+
 // The fields of a vector, each name once (its first value); null when the formatter could not build one.
 Json fieldsOf(NameValueVector* vector) {
     if (vector == nullptr) {
@@ -173,6 +188,15 @@ Json fieldsOf(NameValueVector* vector) {
     return fields;
 }
 
+// The fields of a result record.
+Json resultFieldsOf(NameValueVector* vector) {
+    Json fields = fieldsOf(vector);
+    if (fields.is_object()) {
+        markUnknownValues(fields);
+    }
+    return fields;
+}
+
 // A temporary file only this run uses, gone when it is closed. The C library's tmpfile makes one safely on
 // Linux; the Windows C runtime's (Wine's) picks a name and then opens it, and fails now and then when many
 // programs start at once, so there the file is created here, exclusively, under a random name.
@@ -185,10 +209,13 @@ std::FILE* privateTemporaryFile() {
     }
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name =
-            (folder / ("qomcmd-" + std::to_string(random()) + std::to_string(random()) + ".tmp")).string();
-        const int fd = ::_open(name.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_TEMPORARY,
-                               _S_IREAD | _S_IWRITE);
+        // The wide name as the system gave it: a narrow form of a folder with letters beyond ASCII (a user
+        // name) would name another folder.
+        const std::wstring name =
+            (folder / (L"qomcmd-" + std::to_wstring(random()) + std::to_wstring(random()) + L".tmp"))
+                .wstring();
+        const int fd = ::_wopen(name.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_TEMPORARY,
+                                _S_IREAD | _S_IWRITE);
         if (fd >= 0) {
             std::FILE* file = ::_fdopen(fd, "w+b");
             if (file == nullptr) {
@@ -278,21 +305,21 @@ public:
     }
 
     void results(const char* operation, NameValueVector* results) override {
-        m_results.push_back(Json{{"operation", operation}, {"values", fieldsOf(results)}});
+        m_results.push_back(Json{{"operation", operation}, {"values", resultFieldsOf(results)}});
     }
 
     void resultPair(const char* operation, NameValueVector* first, NameValueVector* second) override {
-        Json members = Json::array({fieldsOf(first), fieldsOf(second)});
+        Json members = Json::array({resultFieldsOf(first), resultFieldsOf(second)});
         m_results.push_back(Json{{"operation", operation}, {"values", members[0]}, {"members", members}});
     }
 
     void memberResults(const MemberResults& results) override {
         Json members = Json::array();
         for (std::uint32_t i = 0; i < results.memberCount; ++i) {
-            members.push_back(fieldsOf(results.member(i)));
+            members.push_back(resultFieldsOf(results.member(i)));
         }
         m_results.push_back(Json{{"operation", results.operation},
-                                 {"values", fieldsOf(results.combined())},
+                                 {"values", resultFieldsOf(results.combined())},
                                  {"members", members}});
     }
 
@@ -309,6 +336,18 @@ public:
         m_results.back()["values"]["target"] = target;
     }
 
+    void memberStatuses(const std::vector<MemberStatus>& members) override {
+        if (m_results.empty()) {
+            return;
+        }
+        Json list = Json::array();
+        for (const MemberStatus& member : members) {
+            list.push_back(Json{{"operationResult", qomOperationResultToString(member.operationResult)},
+                                {"target", member.target}});
+        }
+        m_results.back()["members"] = list;
+    }
+
     void fileWritten(const char* path) override {
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(path), error);
@@ -317,6 +356,10 @@ public:
 
     void plan(const char* operation, const std::vector<std::string>& devices) override {
         m_plan = Json{{"operation", operation}, {"devices", devices}};
+    }
+
+    void listingTotal(std::uint32_t total, std::uint32_t leftOut) override {
+        m_scan = Json{{"devicesTotal", total}, {"devicesLeftOut", leftOut}};
     }
 
     void diagnostic(const std::string& text) override { m_diagnostics.push_back(text); }
@@ -344,6 +387,9 @@ public:
         if (!m_plan.is_null()) {
             document["dryRunPlan"] = m_plan;
         }
+        if (!m_scan.is_null()) {
+            document["scan"] = m_scan;
+        }
         const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
         std::fwrite(text.data(), 1, text.size(), stdout);
         return finishOutput(exitCode);
@@ -357,6 +403,7 @@ private:
     Json m_files = Json::array();
     Json m_diagnostics = Json::array();
     Json m_plan;
+    Json m_scan;
 };
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "FleetCommands.h"
 #include "Health.h"
 #include "Output.h"
-#include "OutputFile.h"
+#include "platform/Platform.h"
 
 #include <chrono>
 #include <cstdio>
@@ -279,10 +279,8 @@ int writeExposition(CommandContext* context, const char* filename, const std::st
         std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
     }
-    OutputFile file(filename);
-    const bool written = file.stream() != nullptr &&
-                         std::fwrite(text.data(), 1, text.size(), file.stream()) == text.size() &&
-                         file.commit();
+    vrk::platform::OutputFile file;
+    const bool written = file.open(filename) && file.write(text) && file.commit();
     if (!written) {
         std::printf("ERROR cannot write metrics file '%s'\n", filename);
         printStatusLine(context, kOperation, QOM_RESULT_FILE_ERROR);

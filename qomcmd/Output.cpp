@@ -3,15 +3,20 @@
 
 #include "InventoryDiagnosis.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unistd.h> // isatty: POSIX, and MinGW's io.h under the same name
 
 namespace {
 
+constexpr std::size_t kOutputBufferSize = 64 * 1024;
+
 void printPairs(const NameValueVector* vector, const char* format) {
     for (std::uint32_t i = 0; i < vector->count; ++i) {
-        std::printf(format, vector->pairs[i].name, vector->pairs[i].value);
+        std::printf(format, vector->pairs[i].name, printableText(vector->pairs[i].value).c_str());
     }
 }
 
@@ -46,8 +51,9 @@ public:
             std::printf("\nResults for %s\n\n", operation);
             const std::uint32_t lines = first->count < second->count ? first->count : second->count;
             for (std::uint32_t i = 0; i < lines; ++i) {
-                std::printf("%36s = %-26s | %36s = %s\n", first->pairs[i].name, first->pairs[i].value,
-                            second->pairs[i].name, second->pairs[i].value);
+                std::printf("%36s = %-26s | %36s = %s\n", first->pairs[i].name,
+                            printableText(first->pairs[i].value).c_str(), second->pairs[i].name,
+                            printableText(second->pairs[i].value).c_str());
             }
         }
         nvvDestruct(first);
@@ -73,6 +79,10 @@ public:
 
     void plan(const char*, const std::vector<std::string>&) override {}
 
+    void listingTotal(std::uint32_t, std::uint32_t) override {}
+
+    void memberStatuses(const std::vector<MemberStatus>&) override {}
+
     void diagnostic(const std::string&) override {}
 
     int finish(int exitCode) override { return finishOutput(exitCode); }
@@ -95,7 +105,34 @@ void diagnoseUnreadableInventory(CommandContext* context, const NameValueVector*
 
 } // namespace
 
+std::string printableText(const char* text) {
+    std::string shown;
+    for (const char* p = text; *p != '\0'; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        const auto next = static_cast<unsigned char>(p[1]);
+        char escape[8];
+        if (byte < 0x20 || byte == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            shown += escape;
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            // U+0080 to U+009F in UTF-8: the C1 controls, which terminals obey as well.
+            std::snprintf(escape, sizeof escape, "\\u%04x", next);
+            shown += escape;
+            ++p;
+        } else {
+            shown += *p;
+        }
+    }
+    return shown;
+}
+
 std::unique_ptr<OutputForm> makeTextOutput() {
+    // Output that is not for a terminal is written at the end of the run (or in large pieces), so a write
+    // that fails does so at the last flush, where its reason can be told; some C runtimes (Wine's) would
+    // otherwise write every line at once and leave no reason by then.
+    if (!isatty(fileno(stdout))) {
+        std::setvbuf(stdout, nullptr, _IOFBF, kOutputBufferSize);
+    }
     return std::make_unique<TextOutput>();
 }
 
@@ -124,6 +161,10 @@ void printStatusLine(CommandContext* context, const char* label, std::uint32_t o
 
 void printTargetLine(CommandContext* context, const char* target) {
     outputForm(context).target(target);
+}
+
+void reportMemberStatuses(CommandContext* context, const std::vector<MemberStatus>& members) {
+    outputForm(context).memberStatuses(members);
 }
 
 void reportFileWritten(CommandContext* context, const char* path) {
@@ -156,6 +197,19 @@ void printDiagnostic(CommandContext* context, const char* format, ...) {
 }
 
 int finishOutput(int exitCode) {
-    const bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-    return (exitCode == 0 && !written) ? 1 : exitCode;
+    const bool failedBefore = std::ferror(stdout) != 0;
+    errno = 0;
+    const bool written = std::fflush(stdout) == 0 && !failedBefore;
+    if (written) {
+        return exitCode;
+    }
+    // Said on standard error, which may still be written, with the system's reason where the C runtime
+    // keeps one (Wine's reports none).
+    const int reason = errno;
+    if (reason != 0) {
+        std::fprintf(stderr, "qomcmd: cannot write standard output: %s\n", std::strerror(reason));
+    } else {
+        std::fprintf(stderr, "qomcmd: cannot write standard output\n");
+    }
+    return exitCode == 0 ? 1 : exitCode;
 }

@@ -32,6 +32,12 @@ struct MemberResults {
     std::function<NameValueVector*(std::uint32_t member)> member;
 };
 
+// One member's target and result.
+struct MemberStatus {
+    std::string target;
+    std::uint32_t operationResult;
+};
+
 // The form a run's output takes. Every vector given is the form's to free (null: the formatter failed).
 class OutputForm {
 public:
@@ -44,10 +50,17 @@ public:
     virtual void memberResults(const MemberResults& results) = 0;
     virtual void status(const char* label, std::uint32_t operationResult) = 0;
     virtual void target(const char* target) = 0;
+    // The members of a turbo device whose results only a status line sums up (the file-producing
+    // subcommands): each member's target and result, for the forms that list them (JSON); the text form
+    // prints the failed ones itself.
+    virtual void memberStatuses(const std::vector<MemberStatus>& members) = 0;
     // A file the run wrote (the text form has its own "Created" lines for it).
     virtual void fileWritten(const char* path) = 0;
     // What a dry run would send: the operation and the devices (none: the library itself).
     virtual void plan(const char* operation, const std::vector<std::string>& devices) = 0;
+    // How many devices a listing matched and how many of them its record could not hold (the text form
+    // says so on standard error only).
+    virtual void listingTotal(std::uint32_t total, std::uint32_t leftOut) = 0;
     // A diagnostic line already written to standard error, without its "qomcmd: " prefix.
     virtual void diagnostic(const std::string& text) = 0;
     // Ends the output; returns the exit code to use (1 instead of 0 when standard output could not be
@@ -57,6 +70,9 @@ public:
 
 // The text form (the tool's standard output layouts).
 std::unique_ptr<OutputForm> makeTextOutput();
+// A value as the text form shows it: control characters (C0, DEL and, in UTF-8, C1) as \xNN or \u00NN, so
+// that text a device returns cannot drive the terminal; everything else as it is.
+std::string printableText(const char* text);
 // The form of this run: context->output, else the text form.
 OutputForm& outputForm(CommandContext* context);
 
@@ -112,6 +128,8 @@ void printMemberResults(CommandContext* context, const char* operation, const Re
 void printStatusLine(CommandContext* context, const char* label, std::uint32_t operationResult);
 // "target = <target>", in the same layout.
 void printTargetLine(CommandContext* context, const char* target);
+// Gives the output form the members behind the status line just printed.
+void reportMemberStatuses(CommandContext* context, const std::vector<MemberStatus>& members);
 // Tells the output form of a file the run wrote.
 void reportFileWritten(CommandContext* context, const char* path);
 // A dry run's line: what would be sent to which devices (to the target, or to each member of a turbo target;

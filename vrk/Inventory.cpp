@@ -167,7 +167,21 @@ const std::vector<DeviceEntry>& noDevices() {
     return none;
 }
 
+// The last refusal's reason, for qomGetInventoryRefusalReason.
+std::mutex refusalMutex;
+std::string lastRefusal;
+
+void rememberRefusal(const std::string& reason) {
+    const std::lock_guard<std::mutex> hold(refusalMutex);
+    lastRefusal = reason;
+}
+
 } // namespace
+
+std::string lastInventoryRefusal() {
+    const std::lock_guard<std::mutex> hold(refusalMutex);
+    return lastRefusal;
+}
 
 std::string referenceOf(const Json& device) {
     auto text = [&](const char* key) {
@@ -203,6 +217,7 @@ uint32_t InventorySession::open(bool operation) {
     }
     // Only operations report a bad inventory in the log; the many queries of one qomcmd run stay quiet.
     auto report = [operation](const std::string& message) {
+        rememberRefusal("the device inventory " + inventoryPath() + " " + message);
         if (operation) {
             writeLog("vrk: the device inventory " + inventoryPath() + " " + message);
         }

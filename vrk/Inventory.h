@@ -19,6 +19,8 @@ namespace vrk {
 // The family and the reference of a device read from the inventory.
 Family familyOf(const Json& device);
 std::string referenceOf(const Json& device);
+// Why this process's last look at the inventory refused it ("the device inventory <path> <why>"), or "".
+std::string lastInventoryRefusal();
 
 // A failure the inventory asks for: a result code for an operation, and a pause.
 struct InjectedFailure {

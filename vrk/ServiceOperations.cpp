@@ -10,6 +10,7 @@
 #include "vrk/vrk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 
@@ -35,6 +36,9 @@ std::string fileNameOf(const QomFileNameArgs* args) {
 bool isFilteredOut(const vrk::DeviceEntry& device) {
     return filter == 1 && device.productId.find("2071") != std::string::npos;
 }
+
+// The devices the last successful ScanLocal matched, -1 before one.
+std::atomic<int64_t> lastScanTotal{-1};
 
 } // namespace
 
@@ -148,8 +152,9 @@ uint32_t qomApiScanLocalTurbo(const QomScanLocalArgs* args, QomScanLocalResult* 
             return finish(result, code);
         }
         uint32_t count = 0;
+        uint32_t matched = 0;
         for (const vrk::DeviceEntry& device : inventory.devices()) {
-            if (count == QOM_SCAN_MAX_DEVICES || isFilteredOut(device)) {
+            if (isFilteredOut(device) || matched++ >= QOM_SCAN_MAX_DEVICES) {
                 continue;
             }
             QomScanLocalDevice& seen = result->devices[count++];
@@ -171,6 +176,7 @@ uint32_t qomApiScanLocalTurbo(const QomScanLocalArgs* args, QomScanLocalResult* 
                           vrk::fieldText(info.modelNumber, sizeof info.modelNumber));
         }
         result->deviceCount = count;
+        lastScanTotal = matched;
         return finish(result, QOM_RESULT_SUCCESS);
     });
 }
@@ -327,6 +333,28 @@ uint32_t qomApiGetSystemName(const QomGetSystemNameArgs* args, QomGetSystemNameR
     qomGetSystemName(&result->majorName, &result->minorName, &result->version, hostName);
     vrk::copyText(result->hostName, sizeof result->hostName, hostName);
     return finish(result, QOM_RESULT_SUCCESS);
+}
+
+int qomGetInventoryRefusalReason(char* reason, uint32_t size) {
+    return vrk::guardedValue(
+        [&]() -> int {
+            const std::string text = vrk::lastInventoryRefusal();
+            if (!reason || size == 0 || text.empty()) {
+                return 0;
+            }
+            vrk::copyText(reason, size, text);
+            return 1;
+        },
+        int(0));
+}
+
+int qomGetScanLocalTotal(uint32_t* total) {
+    const int64_t seen = lastScanTotal;
+    if (!total || seen < 0) {
+        return 0;
+    }
+    *total = uint32_t(seen);
+    return 1;
 }
 
 } // extern "C"

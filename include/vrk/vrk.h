@@ -382,4 +382,16 @@ typedef int (*QomTraceWriter)(void* context, const char* member, const uint8_t* 
 QOM_API uint32_t qomFinishTraceWith(const QomFinishTraceArgs* args, QomFinishTraceResult* result,
                                     QomTraceWriter write, void* context);
 
+/* ---- Additions, optional: a caller finds them at run time -------------------------------------------------
+ */
+
+// The reason of this process's last inventory refusal (a result of InventoryMissing or InventoryMalformed):
+// writes "the device inventory <path> <why>" into reason (at most size bytes, always
+// terminated) and returns 1; returns 0 when no inventory was refused.
+QOM_API int qomGetInventoryRefusalReason(char* reason, uint32_t size);
+
+// How many devices this process's last ScanLocal matched, those that did not fit in its record (128)
+// included. Writes the count into total and returns 1; returns 0 when no ScanLocal has succeeded.
+QOM_API int qomGetScanLocalTotal(uint32_t* total);
+
 QOM_EXTERN_C_END

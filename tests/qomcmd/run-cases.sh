@@ -141,9 +141,12 @@ while IFS= read -r line || [ -n "$line" ]; do
         fail "standard output differs"
         cat "$scratch/diff"
     fi
-    if [ -f "$expected_dir/$case_name.err" ]; then
+    # Standard error as the Windows build writes it, where it differs (the system's reasons), is <case>.windows.err.
+    expected_err=$expected_dir/$case_name.err
+    [ -n "$emulator" ] && [ -f "$expected_dir/$case_name.windows.err" ] && expected_err=$expected_dir/$case_name.windows.err
+    if [ -f "$expected_err" ]; then
         normalise <"$scratch/$case_name.err" >"$scratch/$case_name.err.normal"
-        if ! diff -u --label expected --label actual "$expected_dir/$case_name.err" "$scratch/$case_name.err.normal" >"$scratch/diff"; then
+        if ! diff -u --label expected --label actual "$expected_err" "$scratch/$case_name.err.normal" >"$scratch/diff"; then
             fail "standard error differs"
             cat "$scratch/diff"
         fi

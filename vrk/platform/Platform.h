@@ -51,8 +51,7 @@ bool replaceFile(const std::string& path, const std::string& data, uint32_t paus
 // The same with the new file's bytes given as pieces written one after the other.
 bool replaceFile(const std::string& path, std::span<const std::string_view> pieces,
                  uint32_t pauseBeforeRename = 0);
-// Writes an output file the user named: a device or FIFO at path (/dev/stdout, NUL) is written in place, any
-// other path as replaceFile does.
+// Writes an output file the user named, by the rule of OutputFile (below).
 bool writeOutputFile(const std::string& path, const std::string& data);
 // Appends data to a file, creating it when missing; a link at path is followed only when followLink is true
 // (else nothing is written: false).
@@ -153,5 +152,53 @@ bool readPrivateFile(const std::string& path, std::string& data, std::string& pr
 // folder's inherited access on Windows); false when the name exists (a link there included) or the file
 // cannot be written whole (nothing is left then).
 bool createPublicFile(const std::string& path, const std::string& data);
+
+} // namespace vrk::platform
+
+// ---- Output files the user names (OutputFile.cpp, OutputFile_posix.cpp, OutputFile_win32.cpp)
+
+namespace vrk::platform {
+
+// An output file the user named, written whole or not at all. The rule for the name:
+// - a name in /dev or /proc, or one that resolves (through links) to a character device, a FIFO or a terminal
+//   (/dev/stdout, /dev/null, NUL, CON), is opened and written in place: nothing is created, truncated or
+//   renamed there;
+// - a block device is refused;
+// - any other name gets a new file beside it (created exclusively), renamed over it once every byte is
+//   written: a link at the name is replaced, never followed, and a run that stops half way leaves the name as
+//   it was.
+// Paths are 8-bit texts as the rest of this layer takes them; on Windows they are converted once, with the
+// process's code page (UTF-8 for qomcmd), and every call is the wide one.
+class OutputFile {
+public:
+    OutputFile() = default;
+    // Removes the new file when it was not put in place.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Opens path by the rule above; false when it cannot be written (why: reason()).
+    bool open(const std::string& path);
+    // Whether open would succeed, without writing, waiting or leaving anything behind (a dry run): a name
+    // written in place is looked at, not opened; a new file is made beside the name and removed.
+    bool check(const std::string& path);
+    bool isOpen() const { return m_handle != -1; }
+    // Writes data; a failure is remembered and makes commit fail.
+    bool write(std::string_view data);
+    // Closes the file and puts it in place; false when any byte may not have reached it (the name is then
+    // left as it was).
+    bool commit();
+    // What went wrong, for a message ("No such file or directory", "a block device is not an output").
+    const std::string& reason() const { return m_reason; }
+
+private:
+    void abandon();
+
+    std::string m_path;
+    std::string m_temporary; // empty: written in place
+    std::string m_reason;
+    intptr_t m_handle = -1;
+    bool m_failed = false;
+};
 
 } // namespace vrk::platform

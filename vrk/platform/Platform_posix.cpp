@@ -209,20 +209,6 @@ bool replaceFile(const std::string& path, std::span<const std::string_view> piec
     return replaceCreating(path, pieces, pauseBeforeRename, 0644);
 }
 
-bool writeOutputFile(const std::string& path, const std::string& data) {
-    struct stat existing;
-    if (::lstat(path.c_str(), &existing) == 0 && (S_ISCHR(existing.st_mode) || S_ISFIFO(existing.st_mode))) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            return false;
-        }
-        const bool ok = writeAll(fd, data);
-        return ::close(fd) == 0 && ok;
-    }
-    const std::string_view whole[] = {data};
-    return replaceCreating(path, whole, 0, 0666);
-}
-
 bool appendToFile(const std::string& path, const std::string& data, bool followLink) {
     // Without waiting: a FIFO that nobody reads is a file that cannot be opened.
     const int fd =
@@ -339,14 +325,6 @@ void systemVersion(uint32_t& major, uint32_t& minor, uint64_t& build) {
         minor = b;
         build = c;
     }
-}
-
-int processId() {
-    return int(::getpid());
-}
-
-bool processGone(int process) {
-    return process > 0 && ::kill(pid_t(process), 0) != 0 && errno == ESRCH;
 }
 
 } // namespace vrk::platform

@@ -231,21 +231,6 @@ bool replaceFile(const std::string& path, std::span<const std::string_view> piec
     return ok;
 }
 
-bool writeOutputFile(const std::string& path, const std::string& data) {
-    // A device (NUL, CON) or a pipe takes the bytes in place; it cannot be replaced.
-    HANDLE existing = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (existing != INVALID_HANDLE_VALUE) {
-        if (GetFileType(existing) != FILE_TYPE_DISK) {
-            const bool ok = writeAll(existing, data);
-            return CloseHandle(existing) && ok;
-        }
-        CloseHandle(existing);
-    }
-    const std::string_view whole[] = {data};
-    return replaceFile(path, whole);
-}
-
 bool appendToFile(const std::string& path, const std::string& data, bool followLink) {
     HANDLE file =
         CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
@@ -390,23 +375,6 @@ void systemVersion(uint32_t& major, uint32_t& minor, uint64_t& build) {
         minor = info.dwMinorVersion;
         build = info.dwBuildNumber;
     }
-}
-
-bool processGone(int process) {
-    if (process <= 0) {
-        return false;
-    }
-    HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, DWORD(process));
-    if (!handle) {
-        return GetLastError() == ERROR_INVALID_PARAMETER;
-    }
-    const bool exited = WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
-    CloseHandle(handle);
-    return exited;
-}
-
-int processId() {
-    return int(GetCurrentProcessId());
 }
 
 } // namespace vrk::platform

@@ -122,8 +122,11 @@ void writeOutput(const Arguments& arguments, const std::string& text) {
         }
         return;
     }
-    if (!vrk::platform::replaceFile(arguments.options.at("output"), text)) {
-        throw Failure{1, "cannot write " + arguments.options.at("output")};
+    // A device or FIFO (/dev/stdout, /dev/null) takes the text in place; any other name gets a new file.
+    const std::string& path = arguments.options.at("output");
+    vrk::platform::OutputFile file;
+    if (!file.open(path) || !file.write(text) || !file.commit()) {
+        throw Failure{1, "cannot write " + path + ": " + file.reason()};
     }
 }
 

@@ -266,6 +266,18 @@ TEST_F(ThreeVendors, ADownloadPageIsOfferedWhenNothingFits) {
     EXPECT_TRUE(offeredPages().empty());
 }
 
+// A scheme is read ignoring case, as browsers read it: HTTPS:// is as much a web address as https://.
+TEST_F(ThreeVendors, TheSchemeOfTheDownloadPageIsReadIgnoringCase) {
+    m_properties.setMinJavaVersion(L"99");
+    for (const std::wstring url :
+         {L"HTTPS://example.com/java", L"Https://example.com/java", L"hTTp://example.com/java"}) {
+        m_properties.setJavaDownloadUrl(url);
+        EXPECT_EQ(chosenFailure(),
+                  detail(L"No acceptable JVMs were found.") + L"\n\nOpen " + url + L" to download Java?");
+        EXPECT_EQ(offeredPages(), std::vector<std::wstring>{url});
+    }
+}
+
 TEST_F(ThreeVendors, AnOutputThatCannotAskShowsTheAddress) {
     m_properties.setMinJavaVersion(L"99");
     m_properties.setJavaDownloadUrl(L"HTTP://example.com/java");

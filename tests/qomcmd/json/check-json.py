@@ -125,6 +125,18 @@ def text_blocks(text):
     return invocations, results, messages
 
 
+def escaped(text):
+    """A text as the text form shows it: C0 controls and DEL as \\xNN, C1 controls as \\u00NN."""
+    def shown(character):
+        code = ord(character)
+        if code < 0x20 or code == 0x7F:
+            return f"\\x{code:02x}"
+        if 0x80 <= code <= 0x9F:
+            return f"\\u{code:04x}"
+        return character
+    return "".join(shown(character) for character in text)
+
+
 def rendered(value):
     """A JSON value as the text form prints it."""
     if value is None:
@@ -133,7 +145,7 @@ def rendered(value):
         return "true" if value else "false"
     if isinstance(value, list):
         return ",".join(item["reference"] if isinstance(item, dict) else rendered(item) for item in value)
-    return str(value)
+    return escaped(str(value))
 
 
 def compare_fields(case, where, pairs, fields, whole):
@@ -142,12 +154,17 @@ def compare_fields(case, where, pairs, fields, whole):
         fail(case, f"{where}: no fields in the document")
         return
     seen = []
+    # A result that is not Success knows only its result and target: every other value is null (lists: []).
+    failed = "operationResult" in fields and fields["operationResult"] != "Success"
     for name, value in pairs:
         if name in seen:
             continue
         seen.append(name)
         if name not in fields:
             fail(case, f"{where}: {name} is missing")
+        elif failed and name not in ("operationResult", "target"):
+            if fields[name] is not None and fields[name] != []:
+                fail(case, f"{where}: {name} of a failed result is {fields[name]!r} in JSON, not null")
         elif rendered(fields[name]) != value.rstrip():
             fail(case, f"{where}: {name} is {fields[name]!r} in JSON, {value!r} in text")
     if whole and list(fields) != seen:
@@ -189,7 +206,13 @@ def check_members(case, document):
         if members is None:
             continue
         targets = [member["target"] for member in members if member is not None]
-        if len(set(targets)) != len(members) or entry["values"]["target"] in targets:
+        if len(set(targets)) != len(members):
+            fail(case, f"members of {entry['operation']} are not one per member device: {targets}")
+        # A status line (a file-producing subcommand) sums up its members: its result is the run's, and its
+        # target may be the member the line reports.
+        if set(entry["values"]) <= {"operationResult", "target"}:
+            continue
+        if entry["values"]["target"] in targets:
             fail(case, f"members of {entry['operation']} are not one per member device: {targets}")
         # The combined block is member 0's result under the user's target.
         combined = {key: value for key, value in entry["values"].items() if key != "target"}

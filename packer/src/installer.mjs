@@ -73,19 +73,38 @@ export function takeFileTypes(argv) {
 }
 
 // The service keys of the app's .lap that the installer registers, read as the launcher reads them.
+// A key the installer cannot carry (Windows Installer's own tables hold no delayed start or recovery, and
+// wixl writes no extension tables) is refused, naming the key, rather than dropped.
+const serviceAccounts = {
+    localsystem: 'LocalSystem', localservice: 'NT AUTHORITY\\LocalService',
+    networkservice: 'NT AUTHORITY\\NetworkService',
+};
 const serviceKeys = [
     { key: 'movra.service.name', field: 'name' },
     { key: 'movra.service.display.name', field: 'displayName' },
     { key: 'movra.service.description', field: 'description' },
+    { key: 'movra.service.start', field: 'start', value: (v) => ({ demand: 'demand', auto: 'auto' })[v] },
+    { key: 'movra.service.account', field: 'account', value: (v) => serviceAccounts[v.toLowerCase()] },
+    { key: 'movra.service.dependencies', field: 'dependencies',
+        value: (v) => v.split(',').map((name) => name.trim()).filter(Boolean) },
+    { key: 'movra.service.restart.delay', field: 'restart', value: () => undefined },
+    { key: 'movra.service.restart.reset', field: 'restart', value: () => undefined },
+    { key: 'movra.service.restart.on.error.exit', field: 'restart', value: () => undefined },
 ];
 
 export function serviceFromLap(lapText) {
-    const service = {};
+    const service = { start: 'demand', account: 'LocalSystem', dependencies: [] };
     for (const line of lapText.split(/\r?\n/)) {
         const match = /^\s*([^#=\s][^=]*?)\s*=(.*)$/.exec(line);
         const row = match && serviceKeys.find((entry) => entry.key === match[1]);
         if (row) {
-            service[row.field] = match[2].trim();
+            const text = match[2].trim();
+            const value = row.value ? row.value(text) : text;
+            if (value === undefined) {
+                throw new UsageError(`--service: the installer cannot register ${row.key}=${text}; ` +
+                    'leave it out of the .lap given to --msi, or register the service with the app\'s -install');
+            }
+            service[row.field] = value;
         }
     }
     return service.name ? service : undefined;
@@ -161,9 +180,13 @@ function exeExtrasXml(app, pad) {
         const service = app.service;
         xml += `${pad}<ServiceInstall${attributes({
             Id: 'AppService', Name: service.name, DisplayName: service.displayName ?? service.name,
-            Description: service.description, Type: 'ownProcess', Start: 'demand', ErrorControl: 'normal',
-            Account: 'LocalSystem', Vital: 'yes',
-        })}/>\n`;
+            Description: service.description, Type: 'ownProcess', Start: service.start, ErrorControl: 'normal',
+            Account: service.account, Vital: 'yes',
+        })}>\n`;
+        for (const dependency of service.dependencies) {
+            xml += `${pad}  <ServiceDependency${attributes({ Id: dependency })}/>\n`;
+        }
+        xml += `${pad}</ServiceInstall>\n`;
         xml += `${pad}<ServiceControl${attributes({
             Id: 'AppServiceControl', Name: service.name, Stop: 'both', Remove: 'uninstall', Wait: 'yes',
         })}/>\n`;

@@ -147,14 +147,20 @@ PerUser)
 Service)
     # A console app in service mode: the installer registers the service the .lap names, the uninstall removes it.
     pack 1.0 --console --service --lap-line "movra.service.name=CafeService" \
-        --lap-line "movra.service.display.name=Café Service" --lap-line "movra.service.description=Serves cafés." ||
-        fail "the packer failed"
+        --lap-line "movra.service.display.name=Café Service" --lap-line "movra.service.description=Serves cafés." \
+        --lap-line "movra.service.start=auto" --lap-line "movra.service.account=LocalService" \
+        --lap-line "movra.service.dependencies=Tcpip" || fail "the packer failed"
     msiexec /i "$(win "$(msi 1.0)")" /qn || fail "install: exit $?"
     reg_values 'HKLM\System\CurrentControlSet\Services\CafeService' >"$work/service.txt" || fail "no service registered"
     for line in "DisplayName=Café Service" "Description=Serves cafés."; do
         grep -qxF "$line" "$work/service.txt" || fail "the service lacks $line"
     done
     grep -qF 'Café Tool.exe' "$work/service.txt" || fail "the service does not run the app's exe"
+    grep -qxF 'ObjectName=NT AUTHORITY\\LocalService' "$work/service.txt" || fail "the service's account is not LocalService"
+    "$wine" reg query 'HKLM\System\CurrentControlSet\Services\CafeService' /v Start 2>/dev/null | tr -d '\0\r' |
+        grep -q 'REG_DWORD *0x2$' || fail "the service does not start with Windows"
+    "$wine" reg query 'HKLM\System\CurrentControlSet\Services\CafeService' /v DependOnService 2>/dev/null |
+        tr -d '\0\r' | grep -q 'Tcpip' || fail "the service does not depend on Tcpip"
     reg_values 'HKLM\System\CurrentControlSet\Services\EventLog\Application\CafeService' |
         grep -q '^EventMessageFile=.*Café Tool.exe' || fail "no event source"
     msiexec /x "$(win "$(msi 1.0)")" /qn || fail "uninstall: exit $?"
@@ -177,6 +183,8 @@ is not a GUID|--upgrade-code 1234
 --service needs --console|--service --lap-line movra.service.name=S
 --service needs movra.service.name|--console --service
 --service and --per-user exclude each other|--console --service --per-user --lap-line movra.service.name=S
+cannot register movra.service.start=delayed-auto|--console --service --lap-line movra.service.name=S --lap-line movra.service.start=delayed-auto
+cannot register movra.service.restart.delay=60|--console --service --lap-line movra.service.name=S --lap-line movra.service.restart.delay=60
 an installer's version has at most|--version 256.1.0
 ROWS
     node "$packer/movra-pack.mjs" --launcher-dir "$work/launcher" --out "$work/out-x" --name A --main-class a.B \

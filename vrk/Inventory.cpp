@@ -128,9 +128,6 @@ void tellUser(const std::string& line) {
     std::fflush(stderr);
 }
 
-// The room the check's parser needs after the text (it reads whole blocks).
-constexpr size_t kParserRoom = 64;
-
 // The indentation of the line on which text[begin] stands, when only blanks precede it there.
 std::string indentationAt(const std::string& text, size_t begin) {
     size_t start = begin;
@@ -310,6 +307,16 @@ uint32_t InventorySession::lock(bool& sameAsRead) {
 
 const std::vector<DeviceEntry>& InventorySession::devices() const {
     return m_inventory ? m_inventory->devices() : noDevices();
+}
+
+const DeviceEntry* InventorySession::entry(const std::string& reference) const {
+    const size_t position = m_inventory ? m_inventory->position(reference) : std::string::npos;
+    return position == std::string::npos ? nullptr : &m_inventory->devices()[position];
+}
+
+std::string_view InventorySession::textOf(const DeviceEntry& device) const {
+    return m_inventory ? std::string_view(m_inventory->text()).substr(device.begin, device.size)
+                       : std::string_view();
 }
 
 const Json* InventorySession::find(const std::string& reference) {

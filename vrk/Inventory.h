@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vrk {
@@ -31,6 +32,9 @@ struct InjectedFailure {
 };
 InjectedFailure injectedFailure(const Json& device, const char* operation);
 
+// The room after the kept text of the inventory that a parser reading whole blocks needs.
+constexpr size_t kParserRoom = 64;
+
 // One checked version of the inventory file, shared by every session of the process that reads it.
 class CheckedInventory;
 
@@ -45,6 +49,11 @@ public:
 
     // Every device in the inventory's order, as the check saw it (none before a successful open).
     const std::vector<DeviceEntry>& devices() const;
+    // The check's entry of the device with this reference, or null.
+    const DeviceEntry* entry(const std::string& reference) const;
+    // The text of a device of devices() as the inventory file holds it (not as this session changed it). The
+    // kept text goes on past its end for at least kParserRoom readable bytes.
+    std::string_view textOf(const DeviceEntry& device) const;
     // The device with this reference (as this session changed it, if it did), or null.
     const Json* find(const std::string& reference);
     // The device with this reference for the session to change, or null; commit writes it back.

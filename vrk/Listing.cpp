@@ -1,25 +1,380 @@
 // The device listing: every device of the inventory with what GetInfo and GetState would give, from one read.
+// Each device's values are read straight from the checked text of the inventory, in one forward pass over the
+// device's own text, into the records: no device is built as a JSON value.
 
 #include "DeviceOperation.h"
 #include "DeviceRecords.h"
+#include "Fields.h"
 #include "Guard.h"
 #include "Inventory.h"
+#include "NamedValues.h"
 #include "Privilege.h"
 #include "vrk/vrk.h"
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <optional>
+#include <simdjson.h>
+#include <unordered_map>
 
 namespace {
+
+namespace od = simdjson::ondemand;
+using od::json_type;
+using K = vrk::FieldKind;
+
+static_assert(vrk::kParserRoom >= simdjson::SIMDJSON_PADDING,
+              "the kept inventory leaves the parser its room");
+
+// The operations whose answers a listing gives: GetInfo for the info section, GetState for the state.
+enum Operation { kGetInfo, kGetState, kOperations };
+const char* const kOperationNames[kOperations] = {"GetInfo", "GetState"};
+
+// What a device's text says beside its sections about the operations the listing answers.
+struct DeviceRules {
+    std::optional<int64_t> capability[kOperations]; // the device's own Capability for the operation
+    uint32_t failure[kOperations] = {}; // the result the inventory asks the operation to fail with
+    uint32_t lastDiagnostic = QOM_DIAGNOSTIC_NONE;
+};
+
+// A field's number, a flag as 0 or 1, or a name of its table as its value (the check let only these through).
+uint64_t numberOf(od::value value, const NamedValue* table) {
+    json_type type = json_type::null;
+    if (value.type().get(type)) {
+        return 0;
+    }
+    if (type == json_type::boolean) {
+        bool flag = false;
+        return value.get_bool().get(flag) ? 0 : uint64_t(flag);
+    }
+    if (type == json_type::string) {
+        std::string_view name;
+        char text[64];
+        if (!table || value.get_string().get(name) || name.size() >= sizeof text) {
+            return 0;
+        }
+        std::memcpy(text, name.data(), name.size());
+        text[name.size()] = '\0';
+        const NamedValue* entry = vrk::findNamedValue(table, text);
+        return entry ? uint64_t(entry->value) : 0;
+    }
+    od::number number;
+    if (value.get_number().get(number)) {
+        return 0;
+    }
+    return number.is_uint64() ? number.get_uint64() : number.is_int64() ? uint64_t(number.get_int64()) : 0;
+}
+
+template <typename Value> void writeAt(void* record, uint32_t offset, Value value) {
+    std::memcpy(static_cast<char*>(record) + offset, &value, sizeof value);
+}
+
+// Writes a given value of a field into the record, as the library's record fillers do.
+bool fillField(od::value value, const vrk::Field& field, void* record) {
+    char* bytes = static_cast<char*>(record) + field.offset;
+    switch (field.kind) {
+    case K::U32:
+    case K::Bool:
+    case K::Named:
+    case K::I32:
+    case K::NamedSigned:
+        writeAt<uint32_t>(record, field.offset, uint32_t(numberOf(value, field.table)));
+        return true;
+    case K::U64:
+        writeAt<uint64_t>(record, field.offset, numberOf(value, field.table));
+        return true;
+    case K::Text: {
+        std::string_view text;
+        if (value.get_string().get(text)) {
+            return false;
+        }
+        std::memset(bytes, 0, field.size);
+        std::memcpy(bytes, text.data(), std::min<size_t>(text.size(), field.size - 1));
+        return true;
+    }
+    case K::U32Array:
+    case K::NamedArray:
+    case K::DriveMapping: {
+        od::array array;
+        if (value.get_array().get(array)) {
+            return false;
+        }
+        const bool mapping = field.kind == K::DriveMapping;
+        const size_t slots = mapping ? size_t(QOM_DRIVE_MAPPING_SLOTS) : size_t(field.size);
+        uint32_t count = 0;
+        for (auto element : array) {
+            od::value item;
+            if (element.get(item)) {
+                return false;
+            }
+            if (count == slots) {
+                continue;
+            }
+            if (mapping) {
+                std::string_view text;
+                if (item.get_string().get(text)) {
+                    return false;
+                }
+                std::memcpy(bytes + count * QOM_DRIVE_MAPPING_SLOT_SIZE, text.data(),
+                            std::min<size_t>(text.size(), QOM_DRIVE_MAPPING_SLOT_SIZE));
+            } else {
+                writeAt<uint32_t>(record, field.offset + 4 * count, uint32_t(numberOf(item, field.table)));
+            }
+            ++count;
+        }
+        if (!mapping) {
+            writeAt<uint32_t>(record, field.countOffset, count);
+        }
+        return true;
+    }
+    case K::DeviceRef:
+    case K::TextPointer:
+    case K::Presence:
+        return true;
+    }
+    return true;
+}
+
+// The fields of a table by name.
+class FieldNames {
+public:
+    explicit FieldNames(vrk::FieldTable fields) : m_fields(fields) {
+        for (const vrk::Field& field : fields) {
+            m_byName.emplace(field.name, &field);
+        }
+    }
+    vrk::FieldTable fields() const { return m_fields; }
+    const vrk::Field* find(std::string_view name) const {
+        auto found = m_byName.find(name);
+        return found == m_byName.end() ? nullptr : found->second;
+    }
+
+private:
+    vrk::FieldTable m_fields;
+    std::unordered_map<std::string_view, const vrk::Field*> m_byName;
+};
+
+const FieldNames& infoNames() {
+    static const FieldNames names(vrk::infoFields());
+    return names;
+}
+const FieldNames& stateNames() {
+    static const FieldNames names(vrk::stateFields());
+    return names;
+}
+const FieldNames& sataStateNames() {
+    static const FieldNames names(vrk::sataStateFields());
+    return names;
+}
+
+// A record whose fields of the tables hold their default values, as sections that give none leave them.
+template <typename Record>
+std::unique_ptr<Record> defaultRecord(std::initializer_list<vrk::FieldTable> tables) {
+    auto record = std::make_unique<Record>();
+    std::memset(record.get(), 0, sizeof *record);
+    const vrk::Json none = vrk::Json::object();
+    for (vrk::FieldTable fields : tables) {
+        vrk::fillSection(none, fields, record.get());
+    }
+    return record;
+}
+
+// Calls each(key, value) for every member of an object value; false when it cannot be read.
+template <typename Each> bool eachMember(od::value value, const Each& each) {
+    od::object object;
+    if (value.get_object().get(object)) {
+        return false;
+    }
+    for (auto member : object) {
+        od::field field;
+        std::string_view key;
+        if (std::move(member).get(field) || field.unescaped_key(false).get(key) ||
+            !each(key, field.value())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+json_type typeOf(od::value value) {
+    json_type type = json_type::null;
+    return value.type().get(type) ? json_type::null : type;
+}
+
+// Reads one device's text in one pass: the sections asked for into their records (the fields it does not
+// give hold their defaults), and its rules for the listed operations.
+class DeviceReader {
+public:
+    bool read(std::string_view text, QomGetInfoResult* info, QomGetStateResult* state, DeviceRules& rules) {
+        if (info) {
+            std::memcpy(info, m_infoDefaults.get(), sizeof *info);
+        }
+        if (state) {
+            std::memcpy(state, m_stateDefaults.get(), sizeof *state);
+        }
+        m_vendorId = {};
+        m_productId = {};
+        m_capacityGiven = false;
+        m_secondAttributeSet = false;
+        od::document document;
+        od::value device;
+        if (m_parser
+                .iterate(
+                    simdjson::padded_string_view(text.data(), text.size(), text.size() + vrk::kParserRoom))
+                .get(document) ||
+            document.get_value().get(device)) {
+            return false;
+        }
+        const bool read = eachMember(device, [&](std::string_view key, od::value value) {
+            if (key == "info") {
+                return !info || section(value, infoNames(), info, true);
+            }
+            if (key == "state") {
+                return !state || section(value, stateNames(), state, false);
+            }
+            if (key == "sataState") {
+                return !state || section(value, sataStateNames(), state, false);
+            }
+            if (key == "capabilities") {
+                return capabilities(value, rules);
+            }
+            if (key == "failures") {
+                return failures(value, rules);
+            }
+            if (key == "lastDiagnostic") {
+                rules.lastDiagnostic = lastDiagnostic(value);
+            }
+            return true;
+        });
+        if (!read) {
+            return false;
+        }
+        if (info) {
+            finishInfo(*info);
+        }
+        if (state) {
+            state->sataLinkErrorEvents.id = m_secondAttributeSet ? 0xC7u : 0xFFFFFFFFu;
+        }
+        return true;
+    }
+
+private:
+    bool section(od::value value, const FieldNames& names, void* record, bool info) {
+        return eachMember(value, [&](std::string_view key, od::value item) {
+            if (info && (key == "vendorId" || key == "productId")) {
+                std::string_view word;
+                if (item.get_string().get(word)) {
+                    return false;
+                }
+                (key == "vendorId" ? m_vendorId : m_productId) = std::string(word);
+                return true;
+            }
+            if (!info && key == "secondAttributeSet") {
+                return !item.get_bool().get(m_secondAttributeSet);
+            }
+            m_capacityGiven = m_capacityGiven || (info && key == "capacityInGB");
+            const vrk::Field* field = names.find(key);
+            return !field || fillField(item, *field, record);
+        });
+    }
+
+    // The model number is the vendor's and product's words; a capacity in GB not given comes from the
+    // sectors.
+    void finishInfo(QomGetInfoResult& info) const {
+        const std::string model = m_vendorId + " " + m_productId;
+        std::memset(info.modelNumber, 0, sizeof info.modelNumber);
+        std::memcpy(info.modelNumber, model.data(), std::min(model.size(), sizeof info.modelNumber - 1));
+        if (!m_capacityGiven) {
+            info.capacityInGB = uint32_t(std::min<uint64_t>(
+                vrk::scaled(info.usableCapacityInSectors, info.sectorSize, 1000000000u), UINT32_MAX));
+        }
+    }
+
+    static int operationOf(std::string_view name) {
+        for (int operation = 0; operation < kOperations; ++operation) {
+            if (name == kOperationNames[operation]) {
+                return operation;
+            }
+        }
+        return -1;
+    }
+
+    static bool capabilities(od::value value, DeviceRules& rules) {
+        return eachMember(value, [&](std::string_view name, od::value capability) {
+            const int operation = operationOf(name);
+            if (operation >= 0) {
+                rules.capability[operation] = int64_t(numberOf(capability, qomCapabilityEnumStrTable));
+            }
+            return true;
+        });
+    }
+
+    static bool failures(od::value value, DeviceRules& rules) {
+        return eachMember(value, [&](std::string_view name, od::value failure) {
+            const int operation = operationOf(name);
+            return operation < 0 || eachMember(failure, [&](std::string_view key, od::value setting) {
+                       if (key == "result") {
+                           rules.failure[operation] = uint32_t(numberOf(setting, nullptr));
+                       }
+                       return true;
+                   });
+        });
+    }
+
+    // A free-form value: the outcome of an object's "result" text, if it has one.
+    static uint32_t lastDiagnostic(od::value value) {
+        uint32_t outcome = QOM_DIAGNOSTIC_NONE;
+        if (typeOf(value) != json_type::object) {
+            return outcome;
+        }
+        eachMember(value, [&](std::string_view key, od::value result) {
+            std::string_view text;
+            if (key == "result" && typeOf(result) == json_type::string && !result.get_string().get(text)) {
+                outcome = text == "passed" ? QOM_DIAGNOSTIC_PASSED : QOM_DIAGNOSTIC_FAILED;
+            }
+            return true;
+        });
+        return outcome;
+    }
+
+    od::parser m_parser;
+    const std::unique_ptr<QomGetInfoResult> m_infoDefaults =
+        defaultRecord<QomGetInfoResult>({vrk::infoFields()});
+    const std::unique_ptr<QomGetStateResult> m_stateDefaults =
+        defaultRecord<QomGetStateResult>({vrk::stateFields(), vrk::sataStateFields()});
+    std::string m_vendorId;
+    std::string m_productId;
+    bool m_capacityGiven = false;
+    bool m_secondAttributeSet = false;
+};
+
+// The Capability of an operation for a single device: its family's support, the device's own Capability when
+// it gives one, then the privilege.
+uint32_t capabilityOf(const vrk::OperationRule& rule, uint32_t privilege, vrk::Family family,
+                      const std::optional<int64_t>& own) {
+    bool supported = family == vrk::Family::Sata   ? rule.sata
+                     : family == vrk::Family::Zuln ? rule.zuln
+                                                   : rule.sasStyle;
+    if (own) {
+        if (*own != QOM_CAPABILITY_AVAILABLE) {
+            return uint32_t(*own);
+        }
+        supported = true;
+    }
+    if (!supported) {
+        return QOM_CAPABILITY_NOT_SUPPORTED;
+    }
+    return privilege >= rule.minimumPrivilege ? QOM_CAPABILITY_AVAILABLE : QOM_CAPABILITY_NOT_PRIVILEGED;
+}
 
 // What a read-only operation would answer before its step runs: the privilege and capability refusal, then
 // the failure the inventory asks for (its delay is left out: a listing does not wait on a device). Success to
 // go on.
-uint32_t readRefusal(const char* operation, const vrk::Json& device, uint32_t privilege,
-                     vrk::InventorySession& inventory) {
-    if (const vrk::OperationRule* rule = vrk::operationRule(operation)) {
-        const uint32_t capability = vrk::capabilityOf(*rule, privilege, &device, inventory);
+uint32_t readRefusal(Operation operation, vrk::Family family, const DeviceRules& rules, uint32_t privilege) {
+    if (const vrk::OperationRule* rule = vrk::operationRule(kOperationNames[operation])) {
+        const uint32_t capability = capabilityOf(*rule, privilege, family, rules.capability[operation]);
         if (capability == QOM_CAPABILITY_NOT_PRIVILEGED) {
             return QOM_RESULT_PRIVILEGE_DENIED;
         }
@@ -27,20 +382,8 @@ uint32_t readRefusal(const char* operation, const vrk::Json& device, uint32_t pr
             return QOM_RESULT_NOT_SUPPORTED;
         }
     }
-    const vrk::InjectedFailure failure = vrk::injectedFailure(device, operation);
-    return failure.result != 0 ? failure.result : uint32_t(QOM_RESULT_SUCCESS);
-}
-
-uint32_t lastDiagnosticOf(const vrk::Json& device) {
-    const auto last = device.find("lastDiagnostic");
-    if (last == device.end() || !last->is_object()) {
-        return QOM_DIAGNOSTIC_NONE;
-    }
-    const auto result = last->find("result");
-    if (result == last->end() || !result->is_string()) {
-        return QOM_DIAGNOSTIC_NONE;
-    }
-    return result->get_ref<const std::string&>() == "passed" ? QOM_DIAGNOSTIC_PASSED : QOM_DIAGNOSTIC_FAILED;
+    const uint32_t failure = rules.failure[operation];
+    return failure != 0 ? failure : uint32_t(QOM_RESULT_SUCCESS);
 }
 
 class Lister {
@@ -48,50 +391,56 @@ public:
     Lister(vrk::InventorySession& inventory, uint32_t sections)
         : m_inventory(inventory), m_sections(sections), m_privileges(vrk::currentPrivileges()) {}
 
-    // Fills the record of one device (DeviceNotFound in both results when its object cannot be read).
+    // Fills the record of one device (DeviceNotFound in both results when its text cannot be read).
     void fill(const vrk::DeviceEntry& entry, QomListedDevice& listed) {
         std::memset(&listed, 0, sizeof listed);
         vrk::copyText(listed.deviceReference, sizeof listed.deviceReference, entry.reference());
         listed.drivePrivilege = vrk::drivePrivilegeOf(entry, m_privileges);
         if (entry.membersGiven) {
             fillTurbo(entry, listed);
+        } else if (m_sections != 0 && !fillSingle(entry, listed)) {
+            // The device's own text is read only for the sections asked for: a listing of references reads
+            // none.
             return;
-        }
-        // The device's own text is read only for the sections asked for: a listing of references reads none.
-        const vrk::Json* device = m_sections != 0 ? m_inventory.find(entry.reference()) : nullptr;
-        if (m_sections != 0 && device == nullptr) {
-            listed.info.operationResult = QOM_RESULT_DEVICE_NOT_FOUND;
-            listed.state.operationResult = QOM_RESULT_DEVICE_NOT_FOUND;
-            return;
-        }
-        if ((m_sections & QOM_LIST_INFO) != 0) {
-            fillInfo(*device, listed.info);
-        }
-        if ((m_sections & QOM_LIST_STATE) != 0) {
-            fillState(*device, listed.state);
-            listed.lastDiagnostic = lastDiagnosticOf(*device);
         }
         copyTargets(listed);
     }
 
 private:
-    uint32_t privilegeOf(const vrk::Json& device) {
-        const uint32_t own = vrk::drivePrivilegeOf(device, m_privileges);
+    bool fillSingle(const vrk::DeviceEntry& entry, QomListedDevice& listed) {
+        const bool info = (m_sections & QOM_LIST_INFO) != 0;
+        const bool state = (m_sections & QOM_LIST_STATE) != 0;
+        DeviceRules rules;
+        if (!m_reader.read(m_inventory.textOf(entry), info ? &listed.info : nullptr,
+                           state ? &listed.state : nullptr, rules)) {
+            std::memset(&listed.info, 0, sizeof listed.info);
+            std::memset(&listed.state, 0, sizeof listed.state);
+            listed.info.operationResult = QOM_RESULT_DEVICE_NOT_FOUND;
+            listed.state.operationResult = QOM_RESULT_DEVICE_NOT_FOUND;
+            return false;
+        }
+        const uint32_t privilege = privilegeOf(entry);
+        if (info) {
+            answer(readRefusal(kGetInfo, entry.family, rules, privilege), listed.info);
+        }
+        if (state) {
+            answer(readRefusal(kGetState, entry.family, rules, privilege), listed.state);
+            listed.lastDiagnostic = rules.lastDiagnostic;
+        }
+        return true;
+    }
+
+    // A refused operation's record holds its result alone.
+    template <typename Record> static void answer(uint32_t result, Record& record) {
+        if (result != QOM_RESULT_SUCCESS) {
+            std::memset(&record, 0, sizeof record);
+        }
+        record.operationResult = result;
+    }
+
+    uint32_t privilegeOf(const vrk::DeviceEntry& entry) const {
+        const uint32_t own = vrk::drivePrivilegeOf(entry, m_privileges);
         return own != 0 ? own : m_privileges.host;
-    }
-
-    void fillInfo(const vrk::Json& device, QomGetInfoResult& info) {
-        info.operationResult = readRefusal("GetInfo", device, privilegeOf(device), m_inventory);
-        if (info.operationResult == QOM_RESULT_SUCCESS) {
-            vrk::fillInfo(device, info);
-        }
-    }
-
-    void fillState(const vrk::Json& device, QomGetStateResult& state) {
-        state.operationResult = readRefusal("GetState", device, privilegeOf(device), m_inventory);
-        if (state.operationResult == QOM_RESULT_SUCCESS) {
-            vrk::fillState(device, state);
-        }
     }
 
     void fillTurbo(const vrk::DeviceEntry& entry, QomListedDevice& listed) {
@@ -100,15 +449,18 @@ private:
             vrk::copyText(listed.members[i], sizeof listed.members[i], entry.members[i]);
         }
         listed.state.operationResult = QOM_RESULT_NOT_SET;
-        if ((m_sections & QOM_LIST_INFO) != 0) {
-            const vrk::Json* first = listed.memberCount > 0 ? m_inventory.find(entry.members[0]) : nullptr;
-            if (first != nullptr) {
-                fillInfo(*first, listed.info);
-            } else {
-                listed.info.operationResult = QOM_RESULT_DEVICE_NOT_FOUND;
-            }
+        if ((m_sections & QOM_LIST_INFO) == 0) {
+            return;
         }
-        copyTargets(listed);
+        const vrk::DeviceEntry* first =
+            listed.memberCount > 0 ? m_inventory.entry(entry.members[0]) : nullptr;
+        DeviceRules rules;
+        if (first == nullptr || !m_reader.read(m_inventory.textOf(*first), &listed.info, nullptr, rules)) {
+            std::memset(&listed.info, 0, sizeof listed.info);
+            listed.info.operationResult = QOM_RESULT_DEVICE_NOT_FOUND;
+            return;
+        }
+        answer(readRefusal(kGetInfo, first->family, rules, privilegeOf(*first)), listed.info);
     }
 
     static void copyTargets(QomListedDevice& listed) {
@@ -119,6 +471,7 @@ private:
     vrk::InventorySession& m_inventory;
     uint32_t m_sections;
     vrk::Privileges m_privileges;
+    DeviceReader m_reader;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Arguments.h"
 #include "DeviceHandler.h"
 #include "Handlers.h"
+#include "LibraryAdditions.h"
 #include "Output.h"
 #include "platform/Platform.h"
 
@@ -13,7 +14,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -172,6 +178,141 @@ template <class Result> struct SectionRecords {
     std::uint32_t members = 0;
 };
 
+// ---- FinishTrace with a writer
+// The library's FinishTrace hands over a trace only as far as its record goes. When the library offers the
+// writer form, each trace is handed over whole and written to the file before the trace ends: the file is
+// made (with every section known so far) inside the writer, and a trace whose file cannot be written stays
+// on the device with nothing lost. A name written in place (a device, a FIFO) cannot be made anew: it is
+// opened once, before any trace ends, and each section is written to it as its trace is handed over.
+
+struct TraceFile {
+    const char* fileName = nullptr;
+    std::vector<std::string> references; // the section headings, one per device
+    std::vector<std::string> traces;     // each device's trace as last handed over
+    std::size_t current = 0;             // the section the writer fills
+    bool written = false;                // the file holds the current section as it is
+    bool cannotCreate = false;           // why the last write failed: the file could not be made
+    OutputFile* stream = nullptr;        // a name written in place, open; else null
+    std::size_t streamed = 0;            // the sections written to it so far
+};
+
+// Whether the output rule writes name in place: it lies in /dev or /proc, or is a character device or FIFO.
+bool writtenInPlace(const char* name) {
+#ifdef _WIN32
+    (void)name;
+    return false;
+#else
+    const std::string_view path(name);
+    if (path.starts_with("/dev/") || path.starts_with("/proc/")) {
+        return true;
+    }
+    struct stat status {};
+    return ::stat(name, &status) == 0 && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode));
+#endif
+}
+
+bool writeTraceSection(OutputFile& file, const std::string& reference, std::string_view data) {
+    const std::string header = std::string(kSectionRule) + "\t" + reference + "\n" + kSectionRule;
+    return file.write(header) && file.write(data) && file.write("\n\n");
+}
+
+// Makes the file anew with every section (those not handed over yet empty); false when it is not in place.
+bool writeTraceFile(TraceFile& trace) {
+    OutputFile file;
+    trace.cannotCreate = false;
+    if (!file.open(trace.fileName)) {
+        trace.cannotCreate = true;
+        return false;
+    }
+    for (std::size_t i = 0; i < trace.references.size(); ++i) {
+        if (!writeTraceSection(file, trace.references[i], trace.traces[i])) {
+            break;
+        }
+    }
+    return file.commit();
+}
+
+// Writes the sections before section end to the stream (empty: those whose trace was not handed over).
+bool streamSectionsBefore(TraceFile& trace, std::size_t end) {
+    bool written = true;
+    for (; trace.streamed < end && written; ++trace.streamed) {
+        written = writeTraceSection(*trace.stream, trace.references[trace.streamed], trace.traces[trace.streamed]);
+    }
+    return written;
+}
+
+// The library calls it again for the same device when it runs the operation again: the last call counts.
+int writeHandedOverTrace(void* context, const char*, const std::uint8_t* data, std::uint64_t length) {
+    auto& trace = *static_cast<TraceFile*>(context);
+    trace.traces[trace.current].assign(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+    if (trace.stream != nullptr) {
+        trace.streamed = std::min(trace.streamed, trace.current);
+        trace.written = streamSectionsBefore(trace, trace.current + 1);
+    } else {
+        trace.written = writeTraceFile(trace);
+    }
+    return trace.written ? 1 : 0;
+}
+
+// FinishTrace on the device or on each member in turn, each trace written before it ends; the code of the
+// status line. A member whose file cannot be written stops the run (the members after it are not touched).
+std::uint32_t finishTraceToFile(FinishTraceWithFunction finishWith, CommandContext* context, bool turbo,
+                                QomTargetArgs& args, SectionRecords<QomFinishTraceResult>& records,
+                                std::uint32_t sections, const char* fileName) {
+    const auto& row = kFinishTrace;
+    QomTargetArgs* memberArgs = records.args.get();
+    QomFinishTraceResult* memberResults = records.results.get();
+    if (!turbo) {
+        memberArgs[0] = args;
+        sections = 1;
+    }
+    TraceFile trace;
+    trace.fileName = fileName;
+    for (std::uint32_t i = 0; i < sections; ++i) {
+        trace.references.emplace_back(memberArgs[i].target);
+        trace.traces.emplace_back();
+    }
+    OutputFile stream;
+    if (writtenInPlace(fileName)) {
+        if (!openSectionFile(row, fileName, stream)) {
+            return kFileError;
+        }
+        trace.stream = &stream;
+    }
+    if (!turbo) {
+        printInvocation(context, row.label, &args, row.formatArgs);
+    }
+    bool fileFailed = false;
+    bool anyWritten = false;
+    std::uint32_t ran = 0;
+    for (std::uint32_t i = 0; i < sections && !fileFailed; ++i) {
+        trace.current = i;
+        trace.written = false;
+        finishWith(&memberArgs[i], &memberResults[i], writeHandedOverTrace, &trace);
+        ++ran;
+        fileFailed = memberResults[i].operationResult == kFileError && !trace.written;
+        anyWritten = anyWritten || trace.written;
+    }
+    if (turbo) {
+        records.members = ran;
+    } else if (!fileFailed && memberResults[0].operationResult != QOM_RESULT_SUCCESS) {
+        return memberResults[0].operationResult;
+    }
+    if (trace.stream != nullptr) {
+        fileFailed = fileFailed || !streamSectionsBefore(trace, sections) || !stream.commit();
+    } else if (!fileFailed && !anyWritten) {
+        // No trace was handed over (no member traced): the file holds the empty sections, as it would otherwise.
+        fileFailed = !writeTraceFile(trace);
+    }
+    if (fileFailed) {
+        std::printf(trace.cannotCreate ? row.cannotCreate : row.cannotWrite, fileName);
+        return kFileError;
+    }
+    std::printf(row.created, fileName);
+    reportFileWritten(context, fileName);
+    return QOM_RESULT_SUCCESS;
+}
+
 // Fetches the data of the device or of every member and writes the file; returns the code of the status line.
 template <class Result>
 std::uint32_t produceSectionFile(const SectionFileCommand<Result>& row, CommandContext* context,
@@ -206,6 +347,14 @@ std::uint32_t produceSectionFile(const SectionFileCommand<Result>& row, CommandC
                         turbo ? memberReferences(memberArgs, sections)
                               : std::vector<std::string>{args.target});
         return QOM_RESULT_SUCCESS;
+    }
+    // The data subcommands share one result record: FinishTrace is told by its turbo operation.
+    if constexpr (std::is_same_v<Result, QomFinishTraceResult>) {
+        const FinishTraceWithFunction finishWith =
+            row.turboCode == TURBO_OP_FINISH_TRACE ? finishTraceWithFunction() : nullptr;
+        if (finishWith != nullptr) {
+            return finishTraceToFile(finishWith, context, turbo, args, records, sections, fileName);
+        }
     }
     if (row.dataHandedOverOnce && !openSectionFile(row, fileName, file)) {
         return kFileError;

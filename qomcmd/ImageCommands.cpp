@@ -4,6 +4,7 @@
 #include "Arguments.h"
 #include "DeviceHandler.h"
 #include "Handlers.h"
+#include "Output.h"
 
 #include <cstdio>
 #include <cstring>
@@ -93,6 +94,12 @@ int upgradeMembers(CommandContext* context, const QomFirmwareUpgradeArgs& args, 
     }
     copyTarget(result.target, args.target);
     printResults(context, "FirmwareUpgrade", &result, qomFmtFirmwareUpgradeResult);
+    // Each member's own result, for the forms that list members (the text form names the failed ones).
+    std::vector<MemberStatus> members;
+    for (std::uint32_t i = 0; i < memberCount; ++i) {
+        members.push_back(MemberStatus{memberArgs[i].target, memberResults[i].operationResult});
+    }
+    reportMemberStatuses(context, members);
     return fanOutExitCode(ret, memberArgs, memberResults, memberCount);
 }
 

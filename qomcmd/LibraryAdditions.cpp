@@ -58,3 +58,8 @@ HostPrivilegeReasonFunction hostPrivilegeReasonFunction() {
     static const auto function = lookUp<HostPrivilegeReasonFunction>("qomGetHostPrivilegeReason");
     return function;
 }
+
+FinishTraceWithFunction finishTraceWithFunction() {
+    static const auto function = lookUp<FinishTraceWithFunction>("qomFinishTraceWith");
+    return function;
+}

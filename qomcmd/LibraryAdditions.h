@@ -11,8 +11,10 @@ void* findLibraryFunction(const char* name);
 using InventoryRefusalReasonFunction = decltype(&qomGetInventoryRefusalReason);
 using ScanLocalTotalFunction = decltype(&qomGetScanLocalTotal);
 using HostPrivilegeReasonFunction = decltype(&qomGetHostPrivilegeReason);
+using FinishTraceWithFunction = decltype(&qomFinishTraceWith);
 
 // The additions qomcmd uses, each null when the library lacks it.
 InventoryRefusalReasonFunction inventoryRefusalReasonFunction();
 ScanLocalTotalFunction scanLocalTotalFunction();
 HostPrivilegeReasonFunction hostPrivilegeReasonFunction();
+FinishTraceWithFunction finishTraceWithFunction();

@@ -199,10 +199,34 @@ def compare(case, text, document):
         fail(case, f"messages {document['messages']!r} in JSON, {messages!r} in text")
 
 
-def check_members(case, document):
+def turbo_members(run_dir):
+    """The member references of each turbo device of the run's inventory, by the turbo device's reference."""
+    try:
+        with open(os.path.join(run_dir, "home", "vrkinventory.json"), encoding="utf-8") as inventory:
+            devices = json.load(inventory).get("devices", [])
+    except (OSError, ValueError, AttributeError):
+        return {}
+    return {f"{device.get('opsName')}:{device.get('deviceName')}": device["members"]
+            for device in devices if isinstance(device, dict) and isinstance(device.get("members"), list)}
+
+
+# Fan-outs whose result block sums up the members and must list each member's own result, on success and on
+# failure.
+LISTS_EVERY_MEMBER = {"FirmwareUpgrade"}
+
+
+def check_members(case, document, run_dir):
     """A block with members holds one result per member, each for its own member device."""
+    turbos = turbo_members(run_dir)
     for entry in document["results"]:
         members = entry.get("members")
+        target = entry.get("values", {}).get("target") if isinstance(entry.get("values"), dict) else None
+        if entry.get("operation") in LISTS_EVERY_MEMBER and target in turbos:
+            listed = [member.get("target") for member in members or [] if isinstance(member, dict)]
+            if listed != turbos[target]:
+                fail(case, f"{entry['operation']} on {target} lists members {listed}, not {turbos[target]}")
+            elif any("operationResult" not in member for member in members):
+                fail(case, f"a member of {entry['operation']} on {target} has no operationResult")
         if members is None:
             continue
         targets = [member["target"] for member in members if member is not None]
@@ -261,7 +285,7 @@ def run_table(table):
             if document.get("arguments") != words[len(words) - len(document.get("arguments", [])):]:
                 fail(case, f"arguments {document.get('arguments')} are not the words given")
             compare(case, normalise(text, text_run), document)
-            check_members(case, document)
+            check_members(case, document, json_run)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

@@ -58,3 +58,8 @@ HostPrivilegeReasonFunction hostPrivilegeReasonFunction() {
     static const auto function = lookUp<HostPrivilegeReasonFunction>("qomGetHostPrivilegeReason");
     return function;
 }
+
+FileFailureReasonFunction fileFailureReasonFunction() {
+    static const auto function = lookUp<FileFailureReasonFunction>("qomGetFileFailureReason");
+    return function;
+}

@@ -16,3 +16,6 @@ using HostPrivilegeReasonFunction = decltype(&qomGetHostPrivilegeReason);
 InventoryRefusalReasonFunction inventoryRefusalReasonFunction();
 ScanLocalTotalFunction scanLocalTotalFunction();
 HostPrivilegeReasonFunction hostPrivilegeReasonFunction();
+
+using FileFailureReasonFunction = decltype(&qomGetFileFailureReason);
+FileFailureReasonFunction fileFailureReasonFunction();

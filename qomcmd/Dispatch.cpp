@@ -7,6 +7,7 @@
 #include "Completion.h"
 #include "Diagnostics.h"
 #include "HostPrivilege.h"
+#include "InventoryDiagnosis.h"
 #include "JsonOutput.h"
 #include "Output.h"
 #include "Versions.h"
@@ -95,6 +96,10 @@ void openLibraryLog() {
     qomApiOpenLog(&arguments, &result);
     if (result.operationResult != QOM_RESULT_SUCCESS) {
         std::printf("Log open failed: %s\n", qomOperationResultToString(result.operationResult));
+        const std::string reason = fileFailureReason(QOM_OWN_FILE_LOG);
+        if (!reason.empty()) {
+            std::fprintf(stderr, "qomcmd: %s\n", reason.c_str());
+        }
     }
 }
 

@@ -28,6 +28,19 @@ std::string diagnoseInventory(std::uint32_t operationResult, InventoryRefusalRea
     return "the device inventory " + inventoryPath() + ": " + qomOperationResultToString(operationResult);
 }
 
+std::string fileFailureReason(std::uint32_t file) {
+    const FileFailureReasonFunction reason = fileFailureReasonFunction();
+    char text[1024] = {};
+    if (reason == nullptr || reason(file, text, sizeof text) == 0) {
+        return {};
+    }
+    text[sizeof text - 1] = '\0';
+    return text;
+}
+
 std::string diagnoseInventory(std::uint32_t operationResult) {
+    if (operationResult == QOM_RESULT_INVENTORY_WRITE_FAILED) {
+        return fileFailureReason(QOM_OWN_FILE_INVENTORY);
+    }
     return diagnoseInventory(operationResult, inventoryRefusalReasonFunction());
 }

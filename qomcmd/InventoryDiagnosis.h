@@ -11,5 +11,9 @@
 // A diagnostic line for a result code of 7 or 8, else empty: the library's reason, or, from a library that
 // cannot give one (reason null or without an answer), the inventory's path and the result.
 std::string diagnoseInventory(std::uint32_t operationResult, InventoryRefusalReasonFunction reason);
-// The same with the library's own reason function, when it has one.
+// The same with the library's own reason function, when it has one; for InventoryWriteFailed, the library's
+// reason for the write that failed (which file, which right), else empty.
 std::string diagnoseInventory(std::uint32_t operationResult);
+// Why the library could not write one of its own files (file: QOM_OWN_FILE_LOG or QOM_OWN_FILE_INVENTORY),
+// from a library that can say; else empty.
+std::string fileFailureReason(std::uint32_t file);

@@ -63,3 +63,8 @@ FinishTraceWithFunction finishTraceWithFunction() {
     static const auto function = lookUp<FinishTraceWithFunction>("qomFinishTraceWith");
     return function;
 }
+
+FileFailureReasonFunction fileFailureReasonFunction() {
+    static const auto function = lookUp<FileFailureReasonFunction>("qomGetFileFailureReason");
+    return function;
+}

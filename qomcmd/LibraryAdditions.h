@@ -18,3 +18,6 @@ InventoryRefusalReasonFunction inventoryRefusalReasonFunction();
 ScanLocalTotalFunction scanLocalTotalFunction();
 HostPrivilegeReasonFunction hostPrivilegeReasonFunction();
 FinishTraceWithFunction finishTraceWithFunction();
+
+using FileFailureReasonFunction = decltype(&qomGetFileFailureReason);
+FileFailureReasonFunction fileFailureReasonFunction();

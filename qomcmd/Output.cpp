@@ -93,11 +93,15 @@ void diagnoseUnreadableInventory(CommandContext* context, const NameValueVector*
     static bool diagnosed = false;
     for (std::uint32_t i = 0; results != nullptr && i < results->count && !diagnosed; ++i) {
         const NameValuePair& pair = results->pairs[i];
-        for (const std::uint32_t code : {QOM_RESULT_INVENTORY_MISSING, QOM_RESULT_INVENTORY_MALFORMED}) {
-            if (std::strcmp(pair.name, "operationResult") == 0 &&
-                std::strcmp(pair.value, qomOperationResultToString(code)) == 0) {
+        for (const std::uint32_t code : {QOM_RESULT_INVENTORY_MISSING, QOM_RESULT_INVENTORY_MALFORMED,
+                                         QOM_RESULT_INVENTORY_WRITE_FAILED}) {
+            const std::string reason = std::strcmp(pair.name, "operationResult") == 0 &&
+                                               std::strcmp(pair.value, qomOperationResultToString(code)) == 0
+                                           ? diagnoseInventory(code)
+                                           : std::string();
+            if (!reason.empty()) {
                 diagnosed = true;
-                printDiagnostic(context, "%s", diagnoseInventory(code).c_str());
+                printDiagnostic(context, "%s", reason.c_str());
             }
         }
     }

@@ -6,8 +6,14 @@
 #include "Log.h"
 #include "platform/Platform.h"
 
+#include <cstdio>
 #include <mutex>
 #include <set>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace vrk {
 
@@ -21,6 +27,31 @@ std::string settingsPath() {
     return homeDirectory() + kSettingsName;
 }
 
+std::mutex fileFailureMutex;
+std::string fileFailures[2]; // by OwnFile
+
+// Who decides that the process may not write in path's folder: its owner when that is another user, else
+// its mode. Empty when the folder may be written (the failure lies elsewhere) or cannot be looked at.
+std::string folderRight(const std::string& path) {
+#ifdef _WIN32
+    (void)path;
+    return {};
+#else
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat status;
+    if (::access(folder.c_str(), W_OK | X_OK) == 0 || ::stat(folder.c_str(), &status) != 0) {
+        return {};
+    }
+    if (status.st_uid != ::geteuid()) {
+        return "the folder " + folder + " belongs to user " + std::to_string(status.st_uid);
+    }
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(status.st_mode & 07777));
+    return "the folder " + folder + " has mode " + mode;
+#endif
+}
+
 } // namespace
 
 void logRefusalOnce(const std::string& message) {
@@ -30,6 +61,27 @@ void logRefusalOnce(const std::string& message) {
     if (logged.insert(message).second) {
         writeLog(message);
     }
+}
+
+void rememberFileFailure(OwnFile file, const std::string& what, const std::string& path,
+                         const std::string& error) {
+    const std::string right = folderRight(path);
+    std::string reason = "cannot write the " + what + " " + path + ": " + (error.empty() ? "failed" : error);
+    if (!right.empty()) {
+        reason += " (" + right + ")";
+    }
+    std::lock_guard guard(fileFailureMutex);
+    fileFailures[uint32_t(file)] = std::move(reason);
+}
+
+void forgetFileFailure(OwnFile file) {
+    std::lock_guard guard(fileFailureMutex);
+    fileFailures[uint32_t(file)].clear();
+}
+
+std::string lastFileFailure(OwnFile file) {
+    std::lock_guard guard(fileFailureMutex);
+    return fileFailures[uint32_t(file)];
 }
 
 std::string homeDirectory() {

@@ -5,6 +5,7 @@
 
 #include "platform/Platform.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -42,5 +43,16 @@ platform::TrustedOutcome readFileThatDecides(const char* what, const std::string
 std::string refusalOf(const std::string& path, const platform::TrustProblem& problem);
 // Logs a refusal once per process (the many queries of one run would repeat it).
 void logRefusalOnce(const std::string& message);
+// The library's own files whose write failures are kept for qomGetFileFailureReason (QOM_OWN_FILE_*).
+enum class OwnFile : uint32_t { Log = 0, Inventory = 1 };
+// Remembers why one of the library's own files (what: "device inventory", "library log") could not be
+// written: "cannot write the device inventory P: <error>", with the folder's owner or mode when the process
+// may not write in that folder.
+void rememberFileFailure(OwnFile file, const std::string& what, const std::string& path,
+                         const std::string& error);
+// After a write that worked, an earlier failure no longer explains anything.
+void forgetFileFailure(OwnFile file);
+// The last reason kept for file, else empty.
+std::string lastFileFailure(OwnFile file);
 
 } // namespace vrk

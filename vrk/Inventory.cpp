@@ -288,6 +288,7 @@ uint32_t InventorySession::lock(bool& sameAsRead) {
         return QOM_RESULT_INVENTORY_WRITE_FAILED;
     }
     if (attempt == Attempt::Failed) {
+        rememberFileFailure(OwnFile::Inventory, "device inventory's lock in", folder, "it cannot be taken");
         writeLog("vrk: the inventory lock on " + folder + " cannot be taken; nothing written");
         return QOM_RESULT_INVENTORY_WRITE_FAILED;
     }
@@ -407,10 +408,12 @@ uint32_t InventorySession::commit() {
     forgetInventory();
     std::string path = inventoryPath();
     if (!platform::replaceFile(path, pieces, m_pauseBeforeRename)) {
+        rememberFileFailure(OwnFile::Inventory, "device inventory", path, platform::lastFailure());
         writeLog("vrk: the device inventory " + path + " cannot be written (" + platform::lastFailure() +
                  "); it is kept as it was");
         return QOM_RESULT_INVENTORY_WRITE_FAILED;
     }
+    forgetFileFailure(OwnFile::Inventory);
     m_changed = false;
     m_devicesChanged = false;
     return QOM_RESULT_SUCCESS;

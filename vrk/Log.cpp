@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "vrk/vrk.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -62,7 +63,15 @@ namespace vrk {
 
 bool writeLog(const std::string& message) {
     std::lock_guard<std::mutex> guard(g_logMutex);
-    return !g_logClosed && vrk::platform::appendToFile(currentLogPath(), logLine(message), g_logFollowsLinks);
+    if (g_logClosed) {
+        return false;
+    }
+    const std::string path = currentLogPath();
+    if (!vrk::platform::appendToFile(path, logLine(message), g_logFollowsLinks)) {
+        rememberFileFailure(OwnFile::Log, "library log", path, platform::lastFailure());
+        return false;
+    }
+    return true;
 }
 
 } // namespace vrk
@@ -103,6 +112,7 @@ uint32_t qomApiOpenLog(const QomOpenLogArgs* args, QomOpenLogResult* result) {
             g_logFollowsLinks = followsLinks;
             code = QOM_RESULT_SUCCESS;
         } else {
+            vrk::rememberFileFailure(vrk::OwnFile::Log, "library log", path, vrk::platform::lastFailure());
             code = QOM_RESULT_LOG_NOT_OPEN;
         }
     }
@@ -122,6 +132,20 @@ uint32_t qomApiCloseLog(const QomCloseLogArgs* args, QomCloseLogResult* result) 
         result->operationResult = QOM_RESULT_SUCCESS;
     }
     return QOM_RESULT_SUCCESS;
+}
+
+int qomGetFileFailureReason(uint32_t file, char* reason, uint32_t size) {
+    if (file != QOM_OWN_FILE_LOG && file != QOM_OWN_FILE_INVENTORY) {
+        return 0;
+    }
+    const std::string text = vrk::lastFileFailure(vrk::OwnFile(file));
+    if (!reason || size == 0 || text.empty()) {
+        return 0;
+    }
+    const size_t length = std::min<size_t>(text.size(), size - 1);
+    std::memcpy(reason, text.data(), length);
+    reason[length] = '\0';
+    return 1;
 }
 
 uint32_t qomApiLogMessage(const QomLogMessageArgs* args, QomLogMessageResult* result) {

@@ -394,4 +394,14 @@ QOM_API int qomGetInventoryRefusalReason(char* reason, uint32_t size);
 // included. Writes the count into total and returns 1; returns 0 when no ScanLocal has succeeded.
 QOM_API int qomGetScanLocalTotal(uint32_t* total);
 
+// The library's own files for qomGetFileFailureReason.
+#define QOM_OWN_FILE_LOG 0u
+#define QOM_OWN_FILE_INVENTORY 1u /* the device inventory and its lock */
+
+// The reason of this process's last failure to write one of the library's own files (file: QOM_OWN_FILE_*):
+// writes "cannot write the device inventory <path>: <why>" (with the folder's owner or mode when the process
+// may not write there) into reason (at most size bytes, always terminated) and returns 1; returns 0 when the
+// last write of that file worked or none failed.
+QOM_API int qomGetFileFailureReason(uint32_t file, char* reason, uint32_t size);
+
 QOM_EXTERN_C_END

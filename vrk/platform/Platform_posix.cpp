@@ -215,10 +215,16 @@ bool appendToFile(const std::string& path, const std::string& data, bool followL
         ::open(path.c_str(),
                O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW), 0666);
     if (fd < 0) {
+        setLastFailure(std::strerror(errno));
         return false;
     }
-    const bool ok = writeAll(fd, data);
-    return ::close(fd) == 0 && ok;
+    const bool written = writeAll(fd, data);
+    const int writeError = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        setLastFailure(std::strerror(written ? errno : writeError));
+    }
+    return written && closed;
 }
 
 bool fileStamp(const std::string& path, FileStamp& stamp) {

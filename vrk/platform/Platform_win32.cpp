@@ -236,6 +236,7 @@ bool appendToFile(const std::string& path, const std::string& data, bool followL
         CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                     FILE_ATTRIBUTE_NORMAL | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
     if (file == INVALID_HANDLE_VALUE) {
+        setLastFailure(errorText(GetLastError()));
         return false;
     }
     const bool ok = (followLink || !isLink(file)) && writeAll(file, data);

@@ -236,7 +236,8 @@ bool writeTraceFile(TraceFile& trace) {
 bool streamSectionsBefore(TraceFile& trace, std::size_t end) {
     bool written = true;
     for (; trace.streamed < end && written; ++trace.streamed) {
-        written = writeTraceSection(*trace.stream, trace.references[trace.streamed], trace.traces[trace.streamed]);
+        written =
+            writeTraceSection(*trace.stream, trace.references[trace.streamed], trace.traces[trace.streamed]);
     }
     return written;
 }
@@ -301,7 +302,8 @@ std::uint32_t finishTraceToFile(FinishTraceWithFunction finishWith, CommandConte
     if (trace.stream != nullptr) {
         fileFailed = fileFailed || !streamSectionsBefore(trace, sections) || !stream.commit();
     } else if (!fileFailed && !anyWritten) {
-        // No trace was handed over (no member traced): the file holds the empty sections, as it would otherwise.
+        // No trace was handed over (no member traced): the file holds the empty sections, as it would
+        // otherwise.
         fileFailed = !writeTraceFile(trace);
     }
     if (fileFailed) {

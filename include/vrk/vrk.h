@@ -333,7 +333,7 @@ QOM_API int checkResizePercentageSupported(const char* target);
 // ScanLocal's filter: 1 leaves out the devices whose model is a "2071" part.
 QOM_DATA extern uint32_t filter;
 
-/* ---- Device listing -----------------------------------------------------------------------------------------
+/* ---- Device listing ---------------------------------------------------------------------------------------
  * An addition to the interface: a library may lack it, so callers look it up at run time (qomListDevices).
  */
 
@@ -350,8 +350,8 @@ enum {
     QOM_DIAGNOSTIC_FAILED = 2,
 };
 
-// One device of the listing. A turbo device lists its members; its info is its first member's (under the turbo
-// device's own reference) and its state is not read (operationResult NotSet).
+// One device of the listing. A turbo device lists its members; its info is its first member's (under the
+// turbo device's own reference) and its state is not read (operationResult NotSet).
 typedef struct QomListedDevice {
     char deviceReference[QOM_DEVICE_REFERENCE_SIZE];
     uint32_t memberCount; // 0 for a single device, else 1 to 32

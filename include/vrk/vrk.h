@@ -292,7 +292,7 @@ QOM_API int findHighestDrivePrivilege(void);
 // that is unsigned, changed, for another host, expired or signed by an untrusted key grants nothing. Writes
 // the reason into reason (at most size bytes, always terminated) and returns 1; returns 0 when there is
 // nothing to say (no trusted keys configured, or the grant holds).
-QOM_API int qomGetHostPrivilegeReason(char* reason, uint32_t size);
+QOM_ADDITION int qomGetHostPrivilegeReason(char* reason, uint32_t size);
 
 // Fills capabilities for the privilege level and the target: each capa field 3 when the operation is
 // available, 2 when the privilege is too low, 1 when the device's family does not support it. An empty or
@@ -370,7 +370,7 @@ typedef int (*QomListVisitor)(const QomListedDevice* device, void* context);
 // (the privilege and capability rules and the failures the inventory asks for included), without their delays
 // and without a line in a running trace. Returns the listing's OperationResult: Success, or why the inventory
 // could not be read.
-QOM_API uint32_t qomListDevices(uint32_t sections, QomListVisitor visit, void* context);
+QOM_ADDITION uint32_t qomListDevices(uint32_t sections, QomListVisitor visit, void* context);
 
 // Receives the whole trace of one device (member: its reference) for FinishTraceWith; non-zero when it was
 // written. It may be called again for the same device (with the trace as it then is): the last call counts.
@@ -379,7 +379,7 @@ typedef int (*QomTraceWriter)(void* context, const char* member, const uint8_t* 
 // FinishTrace that hands the whole trace, however large, to write before it ends it: the trace ends only
 // when write returns non-zero (else FileError, and the trace goes on with nothing lost). result holds the
 // trace as far as its record goes, as FinishTrace's does. On a turbo reference, write is called per member.
-QOM_API uint32_t qomFinishTraceWith(const QomFinishTraceArgs* args, QomFinishTraceResult* result,
+QOM_ADDITION uint32_t qomFinishTraceWith(const QomFinishTraceArgs* args, QomFinishTraceResult* result,
                                     QomTraceWriter write, void* context);
 
 /* ---- Additions, optional: a caller finds them at run time -------------------------------------------------
@@ -388,11 +388,11 @@ QOM_API uint32_t qomFinishTraceWith(const QomFinishTraceArgs* args, QomFinishTra
 // The reason of this process's last inventory refusal (a result of InventoryMissing or InventoryMalformed):
 // writes "the device inventory <path> <why>" into reason (at most size bytes, always
 // terminated) and returns 1; returns 0 when no inventory was refused.
-QOM_API int qomGetInventoryRefusalReason(char* reason, uint32_t size);
+QOM_ADDITION int qomGetInventoryRefusalReason(char* reason, uint32_t size);
 
 // How many devices this process's last ScanLocal matched, those that did not fit in its record (128)
 // included. Writes the count into total and returns 1; returns 0 when no ScanLocal has succeeded.
-QOM_API int qomGetScanLocalTotal(uint32_t* total);
+QOM_ADDITION int qomGetScanLocalTotal(uint32_t* total);
 
 // The library's own files for qomGetFileFailureReason.
 #define QOM_OWN_FILE_LOG 0u
@@ -402,6 +402,6 @@ QOM_API int qomGetScanLocalTotal(uint32_t* total);
 // writes "cannot write the device inventory <path>: <why>" (with the folder's owner or mode when the process
 // may not write there) into reason (at most size bytes, always terminated) and returns 1; returns 0 when the
 // last write of that file worked or none failed.
-QOM_API int qomGetFileFailureReason(uint32_t file, char* reason, uint32_t size);
+QOM_ADDITION int qomGetFileFailureReason(uint32_t file, char* reason, uint32_t size);
 
 QOM_EXTERN_C_END

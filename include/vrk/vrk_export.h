@@ -16,6 +16,17 @@
 #define QOM_DATA __attribute__((visibility("default")))
 #endif
 
+// The additions to the interface, which a vendor's library may lack (callers find them at run time): exported as
+// the rest, except from the build that stands for a library of the base interface alone (VRK_BASE_INTERFACE),
+// which keeps them inside.
+#if !defined(VRK_BASE_INTERFACE)
+#define QOM_ADDITION QOM_API
+#elif defined(_WIN32)
+#define QOM_ADDITION
+#else
+#define QOM_ADDITION __attribute__((visibility("hidden")))
+#endif
+
 #if defined(__GNUC__)
 #define QOM_PRINTF_FORMAT(formatIndex, firstArgument)                                                        \
     __attribute__((format(printf, formatIndex, firstArgument)))

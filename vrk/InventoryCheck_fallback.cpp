@@ -1,0 +1,6 @@
+// The inventory check on simdjson's portable kernel, for the processors that have none of the others.
+
+#define SIMDJSON_BUILTIN_IMPLEMENTATION fallback
+#include "InventoryCheckParts.h"
+
+#include "InventoryCheckKernel.inc"

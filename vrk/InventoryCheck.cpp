@@ -3,6 +3,7 @@
 #include "InventoryCheck.h"
 
 #include "InventoryCheckParts.h"
+#include "InventoryKernel.h"
 
 #include <unordered_map>
 
@@ -24,21 +25,20 @@ NameIndex::NameIndex(const NamedValue* table) {
         for (char& c : lower) {
             c = lowerCase(c);
         }
-        m_names.push_back({std::move(lower), table});
+        if (lower.size() <= kLongest) {
+            m_bySize[lower.size()].push_back({std::move(lower), table});
+        }
     }
 }
 
 const NamedValue* NameIndex::find(std::string_view name) const {
     // Names are short words: a text too long for the lookup's buffer of 64 names nothing, and a NUL ends the
     // name, as when it is looked up as a C string.
-    if (name.size() >= 64) {
+    if (name.size() > kLongest) {
         return nullptr;
     }
     name = name.substr(0, name.find('\0'));
-    for (const Name& candidate : m_names) {
-        if (candidate.lower.size() != name.size()) {
-            continue;
-        }
+    for (const Name& candidate : m_bySize[name.size()]) {
         size_t i = 0;
         while (i < name.size() && lowerCase(name[i]) == candidate.lower[i]) {
             ++i;
@@ -92,11 +92,10 @@ constexpr check::Kernel kKernels[] = {
     {"fallback", check::fallback::checkInventory, check::fallback::checkDevice},
 };
 
-// The kernel of the parser that simdjson picks for this processor (its first structural pass runs there):
-// the check's own kernel of that name, else the portable one.
+// The kernel simdjson picks for this processor, as the check has it (the portable one when it has not).
 const check::Kernel& activeKernel() {
-    static const check::Kernel& active = [&]() -> const check::Kernel& {
-        const std::string name = simdjson::get_active_implementation()->name();
+    static const check::Kernel& active = []() -> const check::Kernel& {
+        const std::string_view name = inventoryKernelFor(simdjson::get_active_implementation()->name());
         for (const check::Kernel& kernel : kKernels) {
             if (name == kernel.name) {
                 return kernel;
@@ -121,10 +120,6 @@ size_t documentStart(const std::string& text) {
 }
 
 } // namespace
-
-const char* inventoryKernel() {
-    return activeKernel().name;
-}
 
 Family familyOf(std::string_view opsName, bool hasMembers) {
     if (hasMembers) {

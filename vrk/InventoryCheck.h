@@ -47,8 +47,4 @@ bool checkDeviceText(std::string_view text, DeviceEntry& entry, std::string& rea
 // of the inventory. Part of checkInventory; also run on the entries a change leaves.
 bool checkDeviceReferences(const std::vector<DeviceEntry>& devices, std::string& reason);
 
-// The name of the parser's kernel the check runs on ("icelake", "haswell" or the portable "fallback"): the
-// best this processor has, chosen at run time.
-const char* inventoryKernel();
-
 } // namespace vrk

@@ -92,44 +92,6 @@ inline bool hasBackslash(std::string_view text) {
     return std::memchr(text.data(), '\\', text.size()) != nullptr;
 }
 
-// A number written as plain digits (no sign, fraction or exponent; at most 19 digits, so no overflow), read
-// from its token as the parser would read it; false for any other token, which the parser reads (and
-// refuses when it is no JSON number). token: from the number up to the next token.
-inline bool plainUnsigned(std::string_view token, uint64_t& value) {
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (token.empty() || !digit(token[0])) {
-        return false;
-    }
-    size_t i = 0;
-    uint64_t number = 0;
-    if (token[0] == '0') {
-        i = 1;
-    } else {
-        while (i < token.size() && i < 19 && digit(token[i])) {
-            number = number * 10 + uint64_t(token[i++] - '0');
-        }
-    }
-    // What follows the digits must end the number: a blank or a structural character. The character after a
-    // token that ends with the number is the next token's first, still in the text (or its padding).
-    const char next = token.data()[i];
-    switch (next) {
-    case ' ':
-    case '\t':
-    case '\n':
-    case '\r':
-    case ',':
-    case ':':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-        value = number;
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Who owns an object's keys, as a refusal names it ("section \"info\"", "an object", or nothing for the
 // device itself): put together only when a refusal needs it.
 struct Owner {
@@ -213,7 +175,7 @@ inline bool plainText(std::string_view token, std::string_view& text) {
 }
 
 // The entries of a table of named values by name, ignoring case as findNamedValue does (the first of two
-// names that differ only in case wins, as there). Tables are short: their names are compared by length first.
+// names that differ only in case wins, as there), the names kept by their length.
 class NameIndex {
 public:
     explicit NameIndex(const NamedValue* table);
@@ -225,7 +187,8 @@ private:
         std::string lower; // the name in lower case
         const NamedValue* entry;
     };
-    std::vector<Name> m_names;
+    static constexpr size_t kLongest = 63; // a longer text names nothing
+    std::vector<Name> m_bySize[kLongest + 1];
 };
 
 // The fields of a table by name, built once per table.

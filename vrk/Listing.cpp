@@ -12,6 +12,7 @@
 #include "vrk/vrk.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -393,7 +394,16 @@ public:
 
     // Fills the record of one device (DeviceNotFound in both results when its text cannot be read).
     void fill(const vrk::DeviceEntry& entry, QomListedDevice& listed) {
-        std::memset(&listed, 0, sizeof listed);
+        // The large info and state records are cleared only where no reading of the device fills them whole.
+        const bool info = (m_sections & QOM_LIST_INFO) != 0;
+        const bool state = (m_sections & QOM_LIST_STATE) != 0 && !entry.membersGiven;
+        std::memset(&listed, 0, offsetof(QomListedDevice, info));
+        if (!info) {
+            std::memset(&listed.info, 0, sizeof listed.info);
+        }
+        if (!state) {
+            std::memset(&listed.state, 0, sizeof listed.state);
+        }
         vrk::copyText(listed.deviceReference, sizeof listed.deviceReference, entry.reference());
         listed.drivePrivilege = vrk::drivePrivilegeOf(entry, m_privileges);
         if (entry.membersGiven) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// The pieces of the inventory check that do not depend on the parser's kernel: the verdict, the keys an object
-// has given, the field tables by name, and the entry points of each kernel's check. Everything here is built
-// for the baseline processor; each kernel's check (InventoryCheckKernel.inc) is compiled once per kernel.
+// The pieces of the inventory check that do not depend on the parser's kernel: the verdict, the keys an
+// object has given, the field tables by name, and the entry points of each kernel's check. Everything here is
+// built for the baseline processor; each kernel's check (InventoryCheckKernel.inc) is compiled once per
+// kernel.
 
 #include "Fields.h"
 #include "InventoryCheck.h"
@@ -12,8 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <span>
 #include <simdjson.h>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -261,11 +262,11 @@ struct Kernel {
     bool (*checkDevice)(const std::string& padded, DeviceEntry& entry, Verdict& verdict);
 };
 
-#define VRK_DECLARE_KERNEL(kernel)                                                                         \
-    namespace kernel {                                                                                     \
-    bool checkInventory(std::string& text, size_t start, std::vector<DeviceEntry>& devices,                \
-                        Verdict& verdict);                                                                 \
-    bool checkDevice(const std::string& padded, DeviceEntry& entry, Verdict& verdict);                     \
+#define VRK_DECLARE_KERNEL(kernel)                                                                           \
+    namespace kernel {                                                                                       \
+    bool checkInventory(std::string& text, size_t start, std::vector<DeviceEntry>& devices,                  \
+                        Verdict& verdict);                                                                   \
+    bool checkDevice(const std::string& padded, DeviceEntry& entry, Verdict& verdict);                       \
     }
 VRK_DECLARE_KERNEL(fallback)
 #if SIMDJSON_IMPLEMENTATION_HASWELL

@@ -3,4 +3,5 @@
 #define SIMDJSON_BUILTIN_IMPLEMENTATION fallback
 #include "InventoryCheckParts.h"
 
+// The check itself, on this kernel.
 #include "InventoryCheckKernel.inc"

@@ -8,7 +8,8 @@
 
 #if SIMDJSON_IMPLEMENTATION_ICELAKE
 // Compiled for the kernel's instructions, as simdjson compiles the kernel itself.
-SIMDJSON_TARGET_REGION("avx512f,avx512dq,avx512cd,avx512bw,avx512vbmi,avx512vbmi2,avx512vl,avx2,bmi,pclmul,lzcnt,popcnt")
+SIMDJSON_TARGET_REGION(
+    "avx512f,avx512dq,avx512cd,avx512bw,avx512vbmi,avx512vbmi2,avx512vl,avx2,bmi,pclmul,lzcnt,popcnt")
 #include "InventoryCheckKernel.inc"
 SIMDJSON_UNTARGET_REGION
 #endif

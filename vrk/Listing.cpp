@@ -19,6 +19,7 @@
 #include <optional>
 #include <simdjson.h>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -170,17 +171,86 @@ const FieldNames& sataStateNames() {
     return names;
 }
 
-// A record whose fields of the tables hold their default values, as sections that give none leave them.
-template <typename Record>
-std::unique_ptr<Record> defaultRecord(std::initializer_list<vrk::FieldTable> tables) {
-    auto record = std::make_unique<Record>();
-    std::memset(record.get(), 0, sizeof *record);
-    const vrk::Json none = vrk::Json::object();
-    for (vrk::FieldTable fields : tables) {
-        vrk::fillSection(none, fields, record.get());
+// The default values of a record's fields, as sections that give none leave them, and their copy into a
+// record that is filled device after device. The large fields (texts of kilobytes, drive mappings) are zero
+// by default and rarely given: once a record holds the defaults, only the large fields the last device wrote
+// are cleared again, and the rest is copied. Nothing but a reading writes into a large field except zeros.
+template <typename Record> class Defaults {
+public:
+    explicit Defaults(std::initializer_list<vrk::FieldTable> tables) : m_record(std::make_unique<Record>()) {
+        std::memset(m_record.get(), 0, sizeof(Record));
+        const vrk::Json none = vrk::Json::object();
+        for (vrk::FieldTable fields : tables) {
+            vrk::fillSection(none, fields, m_record.get());
+            for (const vrk::Field& field : fields) {
+                const size_t size = largeSize(field);
+                if (size != 0 && allZero(field.offset, size)) {
+                    m_large.push_back({field.offset, size, false});
+                }
+            }
+        }
+        std::sort(m_large.begin(), m_large.end(),
+                  [](const Large& a, const Large& b) { return a.offset < b.offset; });
     }
-    return record;
-}
+
+    // Gives record the default values, before a device is read into it.
+    void copyTo(Record* record) {
+        if (record != m_filled) {
+            std::memcpy(record, m_record.get(), sizeof(Record));
+            m_filled = record;
+            for (Large& large : m_large) {
+                large.written = false;
+            }
+            return;
+        }
+        size_t copied = 0;
+        for (Large& large : m_large) {
+            copy(record, copied, large.offset);
+            if (large.written) {
+                std::memset(reinterpret_cast<char*>(record) + large.offset, 0, large.size);
+                large.written = false;
+            }
+            copied = large.offset + large.size;
+        }
+        copy(record, copied, sizeof(Record));
+    }
+
+    // Notes that a reading wrote the field into the record.
+    void wrote(const vrk::Field& field) {
+        for (Large& large : m_large) {
+            large.written = large.written || large.offset == field.offset;
+        }
+    }
+
+private:
+    struct Large {
+        size_t offset;
+        size_t size;
+        bool written;
+    };
+    static constexpr size_t kLarge = 1024;
+
+    static size_t largeSize(const vrk::Field& field) {
+        const size_t size = field.kind == K::Text           ? size_t(field.size)
+                            : field.kind == K::DriveMapping ? sizeof(QomDriveMappingStr)
+                                                            : 0;
+        return size >= kLarge ? size : 0;
+    }
+    bool allZero(size_t offset, size_t size) const {
+        const char* bytes = reinterpret_cast<const char*>(m_record.get()) + offset;
+        return std::all_of(bytes, bytes + size, [](char c) { return c == 0; });
+    }
+    void copy(Record* record, size_t begin, size_t end) const {
+        if (end > begin) {
+            std::memcpy(reinterpret_cast<char*>(record) + begin,
+                        reinterpret_cast<const char*>(m_record.get()) + begin, end - begin);
+        }
+    }
+
+    std::unique_ptr<Record> m_record;
+    std::vector<Large> m_large; // by offset
+    Record* m_filled = nullptr; // the record that holds the defaults but for the large fields written
+};
 
 // Calls each(key, value) for every member of an object value; false when it cannot be read.
 template <typename Each> bool eachMember(od::value value, const Each& each) {
@@ -210,10 +280,10 @@ class DeviceReader {
 public:
     bool read(std::string_view text, QomGetInfoResult* info, QomGetStateResult* state, DeviceRules& rules) {
         if (info) {
-            std::memcpy(info, m_infoDefaults.get(), sizeof *info);
+            m_infoDefaults.copyTo(info);
         }
         if (state) {
-            std::memcpy(state, m_stateDefaults.get(), sizeof *state);
+            m_stateDefaults.copyTo(state);
         }
         m_vendorId = {};
         m_productId = {};
@@ -277,7 +347,15 @@ private:
             }
             m_capacityGiven = m_capacityGiven || (info && key == "capacityInGB");
             const vrk::Field* field = names.find(key);
-            return !field || fillField(item, *field, record);
+            if (!field) {
+                return true;
+            }
+            if (info) {
+                m_infoDefaults.wrote(*field);
+            } else {
+                m_stateDefaults.wrote(*field);
+            }
+            return fillField(item, *field, record);
         });
     }
 
@@ -341,10 +419,8 @@ private:
     }
 
     od::parser m_parser;
-    const std::unique_ptr<QomGetInfoResult> m_infoDefaults =
-        defaultRecord<QomGetInfoResult>({vrk::infoFields()});
-    const std::unique_ptr<QomGetStateResult> m_stateDefaults =
-        defaultRecord<QomGetStateResult>({vrk::stateFields(), vrk::sataStateFields()});
+    Defaults<QomGetInfoResult> m_infoDefaults{vrk::infoFields()};
+    Defaults<QomGetStateResult> m_stateDefaults{vrk::stateFields(), vrk::sataStateFields()};
     std::string m_vendorId;
     std::string m_productId;
     bool m_capacityGiven = false;

@@ -13,7 +13,9 @@ import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 
 import { buildAppFolder } from './src/app-folder.mjs';
-import { UsageError, isInside, missingFolders, requireFile, requireFolder } from './src/files.mjs';
+import {
+    UsageError, checkWindowsName, isInside, missingFolders, requireFile, requireFolder,
+} from './src/files.mjs';
 import { describeInstaller, makeMsi, takeFileTypes } from './src/installer.mjs';
 import { findLauncher } from './src/platforms.mjs';
 import { checkRuntime } from './src/runtime.mjs';
@@ -110,19 +112,10 @@ function joinOptionValues(argv) {
     return joined;
 }
 
-// Names Windows keeps for devices, with any extension ("CON", "nul.txt"), and names it changes (a trailing dot
-// or blank is dropped).
-const reservedName = /^(CON|PRN|AUX|NUL|COM[0-9¹²³]|LPT[0-9¹²³]|CONIN\$|CONOUT\$)(\..*)?$/i;
-
 function checkName(name) {
-    if (!/^[^\\/:*?"<>|\x00-\x1f]+$/.test(name) || name.startsWith('.')) {
-        throw new UsageError(`--name "${name}" cannot be a file name`);
-    }
-    if (reservedName.test(name)) {
-        throw new UsageError(`--name "${name}" cannot be a file name: Windows keeps it for a device`);
-    }
-    if (/[. ]$/.test(name)) {
-        throw new UsageError(`--name "${name}" cannot be a file name: Windows drops a trailing dot or blank`);
+    checkWindowsName(name, '--name', 'file');
+    if (name.startsWith('.')) {
+        throw new UsageError(`--name "${name}" cannot be a file name: it begins with "."`);
     }
 }
 
@@ -390,6 +383,7 @@ async function pack(app) {
             console.log(`Writing ${msiFile}`);
             makeMsi(app.installer, partialDir, partialMsi, path.join(app.out, `.${app.name}.wxs`));
             if (app.signing) {
+                console.log(`Signing ${msiFile}`);
                 signExecutable(partialMsi, app.signing, password, app.name);
             }
         }

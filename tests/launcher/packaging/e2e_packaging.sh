@@ -372,7 +372,10 @@ UsageErrors)
     expect_refused <<ROWS
 --main-class is required|--name A --jar "$sample_jar"
 at least one --jar is required|--name A --main-class a.B
-cannot be a file name|--name ../A --main-class a.B --jar "$sample_jar"
+cannot be a file name: Windows refuses "/" in one|--name ../A --main-class a.B --jar "$sample_jar"
+--name "A<b>" cannot be a file name: Windows refuses "<" in one|--name "A<b>" --main-class a.B --jar "$sample_jar"
+cannot be a file name: Windows refuses the control character U+0009 in one|--name $'A\tb' --main-class a.B --jar "$sample_jar"
+--name ".A" cannot be a file name: it begins with "."|--name .A --main-class a.B --jar "$sample_jar"
 Windows keeps it for a device|--name CON --main-class a.B --jar "$sample_jar"
 Windows keeps it for a device|--name lpt1.txt --main-class a.B --jar "$sample_jar"
 Windows drops a trailing dot or blank|--name "Tool." --main-class a.B --jar "$sample_jar"

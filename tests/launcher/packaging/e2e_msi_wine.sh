@@ -231,8 +231,9 @@ ServiceLiteral)
     ;;
 Literal)
     # A name, company, description and file type name holding TEXT, which wixl reads as a variable ($(env.HOME))
-    # or Windows Installer as a property, a file or an environment variable ([SystemFolder], [%PATH], [1], {...}):
-    # each is stored as given, the app installs, its shortcut starts it, and the uninstall removes everything.
+    # or Windows Installer as a property, a file or an environment variable ([SystemFolder], [%PATH], [1], {...})
+    # or, leading a registry value, as a number (#1): each is stored as given, the app installs, its shortcut
+    # starts it, and the uninstall removes everything.
     text=$6
     app_name="$text Tool" company="Co $text" description="$text says" type_name="$text document"
     pack 1.0 --description "$description" --file-type .lit "$type_name" --desktop-shortcut ||

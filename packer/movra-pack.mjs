@@ -31,7 +31,7 @@ const usage = `usage: movra-pack --name NAME --main-class CLASS --jar JAR [--jar
   --out DIR              where the folder and the zip are made
   --icon FILE.ico        the executable's icon (Windows)
   --version X.Y.Z.W      file and product version (1 to 4 numbers; default 1.0.0.0)
-  --company TEXT         CompanyName
+  --company TEXT         CompanyName (with --msi also the publisher and, per machine, the folder above the app's)
   --description TEXT     FileDescription (default: NAME)
   --copyright TEXT       LegalCopyright
   --console              the console launcher (MovraConsole64.exe) instead of the GUI one (Windows)
@@ -46,8 +46,8 @@ const usage = `usage: movra-pack --name NAME --main-class CLASS --jar JAR [--jar
   --jlink JDK            bundle a runtime made by JDK's jlink ...
   --modules LIST         ... holding these modules (comma-separated; default java.base)
   --jmods DIR            ... from these module files (another platform's JDK jmods folder)
-  --sign-cert FILE       sign the executable (Authenticode, with osslsigncode) with this PEM certificate and
-                         --sign-key, or with this PKCS#12 file (.pfx, .p12) alone
+  --sign-cert FILE       sign the executable and the installer (Authenticode, with osslsigncode) with this PEM
+                         certificate and --sign-key, or with this PKCS#12 file (.pfx, .p12) alone
   --sign-key FILE        the PEM certificate's private key
   --sign-password-env V  the key's password is in the environment variable V ...
   --sign-password-file F ... or in the file F (its last line end not counted)

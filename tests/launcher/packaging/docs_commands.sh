@@ -150,8 +150,6 @@ for block in "$work"/blocks/*.sh; do
         osslsigncode verify -CAfile "$work/acme-cert.pem" -in "$project/dist-signed/Acme/Acme.exe" \
             >"$work/verify.txt" 2>&1 || fail "the signature does not verify $where"
         rm -f "$work/verify.txt" ;;
-    *"osslsigncode verify -CAfile"*)
-        grep -q 'Signature verification: ok' <<<"$output" || fail "no verified signature $where" ;;
     *"--msi"*)
         [ -f "$project/dist-msi/Acme Tool.msi" ] || fail "no installer $where" ;;
     *"msiinfo export"*)

@@ -1,6 +1,6 @@
 #include "config/Properties.h"
 
-#include "core/StringHelpers.h"
+#include "base/StringHelpers.h"
 #include "platform/FileSystem.h"
 
 namespace {

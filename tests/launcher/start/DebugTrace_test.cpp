@@ -1,4 +1,4 @@
-#include "core/DebugTrace.h"
+#include "base/DebugTrace.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,3 +1,7 @@
+// base/, the ground of qomcmd: the shapes below, argument access, ASCII case, versions, the host privilege,
+// and the device library's optional additions with the reasons behind a missing inventory. Includes nothing
+// of qomcmd above it.
+//
 // The shapes every part of qomcmd shares: the per-run context, the subcommand record and the two function
 // types a record points at.
 #pragma once

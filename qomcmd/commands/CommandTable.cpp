@@ -3,9 +3,8 @@
 // column puts its description on the next line.
 #include "commands/CommandTable.h"
 
+#include "commands/Availability.h"
 #include "commands/Handlers.h"
-#include "commands/Help.h"
-#include "entry/Dispatch.h"
 #include "fleet/FleetCommands.h"
 #include "vrk/vrk.h"
 
@@ -1020,10 +1019,6 @@ constexpr HelpTopicLink kTopicLinks[] = {
 };
 
 } // namespace
-
-int alwaysAvailable(int, CommandContext*) {
-    return kCapabilityAvailable;
-}
 
 const SubcommandRecord& helpRecord() {
     return kSubcommands[kHelpIndex];

@@ -1,3 +1,6 @@
+// commands/: the subcommand table, the availability rules and the command list of one run, and the handlers
+// of the device, file, image and target-free subcommands (Help among them). Uses fleet/, output/ and base/.
+//
 // The constant tables of qomcmd: every subcommand record (name, handler, availability rule, summary, help
 // text), the help topics over the library's named-value tables, and the links from subcommands to topics.
 #pragma once
@@ -28,6 +31,3 @@ struct HelpTopicLink {
 
 std::span<const HelpTopic> helpTopics();
 std::span<const HelpTopicLink> helpTopicLinks();
-
-// Availability rule of the records that are always offered.
-int alwaysAvailable(int privilege, CommandContext* context);

@@ -1,8 +1,13 @@
-// The handlers of the privileged subcommands, one per record of the subcommand table. Each takes the
-// words from the subcommand word on and returns the process exit code.
+// The handlers of the subcommand table's records, one per record (the fleet subcommands' are declared in
+// fleet/FleetCommands.h). Each takes the words from the subcommand word on and returns the process exit code.
 #pragma once
 
 #include "base/Command.h"
+
+// The overview, one subcommand's help text with its linked topics, one topic, or everything.
+int cmdHelp(int count, char** words, CommandContext* context);
+// Scripts are not run yet: says so and returns 2.
+int cmdRun(int count, char** words, CommandContext* context);
 
 int cmdScanLocal(int count, char** words, CommandContext* context);
 int cmdGetInfo(int count, char** words, CommandContext* context);

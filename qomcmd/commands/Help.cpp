@@ -3,11 +3,13 @@
 
 #include "base/AsciiCase.h"
 #include "base/HostPrivilege.h"
+#include "commands/CommandList.h"
 #include "commands/CommandTable.h"
-#include "entry/Dispatch.h"
+#include "commands/Handlers.h"
 #include "vrk/vrk.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 

@@ -3,9 +3,10 @@
 
 #include "base/AsciiCase.h"
 #include "base/HostPrivilege.h"
+#include "commands/Availability.h"
+#include "commands/CommandList.h"
 #include "commands/CommandTable.h"
 #include "commands/Help.h"
-#include "entry/Dispatch.h"
 #include "fleet/FleetDevices.h"
 #include "vrk/vrk.h"
 

@@ -4,9 +4,10 @@
 #include "base/Arguments.h"
 #include "base/AsciiCase.h"
 #include "base/HostPrivilege.h"
+#include "commands/Availability.h"
 #include "commands/CommandTable.h"
 #include "EditDistance.h"
-#include "entry/Dispatch.h"
+#include "entry/LeadingOptions.h"
 #include "output/Output.h"
 #include "vrk/vrk.h"
 

@@ -1,3 +1,6 @@
+// fleet/: the subcommands over every device of the host and what they share: the host's devices, read once,
+// and the health verdict (HealthVerdict.h). Uses output/ and base/.
+//
 // The subcommands over every device of the host: ListDevices, GetHealth and Metrics.
 #pragma once
 

@@ -1,3 +1,6 @@
+// output/: the forms a run's results take: the text form (here), the JSON form (JsonOutput.h) and the record
+// printers (Printers.h). Uses base/ alone.
+//
 // Result output: the argument trace, result blocks, the results of a turbo device's members, the short status
 // lines of the file-producing subcommands, the files written and the diagnostics on standard error. Handlers
 // call the functions below; each goes to the run's output form: the text form prints the tool's layouts, the

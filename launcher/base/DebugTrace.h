@@ -1,15 +1,7 @@
 #pragma once
 
-#include "config/Properties.h"
-
 #include <string>
-#include <vector>
 
 // Appends text and one line end to the debug trace file at path. A file that cannot be opened or written is
 // skipped without a word: the trace never stops a launch. A character the file cannot hold becomes "?".
 void writeDebugLine(const std::wstring& path, const std::wstring& text);
-
-// Appends one line per configuration line that begins with "movra" but names no key, in file order: "Unknown
-// key on line 3, ignored: movra.main.clas (did you mean movra.main.class?)"; the hint only when a key lies
-// within two edits.
-void writeUnknownKeyLines(const std::wstring& path, const std::vector<UnknownKey>& keys);

@@ -1,5 +1,8 @@
 #pragma once
 
+// base/, below the launcher's other folders (platform/ aside): failure reporting (here), the debug trace's
+// writer, the messages of the run and its reports, and the text helpers. Uses platform/ alone.
+
 #include <string>
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The messages of the launcher core, declared together so that they are reviewed in one place and never
-// drift.
+// The messages of the run, the console program and the failure reports, declared together so that they are
+// reviewed in one place and never drift.
 #include <string_view>
 
 namespace coremsg {
@@ -31,13 +31,6 @@ inline constexpr const wchar_t* kLogFileRefused = L"Cannot write the log file ";
 
 // The debug trace line of a failure in service mode, followed by the text the event log got.
 inline constexpr const wchar_t* kTraceServiceFailure = L"The service failed: ";
-
-// The debug trace's line for a configuration line that names no key: start, line number, middle, the name,
-// then the hint (start, nearest key, end) when a key is near.
-inline constexpr const wchar_t* kTraceUnknownKeyStart = L"Unknown key on line ";
-inline constexpr const wchar_t* kTraceUnknownKeyMiddle = L", ignored: ";
-inline constexpr const wchar_t* kTraceUnknownKeyHintStart = L" (did you mean ";
-inline constexpr const wchar_t* kTraceUnknownKeyHintEnd = L"?)";
 
 // The web page offered with a failure (the download key): the question that ends the box's text, or the line
 // that shows the address where the output cannot ask.

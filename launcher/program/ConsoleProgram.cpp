@@ -153,10 +153,6 @@ void uninstallService(const Properties& properties) {
     platform::writeConsoleLine(platform::StandardStream::output, line);
 }
 
-bool isOption(const std::wstring& argument, const std::wstring& option) {
-    return !option.empty() && argument == option;
-}
-
 // Under the service manager a configured service is what runs: there is nothing to refuse or dispatch.
 bool launchAsService(Properties&) {
     return true;
@@ -216,16 +212,15 @@ std::wstring buildServiceCommandLine(const std::wstring& program,
 }
 
 bool handleConsoleService(Properties& properties) {
-    if (!properties.isServiceRequest()) {
-        return true;
-    }
-    const std::wstring& first = properties.getCommandLineArguments().front();
-    if (isOption(first, properties.getServiceOptionInstall())) {
+    if (properties.isServiceInstallRequest()) {
         installService(properties);
         return false;
     }
-    uninstallService(properties);
-    return false;
+    if (properties.isServiceUninstallRequest()) {
+        uninstallService(properties);
+        return false;
+    }
+    return true;
 }
 
 int runConsoleProgram(const std::vector<std::wstring>& arguments) {

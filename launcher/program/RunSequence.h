@@ -1,5 +1,9 @@
 #pragma once
 
+// program/, the top of the launcher: the run sequence, the console program with its service mode, and each
+// program's entry point (posix/, win32/). Uses start/, jvm/, config/, base/ and platform/; nothing includes
+// from here but the entry points.
+
 #include <memory>
 #include <string>
 #include <vector>

@@ -3,6 +3,7 @@
 #include "base/DebugTrace.h"
 #include "base/ErrorReporting.h"
 #include "config/Properties.h"
+#include "config/UnknownKeyTrace.h"
 #include "jvm/JVM.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"

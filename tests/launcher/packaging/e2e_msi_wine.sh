@@ -55,12 +55,16 @@ msiexec() {
 # and as a path of this machine.
 folder_property() { sed -n "s/^Property(S): $1 = \(C:.*\)\$/\1/p" "$work/msi.log" | tail -1; }
 installed_folder() { folder_property "$1" | sed 's/^C:.\(.*\).$/\1/' | tr '\\' / | sed "s|^|$drive/|"; }
-# The values of a registry key, as "name=value" lines (reg export writes UTF-16; a value that is not a plain
-# string shows as name=(data)).
-reg_values() {
+# A registry key and those below it, as reg export writes them (in UTF-8 here, where reg writes UTF-16).
+reg_export() {
     rm -f "$work/key.reg"
     "$wine" reg export "$1" "$(win "$work/key.reg")" >/dev/null 2>&1 || return 1
-    iconv -f UTF-16LE -t UTF-8 "$work/key.reg" | tr -d '\r' | sed -n 's/^"\(.*\)"="\(.*\)"$/\1=\2/p; s/^"\([^"]*\)"=[a-z].*/\1=(data)/p; s/^@="\(.*\)"$/@=\1/p'
+    iconv -f UTF-16LE -t UTF-8 "$work/key.reg" | tr -d '\r'
+}
+# The values of a registry key, as "name=value" lines (a value that is not a plain string shows as name=(data)).
+reg_values() {
+    reg_export "$1" >"$work/key.utf8" || return 1
+    sed -n 's/^"\(.*\)"="\(.*\)"$/\1=\2/p; s/^"\([^"]*\)"=[a-z].*/\1=(data)/p; s/^@="\(.*\)"$/@=\1/p' "$work/key.utf8"
 }
 product_code() { msiinfo export "$(msi "$1")" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p'; }
 uninstall_key() { printf 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s' "$(product_code "$1")"; }
@@ -69,9 +73,8 @@ uninstall_entries() {
 }
 # The subkeys of a registry key and below, as full names ("HKEY_CURRENT_USER\Software\Acme").
 reg_keys() {
-    rm -f "$work/key.reg"
-    "$wine" reg export "$1" "$(win "$work/key.reg")" >/dev/null 2>&1 || return 1
-    iconv -f UTF-16LE -t UTF-8 "$work/key.reg" | tr -d '\r' | sed -n 's/^\[\(.*\)\]$/\1/p'
+    reg_export "$1" >"$work/key.utf8" || return 1
+    sed -n 's/^\[\(.*\)\]$/\1/p' "$work/key.utf8"
 }
 # A shortcut's target, description and working folder, as "name=value" lines, read from the .lnk file itself.
 shortcut_fields() {

@@ -318,6 +318,10 @@ ROWS
         --jar "$sample_jar" --per-user >"$work/pack.txt" 2>&1
     [ $? -eq 2 ] && grep -qF -- "--per-user is an installer's option: add --msi" "$work/pack.txt" ||
         fail "an installer option without --msi: $(cat "$work/pack.txt")"
+    # Installed per user, the company names no folder: any text is taken.
+    rm -rf "$work/out-1.0"
+    company='Acme <Labs> "q"'
+    pack 1.0 --per-user || fail "a per-user installer refused the company '$company': $(cat "$work/pack.txt")"
     ;;
 *) fail "unknown case" ;;
 esac

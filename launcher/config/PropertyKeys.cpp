@@ -2,6 +2,7 @@
 
 #include "base/ErrorReporting.h"
 #include "base/StringHelpers.h"
+#include "config/ClasspathScan.h"
 #include "config/ConfigMessages.h"
 #include "config/Properties.h"
 #include "config/PropertyFileEntry.h"
@@ -9,7 +10,6 @@
 #include "EditDistance.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
-#include "start/ClasspathScan.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 // Loading a real .lap file: the six passes around the JVM selection, encodings, and the failures of loading.
 
 #include "../support/Environment.h"
+#include "config/JVM.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "ConfigTestSupport.h"
-#include "jvm/JVM.h"
 #include "platform/JavaLayout.h"
 #include "platform/Memory.h"
 #include "platform/Process.h"

@@ -1,4 +1,4 @@
-#include "start/ClasspathScan.h"
+#include "config/ClasspathScan.h"
 
 #include "base/ErrorReporting.h"
 #include "config/ConfigMessages.h"

@@ -1,5 +1,5 @@
 // One candidate VM: its paths, its ranking key and its text form.
-#include "jvm/JVM.h"
+#include "config/JVM.h"
 
 #include "base/ErrorReporting.h"
 #include "base/StringHelpers.h"

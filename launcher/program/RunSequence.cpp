@@ -26,7 +26,7 @@ void startConfiguredLog(const Properties& properties) {
         return;
     }
     if (const std::optional<std::wstring> refusal = platform::startLogOutput(log)) {
-        fail(coremsg::kLogFileRefused + log.path + L": " + *refusal);
+        fail(basemsg::kLogFileRefused + log.path + L": " + *refusal);
     }
 }
 
@@ -62,7 +62,7 @@ std::unique_ptr<Properties> initProperties(const std::vector<std::wstring>& argu
 }
 
 bool refuseService(Properties&) {
-    fail(coremsg::kServiceRefused);
+    fail(basemsg::kServiceRefused);
 }
 
 void launchJava(Properties& properties, ServiceHandler handleService) {

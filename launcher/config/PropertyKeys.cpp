@@ -319,15 +319,6 @@ const PropertyKey* nearestPropertyKey(std::wstring_view name) {
     return nearest;
 }
 
-std::wstring lowerCaseAsciiLetters(std::wstring text) {
-    for (wchar_t& c : text) {
-        if (c >= L'A' && c <= L'Z') {
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-        }
-    }
-    return text;
-}
-
 std::int32_t parseKibInteger(const std::wstring& text) {
     std::size_t i = 0;
     while (i < text.size() && isBlank(text[i])) {

@@ -4,7 +4,6 @@
 #include "base/StringHelpers.h"
 #include "config/JVM.h"
 #include "config/Properties.h"
-#include "config/PropertyKeys.h"
 #include "config/Vocabulary.h"
 #include "jvm/InstalledJavaFolders.h"
 #include "platform/CacheFiles.h"

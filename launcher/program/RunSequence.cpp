@@ -6,8 +6,10 @@
 #include "base/Messages.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
+#include "jvm/JVMSelector.h"
 #include "platform/FileSystem.h"
 #include "platform/LogOutput.h"
+#include "platform/Memory.h"
 #include "platform/Process.h"
 #include "start/JVMLauncher.h"
 
@@ -40,6 +42,11 @@ std::vector<std::wstring> buildArgumentVector() {
     return arguments;
 }
 
+ConfigurationServices runServices() {
+    return {[](Properties& properties) { return JVMSelector(properties).getMostAppropriateJvm(); },
+            platform::getMemoryStatus};
+}
+
 std::unique_ptr<Properties> initProperties(const std::vector<std::wstring>& arguments) {
     return guarded(HandlerForm::passing, nullptr, [&] {
         auto properties = std::make_unique<Properties>();
@@ -56,7 +63,7 @@ std::unique_ptr<Properties> initProperties(const std::vector<std::wstring>& argu
         for (std::size_t i = 1; i < arguments.size(); ++i) {
             properties->setCommandLineArgument(i - 1, arguments[i]);
         }
-        loadConfiguration(*properties);
+        loadConfiguration(*properties, runServices());
         return properties;
     });
 }

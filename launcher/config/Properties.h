@@ -1,5 +1,9 @@
 #pragma once
 
+// config/, the launch settings and what fills them: the settings (here) with the record of a JVM they choose,
+// the .lap reader with its keys, variables and folder scans, and the configured paths made absolute for
+// another working directory. Uses base/ and platform/.
+
 #include "platform/LogOutput.h"
 #include "platform/Service.h"
 

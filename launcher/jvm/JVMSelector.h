@@ -1,5 +1,8 @@
 #pragma once
 
+// jvm/, the choice of the Java VM: the selection (here), the registry and the folders it finds installations
+// in, the settings' version limits and its debug trace. Uses config/, base/ and platform/.
+
 #include "config/JVM.h"
 #include "jvm/WindowsRegistry.h"
 #include "platform/JavaLayout.h"

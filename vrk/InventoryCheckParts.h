@@ -93,6 +93,13 @@ inline bool hasBackslash(std::string_view text) {
     return std::memchr(text.data(), '\\', text.size()) != nullptr;
 }
 
+// A key in quotes, as a reason names it.
+inline std::string quoted(std::string_view key) {
+    std::string text;
+    text.reserve(key.size() + 2);
+    return text.append(1, '"').append(key).append(1, '"');
+}
+
 // Who owns an object's keys, as a refusal names it ("section \"info\"", "an object", or nothing for the
 // device itself): put together only when a refusal needs it.
 struct Owner {

@@ -7,6 +7,7 @@
 #include "Fields.h"
 #include "Guard.h"
 #include "Inventory.h"
+#include "InventoryCheckParts.h"
 #include "NamedValues.h"
 #include "Privilege.h"
 #include "vrk/vrk.h"
@@ -18,7 +19,6 @@
 #include <memory>
 #include <optional>
 #include <simdjson.h>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -137,38 +137,6 @@ bool fillField(od::value value, const vrk::Field& field, void* record) {
         return true;
     }
     return true;
-}
-
-// The fields of a table by name.
-class FieldNames {
-public:
-    explicit FieldNames(vrk::FieldTable fields) : m_fields(fields) {
-        for (const vrk::Field& field : fields) {
-            m_byName.emplace(field.name, &field);
-        }
-    }
-    vrk::FieldTable fields() const { return m_fields; }
-    const vrk::Field* find(std::string_view name) const {
-        auto found = m_byName.find(name);
-        return found == m_byName.end() ? nullptr : found->second;
-    }
-
-private:
-    vrk::FieldTable m_fields;
-    std::unordered_map<std::string_view, const vrk::Field*> m_byName;
-};
-
-const FieldNames& infoNames() {
-    static const FieldNames names(vrk::infoFields());
-    return names;
-}
-const FieldNames& stateNames() {
-    static const FieldNames names(vrk::stateFields());
-    return names;
-}
-const FieldNames& sataStateNames() {
-    static const FieldNames names(vrk::sataStateFields());
-    return names;
 }
 
 // The default values of a record's fields, as sections that give none leave them, and their copy into a
@@ -298,15 +266,16 @@ public:
             document.get_value().get(device)) {
             return false;
         }
+        const vrk::check::SectionRule* sections = vrk::check::sectionRules();
         const bool read = eachMember(device, [&](std::string_view key, od::value value) {
             if (key == "info") {
-                return !info || section(value, infoNames(), info, true);
+                return !info || section(value, sections[vrk::check::kInfo].fields, info, true);
             }
             if (key == "state") {
-                return !state || section(value, stateNames(), state, false);
+                return !state || section(value, sections[vrk::check::kState].fields, state, false);
             }
             if (key == "sataState") {
-                return !state || section(value, sataStateNames(), state, false);
+                return !state || section(value, sections[vrk::check::kSataState].fields, state, false);
             }
             if (key == "capabilities") {
                 return capabilities(value, rules);
@@ -332,7 +301,9 @@ public:
     }
 
 private:
-    bool section(od::value value, const FieldNames& names, void* record, bool info) {
+    // The fields are found as the inventory's check finds them (a section lists them in the table's order).
+    bool section(od::value value, const vrk::check::FieldIndex& fields, void* record, bool info) {
+        vrk::check::FieldFinder finder(fields);
         return eachMember(value, [&](std::string_view key, od::value item) {
             if (info && (key == "vendorId" || key == "productId")) {
                 std::string_view word;
@@ -346,10 +317,11 @@ private:
                 return !item.get_bool().get(m_secondAttributeSet);
             }
             m_capacityGiven = m_capacityGiven || (info && key == "capacityInGB");
-            const vrk::Field* field = names.find(key);
-            if (!field) {
+            const size_t position = finder.find(key);
+            if (position == std::string_view::npos) {
                 return true;
             }
+            const vrk::Field* field = &finder.field(position);
             if (info) {
                 m_infoDefaults.wrote(*field);
             } else {

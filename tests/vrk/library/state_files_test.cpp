@@ -313,7 +313,11 @@ TEST_F(StateFiles, TheNewInventoryIsSyncedBeforeTheRenameAndTheFolderAfterIt) {
         "' SetSerial gen4sas:drive1 SYNCED";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream lines(calls);
+    // Names as the calls give them: full paths, or names in a folder held open (the folder itself as ".").
     const std::string inventory = home.file("vrkinventory.json").string();
+    const auto isNewInventory = [&](const std::string& name) {
+        return name.rfind(inventory + ".new-", 0) == 0 || name.rfind("vrkinventory.json.new-", 0) == 0;
+    };
     std::string folder = home.path().string();
     std::map<std::string, std::string> opened; // descriptor: what it names
     int step = 0;                              // 1: the new file synced; 2: renamed; 3: the folder synced
@@ -328,13 +332,14 @@ TEST_F(StateFiles, TheNewInventoryIsSyncedBeforeTheRenameAndTheFolderAfterIt) {
         } else if (line.find("fsync(") != std::string::npos || line.find("fdatasync(") != std::string::npos) {
             const size_t open = line.find('(');
             const std::string synced = opened[line.substr(open + 1, line.find(')') - open - 1)];
-            if (step == 0 && synced.rfind(inventory + ".new-", 0) == 0) {
+            if (step == 0 && isNewInventory(synced)) {
                 step = 1;
-            } else if (step == 2 && (synced == folder || synced == folder + "/")) {
+            } else if (step == 2 && (synced == folder || synced == folder + "/" || synced == ".")) {
                 step = 3;
             }
-        } else if (line.find("rename") != std::string::npos && name.rfind(inventory + ".new-", 0) == 0 &&
-                   line.find("\"" + inventory + "\"") != std::string::npos) {
+        } else if (line.find("rename") != std::string::npos && isNewInventory(name) &&
+                   (line.find("\"" + inventory + "\"") != std::string::npos ||
+                    line.find("\"vrkinventory.json\"") != std::string::npos)) {
             EXPECT_EQ(step, 1) << "renamed before the new inventory was synced: " << line;
             step = 2;
         }
@@ -431,6 +436,9 @@ TEST_F(StateFiles, ANobodyInASharedHomeRaisesNoOnesPrivilege) {
 
     EXPECT_EQ(asNobody({"SetPrivPath", planted.string()}), int(QOM_RESULT_FILE_ERROR));
     EXPECT_FALSE(fs::exists(home.file("vrksettings.json")));
+    // Nobody's run made the log, which is nobody's and so never appended to by root: root's lines go to a log
+    // of root's.
+    fs::remove(home.file("vrklogfile.txt"));
     EXPECT_EQ(hostPrivilege(), uint32_t(QOM_PRIVILEGE_USER));
 
     vrktest::writeText(home.file("vrksettings.json"), json{{"privilegePath", planted.string()}}.dump());

@@ -397,7 +397,19 @@ Outcome Folder::openForAppend(const Path& name, const Rule& rule, unsigned mode,
                         O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                         mode_t(mode)));
     if (!file.valid()) {
-        return openFailure(errno, pathOf(name), problem);
+        const int error = errno;
+        // In a sticky folder the system may refuse another user's entry before saying what it is: a link or
+        // someone else's file there is a refusal, not a failure.
+        struct stat status {};
+        if ((error == EACCES || error == EPERM) &&
+            ::fstatat(m_state->fd.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            problem = {pathOf(name), S_ISLNK(status.st_mode) ? "is a symbolic link, which is not followed"
+                                                             : distrust(status, rule.trustee, Role::File)};
+            if (!problem.what.empty()) {
+                return Outcome::Refused;
+            }
+        }
+        return openFailure(error, pathOf(name), problem);
     }
     const Outcome outcome = checkOpenedFile(file, pathOf(name), rule, info, problem);
     if (outcome != Outcome::Trusted) {

@@ -348,6 +348,27 @@ TEST_F(StateFiles, TheNewInventoryIsSyncedBeforeTheRenameAndTheFolderAfterIt) {
     EXPECT_EQ(home.readInventory()["devices"][1]["info"]["serialNumber"], "SYNCED");
 }
 
+// A change is reported done only once it is durable: with the folder's sync failing (the second fsync of the
+// change, after the new inventory's own), SetSerial fails instead of reporting success.
+TEST_F(StateFiles, AFailedFolderSyncFailsTheChange) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs strace";
+    }
+    const auto setSerialWithFsync = [&](const std::string& inject, const std::string& serial) {
+        const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=fsync " +
+                                    inject + " '" + vrktest::programPath("vrk_client").string() +
+                                    "' SetSerial gen4sas:drive1 " + serial;
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(setSerialWithFsync("", "SYNCED"), 0);
+    EXPECT_EQ(setSerialWithFsync("-e inject=fsync:error=EIO:when=2", "UNSYNCED"), int(QOM_RESULT_INVENTORY_WRITE_FAILED));
+    EXPECT_EQ(setSerialWithFsync("-e inject=fsync:error=EIO:when=1", "UNWRITTEN"), int(QOM_RESULT_INVENTORY_WRITE_FAILED));
+    EXPECT_EQ(home.readInventory()["devices"][1]["info"]["serialNumber"], "UNSYNCED")
+        << "the rename went through, only its sync failed";
+    EXPECT_NE(log().find("cannot be synced (Input/output error)"), std::string::npos) << log();
+}
+
 // ---- Links planted at the library's own names
 
 struct PlantedLink {

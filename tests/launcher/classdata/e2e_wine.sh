@@ -6,7 +6,7 @@
 set -u
 case_name=$1 wine_run=$2 launcher=$3 testvm=$4 testjava=$5
 
-work=$(mktemp -d /tmp/movra-classdata-wine-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/movra-classdata-wine-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/app" "$work/home/bin/server"
 exe=$work/app/Tool.exe

@@ -4,15 +4,18 @@
 
 #include "trust/TrustedFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 #include <string>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <vector>
+#include <windows.h>
+#include <winioctl.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -218,7 +221,8 @@ TEST_F(TrustLayer, ReplacingNeverFollowsALinkAtTheName) {
     trust::Folder folder;
     trust::Path name;
     trust::Problem problem;
-    ASSERT_EQ(folder.locate((root / "state").string(), trust::Rule{}, name, problem), trust::Outcome::Trusted);
+    ASSERT_EQ(folder.locate((root / "state").string(), trust::Rule{}, name, problem),
+              trust::Outcome::Trusted);
     const std::string_view pieces[] = {"new ", "state"};
     std::string failure;
     ASSERT_TRUE(trust::replaceDurably(folder, name, pieces, 0644, true, 0, failure)) << failure;
@@ -293,14 +297,41 @@ TEST_F(TrustLayer, WhatIsNoRegularFileIsWrittenInPlaceAndABlockDeviceIsRefused) 
 
 #else
 
+// Makes a junction (a mount-point reparse point) at link to the folder target, as mklink /J does.
+bool makeJunction(const fs::path& link, const fs::path& target) {
+    fs::create_directory(link);
+    HANDLE folder = CreateFileW(link.wstring().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const std::wstring substitute = L"\\??\\" + target.wstring();
+    const std::wstring print = target.wstring();
+    std::vector<BYTE> buffer(8 + 8 + (substitute.size() + print.size() + 2) * sizeof(wchar_t));
+    auto* header = reinterpret_cast<DWORD*>(buffer.data());
+    header[0] = IO_REPARSE_TAG_MOUNT_POINT;
+    reinterpret_cast<WORD*>(buffer.data())[2] = WORD(buffer.size() - 8);
+    auto* names = reinterpret_cast<WORD*>(buffer.data() + 8);
+    names[0] = 0;
+    names[1] = WORD(substitute.size() * sizeof(wchar_t));
+    names[2] = WORD((substitute.size() + 1) * sizeof(wchar_t));
+    names[3] = WORD(print.size() * sizeof(wchar_t));
+    auto* text = reinterpret_cast<wchar_t*>(buffer.data() + 16);
+    std::copy(substitute.begin(), substitute.end(), text);
+    std::copy(print.begin(), print.end(), text + substitute.size() + 1);
+    DWORD returned = 0;
+    const bool made = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, buffer.data(), DWORD(buffer.size()),
+                                      nullptr, 0, &returned, nullptr);
+    CloseHandle(folder);
+    return made;
+}
+
 // Windows: a junction in the way is refused, never followed; a name in the device namespace is no output.
 TEST_F(TrustLayer, AJunctionOnTheWayIsRefused) {
     fs::create_directories(root / "real");
     writeText(root / "real" / "file", "x");
-    const std::string command = "cmd /c mklink /J \"" + (root / "junction").string() + "\" \"" +
-                                (root / "real").string() + "\" >NUL 2>&1";
-    if (std::system(command.c_str()) != 0 || !fs::exists(root / "junction")) {
-        GTEST_SKIP() << "mklink /J is not available";
+    if (!makeJunction(root / "junction", root / "real") || !fs::exists(root / "junction" / "file")) {
+        GTEST_SKIP() << "no junction can be made here";
     }
     std::string data;
     trust::Problem problem;

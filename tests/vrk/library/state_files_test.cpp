@@ -5,6 +5,7 @@
 
 #include "ChildProcess.h"
 #include "TestHome.h"
+#include "TrustFixtures.h"
 #include "vrk/vrk.h"
 
 #include <chrono>
@@ -29,7 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using vrktest::hostPrivilege;
 using vrktest::setField;
+using vrktest::setPrivPath;
 
 const char* const kTarget = "gen4sas:drive0";
 
@@ -48,20 +51,6 @@ uint32_t getInfoResult() {
     return qomApiGetInfo(&args, info.get());
 }
 
-uint32_t hostPrivilege() {
-    QomGetHostPrivilegeArgs args{};
-    QomGetHostPrivilegeResult result{};
-    qomApiGetHostPrivilege(&args, &result);
-    return result.hostPrivilege;
-}
-
-uint32_t setPrivPath(const std::string& path) {
-    QomSetPrivPathArgs args{};
-    QomSetPrivPathResult result{};
-    setField(args.path, path);
-    return qomApiSetPrivPath(&args, &result);
-}
-
 class StateFiles : public testing::Test {
 protected:
     void SetUp() override {
@@ -78,29 +67,9 @@ protected:
 // ---- Who may write the home, the settings and the privilege file
 
 #if defined(_WIN32)
-// Adds an access entry that lets every user write the file or folder.
-void letEveryoneWrite(const fs::path& path) {
-    PACL current = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_EQ(GetNamedSecurityInfoA(path.string().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                    nullptr, &current, nullptr, &descriptor),
-              DWORD(ERROR_SUCCESS));
-    EXPLICIT_ACCESSA entry = {};
-    entry.grfAccessPermissions = GENERIC_WRITE;
-    entry.grfAccessMode = GRANT_ACCESS;
-    entry.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
-    entry.Trustee.ptstrName = const_cast<char*>("Everyone");
-    PACL widened = nullptr;
-    ASSERT_EQ(SetEntriesInAclA(1, &entry, current, &widened), DWORD(ERROR_SUCCESS));
-    ASSERT_EQ(SetNamedSecurityInfoA(const_cast<char*>(path.string().c_str()), SE_FILE_OBJECT,
-                                    DACL_SECURITY_INFORMATION, nullptr, nullptr, widened, nullptr),
-              DWORD(ERROR_SUCCESS));
-    LocalFree(widened);
-    LocalFree(descriptor);
-}
 const std::vector<std::string> kOpenModes = {"everyone"};
 void openUp(const fs::path& path, const std::string&) {
-    letEveryoneWrite(path);
+    vrktest::letEveryoneWrite(path);
 }
 #else
 // The ways a folder or file is open to others: every user, every user with the sticky bit (as /tmp), its
@@ -362,8 +331,10 @@ TEST_F(StateFiles, AFailedFolderSyncFailsTheChange) {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     EXPECT_EQ(setSerialWithFsync("", "SYNCED"), 0);
-    EXPECT_EQ(setSerialWithFsync("-e inject=fsync:error=EIO:when=2", "UNSYNCED"), int(QOM_RESULT_INVENTORY_WRITE_FAILED));
-    EXPECT_EQ(setSerialWithFsync("-e inject=fsync:error=EIO:when=1", "UNWRITTEN"), int(QOM_RESULT_INVENTORY_WRITE_FAILED));
+    EXPECT_EQ(setSerialWithFsync("-e inject=fsync:error=EIO:when=2", "UNSYNCED"),
+              int(QOM_RESULT_INVENTORY_WRITE_FAILED));
+    EXPECT_EQ(setSerialWithFsync("-e inject=fsync:error=EIO:when=1", "UNWRITTEN"),
+              int(QOM_RESULT_INVENTORY_WRITE_FAILED));
     EXPECT_EQ(home.readInventory()["devices"][1]["info"]["serialNumber"], "UNSYNCED")
         << "the rename went through, only its sync failed";
     EXPECT_NE(log().find("cannot be synced (Input/output error)"), std::string::npos) << log();
@@ -446,7 +417,7 @@ int asNobody(const std::vector<std::string>& arguments) {
 // highest level and names it with SetPrivPath, then writes the settings file by hand. Neither raises anyone's
 // privilege, not even once the home is closed again (the settings file is still nobody's).
 TEST_F(StateFiles, ANobodyInASharedHomeRaisesNoOnesPrivilege) {
-    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) {
+    if (!vrktest::canPlayNobody()) {
         GTEST_SKIP() << "needs root and setpriv to act as user nobody";
     }
     home.writePrivilege(1);

@@ -379,6 +379,23 @@ TEST_F(StateFiles, LinksAtTheLibrarysNamesAreNeverFollowed) {
     fs::remove_all(elsewhere);
 }
 
+// A link planted as the settings file is not read through either: the privilege file its target names (of
+// the highest level) decides nothing, the default one does.
+TEST_F(StateFiles, ALinkAsTheSettingsFileIsNotRead) {
+    home.writePrivilege(1);
+    const fs::path elsewhere = home.path().string() + "-elsewhere";
+    fs::create_directory(elsewhere);
+    vrktest::writeText(elsewhere / "granted.json", json{{"hostPrivilege", 4}}.dump());
+    vrktest::writeText(elsewhere / "settings.json",
+                       json{{"privilegePath", (elsewhere / "granted.json").string()}}.dump());
+    fs::create_symlink(elsewhere / "settings.json", home.file("vrksettings.json"));
+    EXPECT_EQ(hostPrivilege(), uint32_t(QOM_PRIVILEGE_USER));
+    EXPECT_NE(log().find("vrksettings.json is not used: it is a symbolic link, which is not followed"),
+              std::string::npos)
+        << log();
+    fs::remove_all(elsewhere);
+}
+
 // A linked inventory is refused (the library does not follow links for its own files), and stays as it is.
 TEST_F(StateFiles, ALinkedInventoryIsRefused) {
     const fs::path elsewhere = home.path().string() + "-inventory.json";

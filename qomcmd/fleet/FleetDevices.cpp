@@ -155,9 +155,17 @@ FleetListing listThroughScan(std::uint32_t sections) {
 
 } // namespace
 
-std::uint64_t FleetDevice::capacityBytes() const {
-    const unsigned __int128 bytes = static_cast<unsigned __int128>(usableCapacityInSectors) * sectorSize;
-    return bytes > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(bytes);
+std::string decimalText(unsigned __int128 value) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+        value /= 10;
+    } while (value != 0);
+    return digits;
+}
+
+std::string FleetDevice::capacityBytes() const {
+    return decimalText(static_cast<unsigned __int128>(usableCapacityInSectors) * sectorSize);
 }
 
 FleetListing listFleet(std::uint32_t sections) {
@@ -170,6 +178,23 @@ FleetListing listFleet(std::uint32_t sections) {
     Visit visit{sections, &listing.devices};
     listing.result = listDevices(sections, visitListed, &visit);
     return listing;
+}
+
+// StatisticsLevel "host": the host's command and block counts.
+constexpr std::uint32_t kHostCountsLevel = 2;
+
+void askStatistics(FleetListing& listing) {
+    for (FleetDevice& device : listing.devices) {
+        if (device.turbo()) {
+            continue;
+        }
+        QomGetStatisticsArgs args{};
+        auto statistics = std::make_shared<QomGetStatisticsResult>();
+        setTarget(args, device.reference);
+        args.level = kHostCountsLevel;
+        qomApiGetStatistics(&args, statistics.get());
+        device.statistics = std::move(statistics);
+    }
 }
 
 bool isSataReference(const std::string& reference) {

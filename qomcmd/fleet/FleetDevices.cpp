@@ -4,6 +4,7 @@
 #include "base/AsciiCase.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -177,6 +178,18 @@ FleetListing listFleet(std::uint32_t sections) {
     listing.oneRead = true;
     Visit visit{sections, &listing.devices};
     listing.result = listDevices(sections, visitListed, &visit);
+    // GetDrivePrivilege on a turbo device answers with its first member's privilege, as every fan-out's
+    // combined result is the first member's: the listing gives the turbo device's own.
+    std::unordered_map<std::string, std::uint32_t> privileges;
+    for (const FleetDevice& device : listing.devices) {
+        privileges.emplace(device.reference, device.drivePrivilege);
+    }
+    for (FleetDevice& device : listing.devices) {
+        const auto first = device.turbo() ? privileges.find(device.members[0]) : privileges.end();
+        if (first != privileges.end()) {
+            device.drivePrivilege = first->second;
+        }
+    }
     return listing;
 }
 

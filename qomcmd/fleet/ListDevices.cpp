@@ -125,7 +125,8 @@ struct ListFilter {
     std::uint32_t section = QOM_LIST_INFO;
 };
 
-constexpr ListFilter kFilters[] = {
+// Not constexpr: the named-value tables are the library's (a DLL's data on Windows).
+const ListFilter kFilters[] = {
     {"serialNumber", [](const FleetDevice& d) { return d.serialNumber; }, false},
     {"vendor", [](const FleetDevice& d) { return d.vendorId; }, true},
     {"product", [](const FleetDevice& d) { return d.productId; }, true},
@@ -199,7 +200,7 @@ const char* unknownFilter(const CommandContext* context) {
         if (equals == nullptr || equals == word) {
             continue;
         }
-        const std::string name(word, equals);
+        const std::string name(word, static_cast<std::size_t>(equals - word));
         if (std::none_of(std::begin(kFilters), std::end(kFilters), [&](const ListFilter& filter) {
                 return equalsIgnoringCase(filter.argument, name.c_str());
             })) {
@@ -219,7 +220,7 @@ bool readFilters(CommandContext* context, std::vector<GivenFilter>& filters, std
         }
     }
     if (const char* word = unknownFilter(context)) {
-        const std::string name(word, std::strchr(word, '='));
+        const std::string name(word, static_cast<std::size_t>(std::strchr(word, '=') - word));
         std::printf("ERROR: %s= is not a filter of ListDevices (serialNumber=, vendor=, product=, "
                     "firmwareVersion=, type=, state=)\n",
                     name.c_str());

@@ -35,7 +35,7 @@ def check(condition, why):
     global failures
     if not condition:
         failures += 1
-        if failures <= 40:
+        if failures <= int(os.environ.get("FLEET_COMPARE_SHOWN", "40")):
             print("FAIL " + why)
 
 

@@ -156,6 +156,15 @@ FleetListing listThroughScan(std::uint32_t sections) {
 
 } // namespace
 
+const char* nameIn(const NamedValue* table, std::int64_t value, const char* unnamed) {
+    for (; table->name != nullptr; ++table) {
+        if (table->value == value) {
+            return table->name;
+        }
+    }
+    return unnamed;
+}
+
 std::string decimalText(unsigned __int128 value) {
     std::string digits;
     do {

@@ -46,6 +46,9 @@ struct FleetListing {
     std::vector<FleetDevice> devices;
 };
 
+// The name of a value in one of the library's named-value tables, else unnamed.
+const char* nameIn(const NamedValue* table, std::int64_t value, const char* unnamed);
+
 // A number of up to 128 bits in decimal.
 std::string decimalText(unsigned __int128 value);
 

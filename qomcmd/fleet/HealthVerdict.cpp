@@ -107,15 +107,6 @@ constexpr SmartValue kSataValues[] = {
 // DeviceState values of a device that has failed or is gone: Failed and Offline.
 constexpr std::uint32_t kBadDeviceStates[] = {5, 6};
 
-const char* nameOf(const NamedValue* table, std::int64_t value) {
-    for (; table->name != nullptr; ++table) {
-        if (table->value == value) {
-            return table->name;
-        }
-    }
-    return "?";
-}
-
 bool pastThreshold(const SmartValue& value, std::uint64_t reading, std::uint64_t threshold) {
     return threshold != 0 && ((value.bad == BadSide::Above && reading > threshold) ||
                               (value.bad == BadSide::Below && reading < threshold) ||
@@ -172,7 +163,7 @@ HealthVerdict judgeHealth(const FleetDevice& device, int hostPrivilege) {
     const QomGetStateResult& state = *device.state;
     for (const std::uint32_t bad : kBadDeviceStates) {
         if (state.deviceState == bad) {
-            fail(std::string("deviceState is ") + nameOf(qomDeviceStateEnumStrTable, bad));
+            fail(std::string("deviceState is ") + nameIn(qomDeviceStateEnumStrTable, bad, "?"));
         }
     }
     const bool sata = isSataReference(device.reference);

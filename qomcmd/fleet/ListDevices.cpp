@@ -91,26 +91,18 @@ constexpr ListedField kFields[] = {
      }},
 };
 
-const char* nameOf(const NamedValue* table, std::int64_t value) {
-    for (; table->name != nullptr; ++table) {
-        if (table->value == value) {
-            return table->name;
-        }
-    }
-    return "";
-}
-
 std::string typeOf(const FleetDevice& device) {
     if (device.turbo()) {
         return kTurboType;
     }
-    return device.infoResult == QOM_RESULT_SUCCESS ? nameOf(qomDriveTypeEnumStrTable, device.driveType) : "";
+    return device.infoResult == QOM_RESULT_SUCCESS ? nameIn(qomDriveTypeEnumStrTable, device.driveType, "")
+                                                   : "";
 }
 
 // GetState's deviceState, "" when the device has none (a turbo device) or did not answer.
 std::string stateOf(const FleetDevice& device) {
     const bool answered = device.state != nullptr && device.state->operationResult == QOM_RESULT_SUCCESS;
-    return answered ? nameOf(qomDeviceStateEnumStrTable, device.state->deviceState) : "";
+    return answered ? nameIn(qomDeviceStateEnumStrTable, device.state->deviceState, "") : "";
 }
 
 // A filter: the argument, what it compares, whether case matters, the names a value must be one of (null:

@@ -51,15 +51,6 @@ std::string escaped(const std::string& value) {
     return text;
 }
 
-const char* nameOf(const NamedValue* table, std::int64_t value) {
-    for (; table->name != nullptr; ++table) {
-        if (table->value == value) {
-            return table->name;
-        }
-    }
-    return "unknown";
-}
-
 using Labels = std::vector<std::pair<const char*, std::string>>;
 
 class Exposition {
@@ -203,8 +194,8 @@ constexpr DeviceFamily kDeviceFamilies[] = {
                      {"vendor", d.vendorId},
                      {"product", d.productId},
                      {"serial", d.serialNumber},
-                     {"type", d.turbo() ? "turbo" : nameOf(qomDriveTypeEnumStrTable, d.driveType)},
-                     {"connect", nameOf(qomConnectTypeEnumStrTable, d.connectType)},
+                     {"type", d.turbo() ? "turbo" : nameIn(qomDriveTypeEnumStrTable, d.driveType, "unknown")},
+                     {"connect", nameIn(qomConnectTypeEnumStrTable, d.connectType, "unknown")},
                      {"device_path", d.devicePath},
                      {"logical_path", d.logicalPath}},
                     1);

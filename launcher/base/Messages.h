@@ -4,7 +4,7 @@
 // reviewed in one place and never drift.
 #include <string_view>
 
-namespace coremsg {
+namespace basemsg {
 
 // The default error text in force when the process starts.
 inline constexpr const wchar_t* kErrorDefaultText = L"Error in Java launcher.";
@@ -41,4 +41,4 @@ inline constexpr const wchar_t* kPageAddressLine = L"\nDownload Java: ";
 inline constexpr std::wstring_view kHttpScheme = L"http://";
 inline constexpr std::wstring_view kHttpsScheme = L"https://";
 
-} // namespace coremsg
+} // namespace basemsg

@@ -6,8 +6,10 @@
 #include "base/Messages.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
+#include "jvm/JVMSelector.h"
 #include "platform/FileSystem.h"
 #include "platform/LogOutput.h"
+#include "platform/Memory.h"
 #include "platform/Process.h"
 #include "start/JVMLauncher.h"
 
@@ -26,7 +28,7 @@ void startConfiguredLog(const Properties& properties) {
         return;
     }
     if (const std::optional<std::wstring> refusal = platform::startLogOutput(log)) {
-        fail(coremsg::kLogFileRefused + log.path + L": " + *refusal);
+        fail(basemsg::kLogFileRefused + log.path + L": " + *refusal);
     }
 }
 
@@ -38,6 +40,11 @@ std::vector<std::wstring> buildArgumentVector() {
         arguments.push_back(std::move(item));
     }
     return arguments;
+}
+
+ConfigurationServices runServices() {
+    return {[](Properties& properties) { return JVMSelector(properties).getMostAppropriateJvm(); },
+            platform::getMemoryStatus};
 }
 
 std::unique_ptr<Properties> initProperties(const std::vector<std::wstring>& arguments) {
@@ -56,13 +63,13 @@ std::unique_ptr<Properties> initProperties(const std::vector<std::wstring>& argu
         for (std::size_t i = 1; i < arguments.size(); ++i) {
             properties->setCommandLineArgument(i - 1, arguments[i]);
         }
-        loadConfiguration(*properties);
+        loadConfiguration(*properties, runServices());
         return properties;
     });
 }
 
 bool refuseService(Properties&) {
-    fail(coremsg::kServiceRefused);
+    fail(basemsg::kServiceRefused);
 }
 
 void launchJava(Properties& properties, ServiceHandler handleService) {

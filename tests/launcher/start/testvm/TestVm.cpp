@@ -17,6 +17,7 @@
 //                        -Dtestvm.events=<name> gives the name
 //   main-waits-for-exit  main waits until initiateExit has been called
 //   main-waits-for-stop  main waits until secondInstance has been called with the argument "stop"
+//   main-sleeps          main returns after -Dtestvm.main.ms=<n> milliseconds (300 unless given)
 //   no-second-instance   the main class has no secondInstance(String[])
 //   main-prints          main writes a line to the process's standard output, as a Java program's
 //                        System.out does
@@ -60,6 +61,7 @@ struct Object {
 std::set<std::string> g_modes;
 std::wstring g_eventName;
 int g_exitCode = 3;
+DWORD g_mainMs = 300;
 HANDLE g_exitRequested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 HANDLE g_stopHandedOver = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 using ExitHook = void(JNICALL*)(jint code);
@@ -308,6 +310,10 @@ void JNICALL callStaticVoidMethodV(JNIEnv*, jclass clazz, jmethodID method, va_l
             WaitForSingleObject(g_exitRequested, 60000);
             record("main returns");
         }
+        if (mode("main-sleeps")) {
+            Sleep(g_mainMs);
+            record("main returns");
+        }
         if (mode("main-waits-for-stop")) {
             WaitForSingleObject(g_stopHandedOver, 60000);
             record("main returns");
@@ -496,6 +502,7 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
     const std::string modeOption = "-Dtestvm.mode=";
     const std::string eventsOption = "-Dtestvm.events=";
     const std::string exitCodeOption = "-Dtestvm.exit.code=";
+    const std::string mainMsOption = "-Dtestvm.main.ms=";
     const std::string configurationOption = "-XX:AOTConfiguration=";
     for (jint i = 0; i < initArgs->nOptions; ++i) {
         const std::string option = initArgs->options[i].optionString;
@@ -512,6 +519,9 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
         }
         if (option.rfind(configurationOption, 0) == 0) {
             g_configuration = option.substr(configurationOption.size());
+        }
+        if (option.rfind(mainMsOption, 0) == 0) {
+            g_mainMs = static_cast<DWORD>(std::atoi(option.c_str() + mainMsOption.size()));
         }
         if (option.rfind(exitCodeOption, 0) == 0) {
             g_exitCode = std::atoi(option.c_str() + exitCodeOption.size());

@@ -97,7 +97,7 @@ StoppedCopy)
     write_lap "-Dtestvm.mode=main-waits-for-stop"
     start_first
     kill -STOP "$first_pid"
-    write_lap
+    write_lap "-Dtestvm.mode=main-prints"
     began=$(date +%s%N)
     for i in $(seq 30); do
         (cd "$work/elsewhere" && "$wine_run" "$exe" "n$i" >"$work/start-$i.out" 2>&1; echo $? >"$work/rc-$i") &
@@ -111,7 +111,8 @@ StoppedCopy)
     [ "$done_count" -eq 30 ] || fail "$((30 - done_count)) of 30 starts still blocked after $took ms"
     echo "30 starts against a stopped copy ended in $took ms"
     [ "$(cat "$work"/rc-* | sort -u)" = 0 ] || fail "a start failed"
-    [ "$(main_calls)" = 31 ] || fail "$(main_calls) mains ran, not 31"
+    # Each ran its own copy (counted from their outputs: 30 processes appending to one record may lose lines).
+    [ "$(cat "$work"/start-*.out | grep -c "main writes to standard output")" = 30 ] || fail "a start did not run"
     kill -CONT "$first_pid"
     later stop
     [ "$rc" -eq 0 ] || fail "the stopping start exited $rc"

@@ -4,11 +4,13 @@
 
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
+#include "core/DebugTrace.h"
 #include "core/ErrorReporting.h"
 #include "core/Messages.h"
 #include "platform/FileSystem.h"
 #include "platform/LogOutput.h"
 #include "platform/Process.h"
+#include "platform/Service.h"
 #include "start/JVMLauncher.h"
 
 namespace {
@@ -25,7 +27,20 @@ void startConfiguredLog(const Properties& properties) {
     if (!g_outputToLog || log.path.empty()) {
         return;
     }
-    if (const std::optional<std::wstring> refusal = platform::startLogOutput(log)) {
+    // Output the log loses is told in the debug trace too, and in the event log for a service.
+    const std::wstring debugFile = properties.getDebugFile();
+    const std::wstring service = properties.getServiceName().empty() || !platform::isStartedByServiceManager()
+                                     ? L""
+                                     : properties.getServiceName();
+    const auto reportLoss = [debugFile, service](const std::wstring& text) {
+        if (!debugFile.empty()) {
+            writeDebugLine(debugFile, text);
+        }
+        if (!service.empty()) {
+            platform::writeEventLog(service, text);
+        }
+    };
+    if (const std::optional<std::wstring> refusal = platform::startLogOutput(log, reportLoss)) {
         fail(coremsg::kLogFileRefused + log.path + L": " + *refusal);
     }
 }

@@ -8,6 +8,7 @@
 // clang-format on
 
 #include "platform/LogRotation.h"
+#include "platform/Text.h"
 
 #include <aclapi.h>
 #include <chrono>
@@ -33,7 +34,12 @@ constexpr DWORD kWriteRights =
 struct Log {
     LogFileSettings settings;
     HANDLE file = INVALID_HANDLE_VALUE;
-    std::uint64_t size = 0;
+    std::unique_ptr<RotatedLogs> oldFiles;
+    std::unique_ptr<LogWriter> writer;
+    // The standard error the process had before the log (none for a GUI program or a service), and where
+    // else a loss is told.
+    HANDLE originalError = nullptr;
+    LogLossReport report;
     HANDLE pipeRead = nullptr;
     HANDLE pipeWrite = nullptr;
     int descriptor = -1; // owns pipeWrite once opened
@@ -62,12 +68,26 @@ std::wstring systemReason(DWORD error) {
 }
 
 void rotate(const Log& log) {
-    rotateLogFiles(
-        log.settings.path, log.settings.keep,
-        [](const std::wstring& from, const std::wstring& to) {
-            MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
-        },
-        [](const std::wstring& name) { DeleteFileW(name.c_str()); });
+    log.oldFiles->rotate();
+}
+
+std::wstring folderOf(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"." : path.substr(0, slash + 1);
+}
+
+std::vector<std::wstring> folderEntries(const std::wstring& path) {
+    std::vector<std::wstring> entries;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((folderOf(path) + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return entries;
+    }
+    do {
+        entries.emplace_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return entries;
 }
 
 // The user this process runs as; empty when it cannot be read.
@@ -170,30 +190,120 @@ HANDLE openLog(const Log& log, std::wstring& reason) {
     return file;
 }
 
-void drainPipe(Log* log) {
-    char buffer[8192];
-    DWORD count = 0;
-    while (ReadFile(log->pipeRead, buffer, sizeof buffer, &count, nullptr) && count > 0) {
-        std::string_view data(buffer, count);
-        while (!data.empty() && log->file != INVALID_HANDLE_VALUE) {
-            const std::size_t fits = bytesBeforeRotation(log->size, log->settings.maxBytes, data);
-            if (fits == 0) {
-                CloseHandle(log->file);
-                rotate(*log);
-                std::wstring reason;
-                log->file = openLog(*log, reason);
-                log->size = 0;
-                continue;
-            }
-            DWORD written = 0;
-            if (!WriteFile(log->file, data.data(), static_cast<DWORD>(fits), &written, nullptr) ||
-                written == 0) {
-                break;
-            }
-            log->size += written;
-            data.remove_prefix(written);
+// Writes as much of bytes as the file takes; the count written, and the reason when not all.
+std::size_t appendToFile(HANDLE file, std::string_view bytes, std::wstring& reason) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written,
+                       nullptr) ||
+            written == 0) {
+            reason = systemReason(written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL
+                                                                                  : GetLastError());
+            break;
         }
+        done += written;
     }
+    return done;
+}
+
+LogFileAccess fileAccess(Log& log) {
+    return {
+        .append = [&log](std::string_view bytes,
+                         std::wstring& reason) { return appendToFile(log.file, bytes, reason); },
+        // An append-only handle may not be cut: a line left unfinished by a full disk stays (Windows fails a
+        // write that does not fit as a whole, where Linux writes part).
+        .truncate =
+            [&log](std::uint64_t size) {
+                LARGE_INTEGER end{};
+                end.QuadPart = static_cast<LONGLONG>(size);
+                if (SetFilePointerEx(log.file, end, nullptr, FILE_BEGIN)) {
+                    SetEndOfFile(log.file);
+                }
+            },
+        .hasRoom =
+            [&log](std::uint64_t bytes) {
+                ULARGE_INTEGER free{};
+                return !GetDiskFreeSpaceExW(folderOf(log.settings.path).c_str(), &free, nullptr, nullptr) ||
+                       free.QuadPart >= bytes;
+            },
+        .reopen = [&log](bool rotateFirst, std::uint64_t& size) -> std::optional<std::wstring> {
+            if (log.file != INVALID_HANDLE_VALUE) {
+                CloseHandle(log.file);
+            }
+            if (rotateFirst) {
+                rotate(log);
+            }
+            std::wstring reason;
+            log.file = openLog(log, reason);
+            if (log.file == INVALID_HANDLE_VALUE) {
+                return reason;
+            }
+            LARGE_INTEGER current{};
+            GetFileSizeEx(log.file, &current);
+            size = static_cast<std::uint64_t>(current.QuadPart);
+            return std::nullopt;
+        },
+    };
+}
+
+// Tells a loss on the standard error the process had before the log: a console takes the text as it is,
+// anything else its UTF-8 bytes.
+void writeOriginalError(HANDLE handle, const std::wstring& text) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    DWORD mode = 0;
+    DWORD written = 0;
+    const std::wstring line = text + L"\r\n";
+    if (GetConsoleMode(handle, &mode)) {
+        WriteConsoleW(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        return;
+    }
+    const std::string bytes = encodeUtf8(line, '?').value_or("");
+    WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+// The most bytes gathered for one write, how long a small read waits for more to come with it, and the pipe's
+// room for a burst meanwhile.
+constexpr DWORD kBatchBytes = 1 << 16;
+constexpr DWORD kGatherWaitMs = 5;
+constexpr DWORD kPipeBytes = 1 << 20;
+
+// Reads what the pipe holds into batch, up to kBatchBytes; blocks only for the first byte. False at the
+// pipe's end with nothing read.
+bool readBatch(HANDLE pipe, std::string& batch) {
+    batch.resize(kBatchBytes);
+    DWORD got = 0;
+    if (!ReadFile(pipe, batch.data(), kBatchBytes, &got, nullptr) || got == 0) {
+        batch.clear();
+        return false;
+    }
+    // A small read waits once for more, so that a program's many small writes go out together.
+    if (got < kBatchBytes / 2) {
+        Sleep(kGatherWaitMs);
+    }
+    DWORD available = 0;
+    while (got < kBatchBytes && PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) &&
+           available > 0) {
+        DWORD more = 0;
+        if (!ReadFile(pipe, batch.data() + got, std::min(available, kBatchBytes - got), &more, nullptr) ||
+            more == 0) {
+            break;
+        }
+        got += more;
+    }
+    batch.resize(got);
+    return true;
+}
+
+// Appends what comes out of the pipe, whole lines at a time, until every writer has closed it.
+void drainPipe(Log* log) {
+    std::string batch;
+    while (readBatch(log->pipeRead, batch)) {
+        log->writer->take(batch);
+    }
+    log->writer->finish();
     const std::lock_guard lock(log->doneMutex);
     log->done = true;
     log->doneSignal.notify_all();
@@ -201,12 +311,22 @@ void drainPipe(Log* log) {
 
 } // namespace
 
-std::optional<std::wstring> startLogOutput(const LogFileSettings& settings) {
+std::optional<std::wstring> startLogOutput(const LogFileSettings& settings, const LogLossReport& report) {
     if (settings.path.empty() || g_log != nullptr) {
         return std::nullopt;
     }
     auto log = std::make_unique<Log>();
     log->settings = settings;
+    log->oldFiles = std::make_unique<RotatedLogs>(
+        settings.path, settings.keep,
+        LogFileNames{
+            .renameOver =
+                [](const std::wstring& from, const std::wstring& to) {
+                    MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+                },
+            .remove = [](const std::wstring& name) { DeleteFileW(name.c_str()); },
+            .folderEntries = [path = settings.path] { return folderEntries(path); },
+        });
     std::wstring reason;
     log->file = openLog(*log, reason);
     if (log->file == INVALID_HANDLE_VALUE) {
@@ -214,14 +334,30 @@ std::optional<std::wstring> startLogOutput(const LogFileSettings& settings) {
     }
     LARGE_INTEGER size{};
     GetFileSizeEx(log->file, &size);
-    log->size = static_cast<std::uint64_t>(size.QuadPart);
-    if (!CreatePipe(&log->pipeRead, &log->pipeWrite, nullptr, 0)) {
+    if (!CreatePipe(&log->pipeRead, &log->pipeWrite, nullptr, kPipeBytes)) {
         const DWORD error = GetLastError();
         CloseHandle(log->file);
         return systemReason(error);
     }
     std::fflush(stdout);
     std::fflush(stderr);
+    // A copy of its own: the C runtime's descriptor 2, about to be replaced, closes the handle it held.
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error != nullptr && error != INVALID_HANDLE_VALUE &&
+        !DuplicateHandle(GetCurrentProcess(), error, GetCurrentProcess(), &log->originalError, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        log->originalError = nullptr;
+    }
+    log->report = report;
+    Log* raw = log.get();
+    log->writer = std::make_unique<LogWriter>(settings.path, settings.maxBytes,
+                                              static_cast<std::uint64_t>(size.QuadPart), "\r\n",
+                                              fileAccess(*raw), [raw](const std::wstring& text) {
+                                                  writeOriginalError(raw->originalError, text);
+                                                  if (raw->report) {
+                                                      raw->report(text);
+                                                  }
+                                              });
     // The VM's own C runtime takes the standard handles when it loads; this program's takes descriptors 1
     // and 2.
     SetStdHandle(STD_OUTPUT_HANDLE, log->pipeWrite);

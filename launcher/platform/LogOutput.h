@@ -26,8 +26,8 @@ struct LogFileSettings {
 
 // Starts keeping the output in the log; nothing when settings.path is empty. Returns the reason when the file
 // cannot be used (nothing is changed then). Linux: pipe, dup2 onto descriptors 1 and 2. Windows: CreatePipe,
-// SetStdHandle, the C runtime's descriptors 1 and 2. The output goes to the file in batches of whole lines:
-// a small piece waits a few milliseconds for more. When the file cannot take the output (a full disk), the
+// SetStdHandle, the C runtime's descriptors 1 and 2. The output goes to the file in batches of whole lines
+// (Linux: a small piece waits a few milliseconds for more). When the file cannot take the output (a full disk), the
 // loss is told, once when it begins and once when it ends with the bytes lost, on the standard error the
 // process had before (when it had one) and to report.
 std::optional<std::wstring> startLogOutput(const LogFileSettings& settings, const LogLossReport& report = {});

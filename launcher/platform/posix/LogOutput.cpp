@@ -154,18 +154,6 @@ bool readBatch(int pipe, std::string& batch) {
     std::size_t got = 0;
     bool waited = false;
     for (;;) {
-        if (got > 0) {
-            pollfd entry{pipe, POLLIN, 0};
-            if (::poll(&entry, 1, 0) <= 0 || (entry.revents & POLLIN) == 0) {
-                // A small read waits once for more, so that a program's many small writes go out together.
-                if (waited || got >= kBatchBytes / 2) {
-                    break;
-                }
-                waited = true;
-                std::this_thread::sleep_for(kGatherWait);
-                continue;
-            }
-        }
         const ssize_t count = ::read(pipe, batch.data() + got, kBatchBytes - got);
         if (count < 0 && errno == EINTR) {
             continue;
@@ -174,7 +162,15 @@ bool readBatch(int pipe, std::string& batch) {
             break;
         }
         got += static_cast<std::size_t>(count);
-        if (got == kBatchBytes) {
+        if (waited || got >= kBatchBytes / 2) {
+            break;
+        }
+        // A small read waits once for more, then takes all that came meanwhile in one read, so that a
+        // program's many small writes cost one read and one write together.
+        waited = true;
+        std::this_thread::sleep_for(kGatherWait);
+        pollfd entry{pipe, POLLIN, 0};
+        if (::poll(&entry, 1, 0) <= 0 || (entry.revents & POLLIN) == 0) {
             break;
         }
     }

@@ -264,44 +264,18 @@ void writeOriginalError(HANDLE handle, const std::wstring& text) {
     WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-// The most bytes gathered for one write, how long a small read waits for more to come with it, and the pipe's
-// room for a burst meanwhile.
-constexpr DWORD kBatchBytes = 1 << 16;
-constexpr DWORD kGatherWaitMs = 5;
+// The pipe's room, and the most one read takes. Each read takes all that came while the file was written, in
+// one write to the file. The read never waits on purpose: under Wine a write into a pipe completes only once
+// it is read (two round trips to the Wine server each), so a reader that paused would hold the program back.
 constexpr DWORD kPipeBytes = 1 << 20;
-
-// Reads what the pipe holds into batch, up to kBatchBytes; blocks only for the first byte. False at the
-// pipe's end with nothing read.
-bool readBatch(HANDLE pipe, std::string& batch) {
-    batch.resize(kBatchBytes);
-    DWORD got = 0;
-    if (!ReadFile(pipe, batch.data(), kBatchBytes, &got, nullptr) || got == 0) {
-        batch.clear();
-        return false;
-    }
-    // A small read waits once for more, so that a program's many small writes go out together.
-    if (got < kBatchBytes / 2) {
-        Sleep(kGatherWaitMs);
-    }
-    DWORD available = 0;
-    while (got < kBatchBytes && PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) &&
-           available > 0) {
-        DWORD more = 0;
-        if (!ReadFile(pipe, batch.data() + got, std::min(available, kBatchBytes - got), &more, nullptr) ||
-            more == 0) {
-            break;
-        }
-        got += more;
-    }
-    batch.resize(got);
-    return true;
-}
+constexpr DWORD kReadBytes = 1 << 16;
 
 // Appends what comes out of the pipe, whole lines at a time, until every writer has closed it.
 void drainPipe(Log* log) {
-    std::string batch;
-    while (readBatch(log->pipeRead, batch)) {
-        log->writer->take(batch);
+    std::string buffer(kReadBytes, '\0');
+    DWORD got = 0;
+    while (ReadFile(log->pipeRead, buffer.data(), kReadBytes, &got, nullptr) && got > 0) {
+        log->writer->take(std::string_view(buffer.data(), got));
     }
     log->writer->finish();
     const std::lock_guard lock(log->doneMutex);

@@ -34,7 +34,7 @@ struct InstanceClaim {
     };
     Outcome outcome = Outcome::unavailable;
     std::wstring detail;
-    // Where the name lives (Linux: the folder and why it was chosen), for the debug trace; may be empty.
+    // Where the name lives, for the debug trace (Linux: the folder and why it was chosen; Windows: the pipe).
     std::wstring place;
     // Holds the name, and keeps its listener running, while alive (set with Outcome::first).
     std::shared_ptr<InstanceHold> hold;

@@ -331,6 +331,7 @@ InstanceClaim claimInstance(const std::wstring& name, const InstanceMessage& own
             }
             InstanceClaim claim;
             claim.outcome = InstanceClaim::Outcome::first;
+            claim.place = pipeName;
             claim.hold = std::make_shared<PipeServer>(std::move(mutex), pipeName, sid, firstPipe, receive);
             return claim;
         }
@@ -340,6 +341,7 @@ InstanceClaim claimInstance(const std::wstring& name, const InstanceMessage& own
         case Attempt::handedOver: {
             InstanceClaim claim;
             claim.outcome = InstanceClaim::Outcome::handedOver;
+            claim.place = pipeName;
             return claim;
         }
         case Attempt::otherUser:

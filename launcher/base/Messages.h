@@ -28,6 +28,7 @@ inline constexpr const wchar_t* kServiceRemoveRefused = L"Cannot remove the serv
 
 // The log that keeps the program's output cannot be used: followed by its path, ": " and the reason.
 inline constexpr const wchar_t* kLogFileRefused = L"Cannot write the log file ";
+inline constexpr const wchar_t* kLogFileNotKept = L" (the output is not kept in it)";
 
 // The debug trace line of a failure in service mode, followed by the text the event log got.
 inline constexpr const wchar_t* kTraceServiceFailure = L"The service failed: ";

@@ -8,6 +8,7 @@
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "jvm/JVMSelector.h"
+#include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/LogOutput.h"
 #include "platform/Memory.h"
@@ -23,6 +24,15 @@ std::wstring g_callerDir;
 const Properties* g_settingsInUse = nullptr;
 
 bool g_outputToLog = true;
+
+void reportLogRefusal(const Properties& properties, const std::wstring& message) {
+    const std::wstring line = message + basemsg::kLogFileNotKept;
+    platform::writeConsoleLine(platform::StandardStream::error, line);
+    writeDebugLine(properties.getDebugFile(), line);
+    if (!properties.getServiceName().empty() && platform::isStartedByServiceManager()) {
+        platform::writeEventLog(properties.getServiceName(), line);
+    }
+}
 
 void startConfiguredLog(const Properties& properties) {
     const platform::LogFileSettings& log = properties.getLogFile();
@@ -42,8 +52,14 @@ void startConfiguredLog(const Properties& properties) {
             platform::writeEventLog(service, text);
         }
     };
-    if (const std::optional<std::wstring> refusal = platform::startLogOutput(log, reportLoss)) {
-        fail(basemsg::kLogFileRefused + log.path + L": " + *refusal);
+    if (const std::optional<platform::LogRefusal> refusal = platform::startLogOutput(log, reportLoss)) {
+        const std::wstring message = basemsg::kLogFileRefused + log.path + L": " + refusal->reason;
+        if (!refusal->unsafe) {
+            fail(message);
+        }
+        // A log someone else could read or redirect is not kept: the program runs with its output where it
+        // goes without one, and says why.
+        reportLogRefusal(properties, message);
     }
 }
 

@@ -12,7 +12,7 @@ if [ -z "${MOVRA_PRIVATE_MOUNTS:-}" ]; then
 fi
 prefix=$(dirname "$wine_run")/wineprefix
 "$wine_run" cmd /c exit >/dev/null 2>&1 # the build's prefix made, when it is not yet
-work=$(mktemp -d /tmp/movra-log-wine-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/movra-log-wine-XXXXXX")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 unset DISPLAY
 trap 'wineserver -k 2>/dev/null; umount "$work/disk" 2>/dev/null; rm -rf "$work"' EXIT
@@ -28,7 +28,7 @@ fail() {
     ls -l "$work/disk" >&2
     exit 1
 }
-mount -t tmpfs -o size=1m tmpfs "$work/disk" || fail "no tmpfs"
+mount -t tmpfs -o size=1m,mode=0755 tmpfs "$work/disk" || fail "no tmpfs"
 head -c $((600 * 1024)) /dev/zero >"$work/disk/filler"
 cp "$launcher" "$work/app/Tool.exe"
 cp "$testvm" "$work/vm/jvm.dll"

@@ -88,8 +88,8 @@ struct Rule {
     // The folder that holds the file may be a sticky folder that others can write (as /tmp): they may add
     // names there but not rename or remove a trustee's. False: the folder is written by trustees alone.
     bool sharedFolder = false;
-    // The folder itself (Folder::open, Folder::enter) is the user's alone: owned by the user running, and no
-    // one else may even enter it (mode 0700), as a runtime folder for locks and sockets.
+    // Linux: the folder itself (Folder::open, Folder::enter) is the user's alone: owned by the user running,
+    // and no one else may even enter it (mode 0700), as a runtime folder for locks and sockets.
     bool userAlone = false;
 };
 
@@ -186,6 +186,12 @@ bool readAll(const Handle& file, std::string& data, int& error);
 // Writes all bytes; false with error on a failure (EFBIG for a file-size limit, which never ends the
 // process).
 bool writeAll(const Handle& file, std::string_view data, int& error);
+#if !defined(_WIN32)
+// A write past a file-size limit (ulimit -f, LimitFSIZE=) then fails with EFBIG instead of ending the process
+// by SIGXFSZ: the signal is ignored unless a handler is set. The Java VM sets its own, which ignores it too,
+// whether it was ignored before or not.
+void ignoreFileSizeSignal();
+#endif
 // Makes the file's bytes durable.
 bool syncFile(const Handle& file, int& error);
 // The system's words for an error number.

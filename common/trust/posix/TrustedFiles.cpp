@@ -122,18 +122,6 @@ std::string examinedFailure(int error) {
     return "cannot be examined (" + errorText(error) + ")";
 }
 
-// A file larger than the process may write (ulimit -f, LimitFSIZE=) ends the process by SIGXFSZ unless the
-// signal is ignored; ignored, the write fails with EFBIG, which the writer reports as too little room.
-void ignoreFileSizeSignal() {
-    struct sigaction current {};
-    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGXFSZ, &ignore, nullptr);
-    }
-}
-
 // How the folder a rule is about (the file's own, or the folder opened) is checked.
 Role folderRole(const Rule& rule) {
     return rule.userAlone ? Role::PrivateFolder : rule.sharedFolder ? Role::SharedFolder : Role::OwnFolder;
@@ -570,6 +558,18 @@ bool readAll(const Handle& file, std::string& data, int& error) {
             return count == 0;
         }
         data.append(buffer, std::size_t(count));
+    }
+}
+
+// A file larger than the process may write ends the process by SIGXFSZ unless the signal is ignored; ignored,
+// the write fails with EFBIG, which the writer reports as too little room.
+void ignoreFileSizeSignal() {
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
     }
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// config/, the launch settings and what fills them: the settings (here) with the record of a JVM they choose,
+// the .lap reader with its keys, variables and folder scans, and the configured paths made absolute for
+// another working directory. Uses base/ and platform/.
+
 #include "platform/LogOutput.h"
 #include "platform/Service.h"
 
@@ -74,7 +78,7 @@ public:
     void setCustomBinJvmDir(const std::wstring& v) { m_customBinJvmDir = v; }
     void setDesiredJavaBundle(const std::wstring& v) { m_desiredJavaBundle = v; }
     // Only the field: the process-wide failure settings are changed through ::setErrorDefaultText and
-    // ::setErrorShowDetail (core/ErrorReporting.h), which the key applies beside these.
+    // ::setErrorShowDetail (base/ErrorReporting.h), which the key applies beside these.
     void setErrorDefaultText(const std::wstring& v) { m_errorDefaultText = v; }
     void setErrorShowDetail(bool v) { m_errorShowDetail = v; }
     void setMinJavaVersion(const std::wstring& v) { m_minJavaVersion = v; }
@@ -160,6 +164,9 @@ public:
     // True when the first command-line argument is the configured service's install or uninstall option: a
     // request that needs the service keys alone, never a JVM.
     bool isServiceRequest() const;
+    // The two halves of a service request: the install option, the uninstall option.
+    bool isServiceInstallRequest() const;
+    bool isServiceUninstallRequest() const;
 
     // Replaces every "." of the main class by "/", keeps that form and returns it.
     const std::wstring& getMainClassSlashed();
@@ -183,6 +190,9 @@ public:
     void addMemoryOptions();
 
 private:
+    // True when a service is configured and the first command-line argument is option (never an empty one).
+    bool firstArgumentIsServiceOption(const std::wstring& option) const;
+
     std::wstring m_fullPathAndNameOfExe;
     std::wstring m_selfHomePath;
     std::wstring m_customJavaHomePath;

@@ -1,14 +1,14 @@
 #include "config/PropertyValueVariables.h"
 
+#include "base/ErrorReporting.h"
+#include "base/StringHelpers.h"
 #include "config/ConfigMessages.h"
+#include "config/JVM.h"
 #include "config/Properties.h"
 #include "config/Vocabulary.h"
-#include "core/ErrorReporting.h"
-#include "core/StringHelpers.h"
-#include "jvm/JVM.h"
+#include "config/WorkingDirectoryPaths.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
-#include "start/WorkingDirectoryPaths.h"
 
 namespace {
 

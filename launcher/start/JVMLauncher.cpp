@@ -1,9 +1,11 @@
 #include "start/JVMLauncher.h"
 
+#include "base/DebugTrace.h"
+#include "base/ErrorReporting.h"
+#include "config/JVM.h"
 #include "config/Properties.h"
-#include "core/DebugTrace.h"
-#include "core/ErrorReporting.h"
-#include "jvm/JVM.h"
+#include "config/UnknownKeyTrace.h"
+#include "config/WorkingDirectoryPaths.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/Library.h"
@@ -14,7 +16,6 @@
 #include "start/OptionAssembly.h"
 #include "start/StartClock.h"
 #include "start/StartMessages.h"
-#include "start/WorkingDirectoryPaths.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -116,12 +116,6 @@ bool readFileStart(const std::wstring& path, std::size_t count, std::string& byt
     return true;
 }
 
-bool replaceFile(const std::wstring& from, const std::wstring& to) {
-    const auto fromBytes = pathBytes(from);
-    const auto toBytes = pathBytes(to);
-    return fromBytes && toBytes && std::rename(fromBytes->c_str(), toBytes->c_str()) == 0;
-}
-
 bool removeFile(const std::wstring& path) {
     const auto bytes = pathBytes(path);
     return bytes && unlink(bytes->c_str()) == 0;

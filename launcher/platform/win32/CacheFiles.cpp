@@ -116,11 +116,6 @@ bool readFileStart(const std::wstring& path, std::size_t count, std::string& byt
     return read;
 }
 
-bool replaceFile(const std::wstring& from, const std::wstring& to) {
-    return isUsablePath(from) && isUsablePath(to) &&
-           MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
-}
-
 bool removeFile(const std::wstring& path) {
     if (!isUsablePath(path)) {
         return false;

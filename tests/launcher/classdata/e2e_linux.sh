@@ -3,7 +3,6 @@
 # starts the test program from a jar on the real VM with "movra.java.class.data=auto" and an archive folder of
 # its own. Usage: e2e_linux.sh CASE LAUNCHER JAR JDK_HOME
 set -u
-[ -n "${TRACE_CASE:-}" ] && set -x
 case_name=$1 launcher=$2 jar=$3 jdk=$4
 
 work=$(mktemp -d /tmp/movra-classdata-e2e-XXXXXX)

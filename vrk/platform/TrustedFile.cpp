@@ -7,6 +7,8 @@ namespace vrk::platform {
 
 namespace {
 
+constexpr const char* kLinkNotFollowed = "is a symbolic link, which is not followed";
+
 TrustedOutcome outcomeOf(trust::Outcome outcome) {
     switch (outcome) {
     case trust::Outcome::Trusted:
@@ -43,6 +45,12 @@ TrustedOutcome readTrustedFile(const std::string& path, Trustee trustee, FinalLi
     const trust::Outcome outcome =
         trust::readTrustedFile(trust::fromNarrow(path), trustRule(trustee, finalLink), data, found);
     problem = narrowed(found);
+    // A link at the name that is not followed leaves the file unread, as one that cannot be read: the caller
+    // falls back to its default (no one else could have planted it in a checked folder).
+    if (outcome == trust::Outcome::Refused && finalLink == FinalLink::Never &&
+        found.what == kLinkNotFollowed) {
+        return TrustedOutcome::Failed;
+    }
     return outcomeOf(outcome);
 }
 

@@ -55,10 +55,6 @@ bool Output::open(const Path& path) {
                         : separator == 0 || path[separator - 1] == L':' ? path.substr(0, separator + 1)
                                                                         : path.substr(0, separator);
     m_name = separator == Path::npos ? path : path.substr(separator + 1);
-    if (m_name.empty()) {
-        m_reason = "it is a folder";
-        return false;
-    }
     auto held = std::make_unique<Folder>();
     int error = 0;
     if (!held->hold(folder, error)) {

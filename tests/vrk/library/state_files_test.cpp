@@ -5,6 +5,7 @@
 
 #include "ChildProcess.h"
 #include "TestHome.h"
+#include "TrustFixtures.h"
 #include "vrk/vrk.h"
 
 #include <chrono>
@@ -29,7 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using vrktest::hostPrivilege;
 using vrktest::setField;
+using vrktest::setPrivPath;
 
 const char* const kTarget = "gen4sas:drive0";
 
@@ -48,20 +51,6 @@ uint32_t getInfoResult() {
     return qomApiGetInfo(&args, info.get());
 }
 
-uint32_t hostPrivilege() {
-    QomGetHostPrivilegeArgs args{};
-    QomGetHostPrivilegeResult result{};
-    qomApiGetHostPrivilege(&args, &result);
-    return result.hostPrivilege;
-}
-
-uint32_t setPrivPath(const std::string& path) {
-    QomSetPrivPathArgs args{};
-    QomSetPrivPathResult result{};
-    setField(args.path, path);
-    return qomApiSetPrivPath(&args, &result);
-}
-
 class StateFiles : public testing::Test {
 protected:
     void SetUp() override {
@@ -78,29 +67,9 @@ protected:
 // ---- Who may write the home, the settings and the privilege file
 
 #if defined(_WIN32)
-// Adds an access entry that lets every user write the file or folder.
-void letEveryoneWrite(const fs::path& path) {
-    PACL current = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_EQ(GetNamedSecurityInfoA(path.string().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                    nullptr, &current, nullptr, &descriptor),
-              DWORD(ERROR_SUCCESS));
-    EXPLICIT_ACCESSA entry = {};
-    entry.grfAccessPermissions = GENERIC_WRITE;
-    entry.grfAccessMode = GRANT_ACCESS;
-    entry.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
-    entry.Trustee.ptstrName = const_cast<char*>("Everyone");
-    PACL widened = nullptr;
-    ASSERT_EQ(SetEntriesInAclA(1, &entry, current, &widened), DWORD(ERROR_SUCCESS));
-    ASSERT_EQ(SetNamedSecurityInfoA(const_cast<char*>(path.string().c_str()), SE_FILE_OBJECT,
-                                    DACL_SECURITY_INFORMATION, nullptr, nullptr, widened, nullptr),
-              DWORD(ERROR_SUCCESS));
-    LocalFree(widened);
-    LocalFree(descriptor);
-}
 const std::vector<std::string> kOpenModes = {"everyone"};
 void openUp(const fs::path& path, const std::string&) {
-    letEveryoneWrite(path);
+    vrktest::letEveryoneWrite(path);
 }
 #else
 // The ways a folder or file is open to others: every user, every user with the sticky bit (as /tmp), its
@@ -348,6 +317,29 @@ TEST_F(StateFiles, TheNewInventoryIsSyncedBeforeTheRenameAndTheFolderAfterIt) {
     EXPECT_EQ(home.readInventory()["devices"][1]["info"]["serialNumber"], "SYNCED");
 }
 
+// A change is reported done only once it is durable: with the folder's sync failing (the second fsync of the
+// change, after the new inventory's own), SetSerial fails instead of reporting success.
+TEST_F(StateFiles, AFailedFolderSyncFailsTheChange) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs strace";
+    }
+    const auto setSerialWithFsync = [&](const std::string& inject, const std::string& serial) {
+        const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=fsync " +
+                                    inject + " '" + vrktest::programPath("vrk_client").string() +
+                                    "' SetSerial gen4sas:drive1 " + serial;
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(setSerialWithFsync("", "SYNCED"), 0);
+    EXPECT_EQ(setSerialWithFsync("-e inject=fsync:error=EIO:when=2", "UNSYNCED"),
+              int(QOM_RESULT_INVENTORY_WRITE_FAILED));
+    EXPECT_EQ(setSerialWithFsync("-e inject=fsync:error=EIO:when=1", "UNWRITTEN"),
+              int(QOM_RESULT_INVENTORY_WRITE_FAILED));
+    EXPECT_EQ(home.readInventory()["devices"][1]["info"]["serialNumber"], "UNSYNCED")
+        << "the rename went through, only its sync failed";
+    EXPECT_NE(log().find("cannot be synced (Input/output error)"), std::string::npos) << log();
+}
+
 // ---- Links planted at the library's own names
 
 struct PlantedLink {
@@ -384,6 +376,23 @@ TEST_F(StateFiles, LinksAtTheLibrarysNamesAreNeverFollowed) {
                   std::string("S-") + planted.name);
         fs::remove(home.file(planted.name));
     }
+    fs::remove_all(elsewhere);
+}
+
+// A link planted as the settings file is not read through either: the privilege file its target names (of
+// the highest level) decides nothing, the default one does.
+TEST_F(StateFiles, ALinkAsTheSettingsFileIsNotRead) {
+    home.writePrivilege(1);
+    const fs::path elsewhere = home.path().string() + "-elsewhere";
+    fs::create_directory(elsewhere);
+    vrktest::writeText(elsewhere / "granted.json", json{{"hostPrivilege", 4}}.dump());
+    vrktest::writeText(elsewhere / "settings.json",
+                       json{{"privilegePath", (elsewhere / "granted.json").string()}}.dump());
+    fs::create_symlink(elsewhere / "settings.json", home.file("vrksettings.json"));
+    EXPECT_EQ(hostPrivilege(), uint32_t(QOM_PRIVILEGE_USER));
+    EXPECT_NE(log().find("vrksettings.json is not used: it is a symbolic link, which is not followed"),
+              std::string::npos)
+        << log();
     fs::remove_all(elsewhere);
 }
 
@@ -425,7 +434,7 @@ int asNobody(const std::vector<std::string>& arguments) {
 // highest level and names it with SetPrivPath, then writes the settings file by hand. Neither raises anyone's
 // privilege, not even once the home is closed again (the settings file is still nobody's).
 TEST_F(StateFiles, ANobodyInASharedHomeRaisesNoOnesPrivilege) {
-    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) {
+    if (!vrktest::canPlayNobody()) {
         GTEST_SKIP() << "needs root and setpriv to act as user nobody";
     }
     home.writePrivilege(1);

@@ -96,7 +96,8 @@ bool replaceFile(const std::wstring& from, const std::wstring& to) {
     trust::Info info;
     int error = 0;
     return folder.openFile(name, cacheRule(), file, info, problem) == trust::Outcome::Trusted &&
-           trust::syncFile(file, error) && folder.rename(name, *target, error) && folder.sync(error);
+           syncCheckedFile(folder, name, file, info) && folder.rename(name, *target, error) &&
+           folder.sync(error);
 }
 
 } // namespace platform

@@ -89,6 +89,11 @@ std::wstring fromTrustPath(const trust::Path& path) {
     return decodeUtf8(path);
 }
 
+bool syncCheckedFile(const trust::Folder&, const trust::Path&, trust::Handle& checked, const trust::Info&) {
+    int error = 0;
+    return trust::syncFile(checked, error);
+}
+
 bool createFolders(const std::wstring& path) {
     const auto bytes = pathBytes(path);
     if (!bytes || bytes->empty()) {

@@ -265,7 +265,9 @@ TEST_F(ClassDataPlanTest, AStepUnderWayIsLeftToFinish) {
     EXPECT_NE(traced().find("Class data not recorded: another run records or makes it"), std::string::npos)
         << traced();
     recordArchive(killed, kGoneProcess, true);
-    EXPECT_EQ(planClassData(m_properties, m_jvm).options.back(), L"-XX:SharedArchiveFile=" + killed.archive);
+    const ClassDataPlan after = planClassData(m_properties, m_jvm);
+    ASSERT_FALSE(after.options.empty());
+    EXPECT_EQ(after.options.back(), L"-XX:SharedArchiveFile=" + killed.archive);
 }
 
 #if !defined(_WIN32)

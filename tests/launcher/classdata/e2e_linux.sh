@@ -409,6 +409,9 @@ SmallDisk | SmallDiskInside)
         rm -rf "$cds"
         expect_same_as_without_key exit
     done
+    # A first run here still records (the list fits); its archive step, which the disk may fail, holds the
+    # file system until it ends.
+    settle
     umount "$work/small"
     ;;
 FileSizeLimit)

@@ -6,7 +6,8 @@
 set -u
 case_name=$1 wine_run=$2 launcher=$3 testvm=$4 testjava=$5
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/movra-classdata-wine-XXXXXX")
+# A blank in every path: the archive step's command line quotes its argument file as CommandLineToArgvW reads.
+work=$(mktemp -d "${TMPDIR:-/tmp}/movra-classdata-wine XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/app" "$work/home/bin/server"
 exe=$work/app/Tool.exe
@@ -133,12 +134,13 @@ Java25SystemExit)
     run 3
     grep -qx "System.exit 3" "$record" || fail "main did not end the VM"
     java_ran && grep -q "^argument -Xshare:dump$" "$java_record" || fail "java did not dump the archive"
-    run
+    run 3
     options | grep -q '^-XX:SharedArchiveFile=' || fail "the next run did not use the archive"
     ;;
 Java25FailedCreation)
     # java fails: no archive, and once the step is over, a marker that keeps later runs of the same program,
-    # VM and options from recording again; without java nothing is recorded either.
+    # VM and options from recording again (they start without class-data options); without java nothing is
+    # recorded either.
     java_version "25.0.1"
     write_lap "movra.java.class.data=auto" "movra.java.class.data.dir=$(win "$cds")"
     MOVRA_TESTJAVA_EXIT=1 run
@@ -148,11 +150,11 @@ Java25FailedCreation)
     [ "$(folder_files | sed -E 's/[0-9a-f]{8}-[0-9a-f]{16}/HASH/')" = "Tool-HASH.jsa.failed" ] ||
         fail "the folder does not hold the marker alone"
     run
-    expect_options "-Dfirst=option" "-Xlog:aot*=off" "-Xlog:cds*=off"
+    expect_options "-Dfirst=option"
     [ ! -e "$java_record" ] || fail "java ran again"
     rm "$cds"/* "$home/bin/java.exe"
     run
-    expect_options "-Dfirst=option" "-Xlog:aot*=off" "-Xlog:cds*=off"
+    expect_options "-Dfirst=option"
     [ -z "$(folder_files)" ] || fail "files were made without java"
     ;;
 DefaultFolder)

@@ -81,10 +81,13 @@ std::vector<std::string> recordLines(const std::wstring& program) {
     for (int i = 0; i < 3000 && !std::filesystem::exists(path); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::ifstream in(path, std::ios::binary);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
+    {
+        // Closed before the removal: Windows removes no file that is open without delete sharing.
+        std::ifstream in(path, std::ios::binary);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
     }
     std::filesystem::remove(path);
     return lines;
@@ -137,7 +140,13 @@ TEST(StartDetached, TheVariablesLeftOutAreNotInTheProgramsEnvironment) {
 #else
     unsetenv("JDK_JAVA_OPTIONS");
 #endif
-    std::filesystem::remove_all(folder);
+    // Windows removes no program that still runs: the copy goes once its last start has ended (a bounded
+    // wait).
+    std::error_code error;
+    for (int i = 0; i < 3000 && (std::filesystem::remove_all(folder, error), error); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(error) << error.message();
 }
 
 TEST(StartDetached, AProgramThatCannotStartIsNoStart) {

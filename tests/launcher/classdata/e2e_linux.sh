@@ -96,6 +96,18 @@ expect_same_as_without_key() {
         cmp -s "$err" "$work/plain.err" || fail "standard error of the $attempt run differs from a run without the key"
     done
 }
+# The same, from an empty archive folder, on Java 17 and on Java 25 (where installed), ending normally and
+# through System.exit.
+expect_same_as_without_key_on_each_vm() {
+    local homes=("$jdk") java25
+    java25=$(java25_home) && homes+=("$java25")
+    for home in "${homes[@]}"; do
+        rm -rf "$cds"
+        expect_same_as_without_key
+        rm -rf "$cds"
+        expect_same_as_without_key exit
+    done
+}
 expect_archives() {
     local names
     names=$(archives | grep -c "$1")
@@ -139,8 +151,8 @@ UnwritableFolder)
     expect_clean_run 3
     ;;
 SystemExitFinishes)
-    # System.exit never returns to the launcher: the VM's exit hook finishes the archive (Java 17) or creates
-    # the cache (Java 25) before the process ends, so nothing stays under a temporary name.
+    # System.exit never returns to the launcher: the VM's exit hook starts the archive step before the process
+    # ends with the program's code, and the next run uses the archive (Java 17 and Java 25).
     for home in "$jdk" "$(java25_home)"; do
         rm -rf "$cds"
         write_lap "$home" "movra.java.class.data=auto" "movra.java.class.data.dir=$cds"
@@ -164,10 +176,10 @@ OptionsWithoutKey)
         [ ! -e "$cds" ] || fail "an archive folder was made with '$key'"
     done
     ;;
-AheadOfTimeCache)
-    # The program's run records a configuration and the launcher has the home's java create the cache from it,
-    # out of sight: with JAVA_TOOL_OPTIONS set, both streams of the recording run are exactly those of a run
-    # without the key (the VM names the variable once), and the next run starts from the cache.
+ToolOptionsNamedOnce)
+    # The program's run records a class list and the launcher has the home's java dump the archive from it,
+    # out of sight (Java 25): with JAVA_TOOL_OPTIONS set, both streams of the recording run are exactly those of
+    # a run without the key (the VM names the variable once), and the next run starts from the archive.
     home=$(java25_home)
     export JAVA_TOOL_OPTIONS=-Dmovra.test=1
     write_lap "$home"
@@ -183,7 +195,7 @@ AheadOfTimeCache)
     expect_main_class_from "file:"
     settle
     run
-    cmp -s "$out" "$work/plain.out" && cmp -s "$err" "$work/plain.err" || fail "the run with the cache printed more"
+    cmp -s "$out" "$work/plain.out" && cmp -s "$err" "$work/plain.err" || fail "the run with the archive printed more"
     expect_main_class_from "shared objects file"
     ;;
 WithoutJavaProgram | FailedCreation)
@@ -401,14 +413,7 @@ SmallDisk | SmallDiskInside)
     mkdir "$work/small"
     mount -t tmpfs -o size=4m,mode=700 tmpfs "$work/small" || fail "no tmpfs could be mounted"
     cds=$work/small/cds
-    homes=("$jdk")
-    java25=$(java25_home) && homes+=("$java25")
-    for home in "${homes[@]}"; do
-        rm -rf "$cds"
-        expect_same_as_without_key
-        rm -rf "$cds"
-        expect_same_as_without_key exit
-    done
+    expect_same_as_without_key_on_each_vm
     # A first run here still records (the list fits); its archive step, which the disk may fail, holds the
     # file system until it ends.
     settle
@@ -419,18 +424,11 @@ FileSizeLimit)
     # little room: exit code and both streams are those of a run without the key, first run and next, on Java 17
     # and on Java 25 (where installed), ending normally and through System.exit.
     ulimit -f 4096
-    homes=("$jdk")
-    java25=$(java25_home) && homes+=("$java25")
-    for home in "${homes[@]}"; do
-        rm -rf "$cds"
-        expect_same_as_without_key
-        rm -rf "$cds"
-        expect_same_as_without_key exit
-    done
+    expect_same_as_without_key_on_each_vm
     ;;
 LongClassPath)
     # 1,300 jars with long paths: a class path of about 150 KB, more than one argument of a command line may
-    # hold. The create step gets it through its argument file: the cache is made, and the next run uses it.
+    # hold. The archive step gets it through its argument file: the archive is made, and the next run uses it.
     home=$(java25_home)
     lib=$work/app/lib-folder-with-a-name-long-enough-to-make-each-class-path-entry-take-more-room
     mkdir -p "$lib" "$work/resource"

@@ -34,7 +34,8 @@
 // A call of java.lang.System.exit(int) through JNI ends the VM the same way with its code.
 //
 // As a real VM does at its end (DestroyJavaVM or System.exit), it writes a configuration to the file that
-// -XX:AOTConfiguration= names when -XX:AOTMode=record was given.
+// -XX:AOTConfiguration= names when -XX:AOTMode=record was given, and a class list to the file that
+// -XX:DumpLoadedClassList= names.
 #define _JNI_IMPLEMENTATION_
 #include <cstdarg>
 #include <cstdio>
@@ -516,6 +517,7 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
     const std::string mainMsOption = "-Dtestvm.main.ms=";
     const std::string linesOption = "-Dtestvm.lines=";
     const std::string configurationOption = "-XX:AOTConfiguration=";
+    const std::string classListOption = "-XX:DumpLoadedClassList=";
     for (jint i = 0; i < initArgs->nOptions; ++i) {
         const std::string option = initArgs->options[i].optionString;
         record("option " + escaped(option) +
@@ -540,6 +542,10 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
         }
         if (option.rfind(exitCodeOption, 0) == 0) {
             g_exitCode = std::atoi(option.c_str() + exitCodeOption.size());
+        }
+        if (option.rfind(classListOption, 0) == 0) {
+            g_configuration = option.substr(classListOption.size());
+            g_recording = true;
         }
         g_recording = g_recording || option == "-XX:AOTMode=record";
         if (option.rfind(eventsOption, 0) == 0) {

@@ -77,12 +77,6 @@ trust::Rule logRule() {
     return rule;
 }
 
-// Why the log is refused, for "Cannot write the log file <path>: ...".
-std::wstring refusalText(const trust::Problem& problem, const trust::Path& path) {
-    const std::wstring what = decodeUtf8(problem.what);
-    return problem.path == path ? L"it " + what : decodeUtf8(problem.path) + L" " + what;
-}
-
 // Opens the log for appending through the trust layer, without following a link; a link at the name is moved
 // aside as an old file is, and the file made anew. Returns the descriptor, or -1 with the reason (unsafe: the
 // file or a folder above it is refused).
@@ -108,7 +102,7 @@ int openLog(const Log& log, std::wstring& reason, bool& unsafe) {
     reason = outcome == trust::Outcome::Missing ? decodeUtf8(std::strerror(ENOENT))
              : problem.what.starts_with("cannot be opened (") && problem.path == folder.pathOf(name)
                  ? decodeUtf8(problem.what.substr(18, problem.what.size() - 19))
-                 : refusalText(problem, folder.pathOf(name));
+                 : decodeUtf8(trust::describe(problem, folder.pathOf(name)));
     return -1;
 }
 
@@ -236,6 +230,10 @@ std::optional<LogRefusal> startLogOutput(const LogFileSettings& settings, const 
     }
     struct stat status {};
     ::fstat(log->file, &status);
+    // The drain passing a file-size limit is too little room, as a full disk is. Set here, before the VM
+    // starts and before the drain runs, so the VM's own handler (which ignores the signal as well) replaces
+    // it and nothing sets it behind the VM's back.
+    trust::ignoreFileSizeSignal();
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         ::close(log->file);

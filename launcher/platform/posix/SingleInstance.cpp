@@ -1,4 +1,5 @@
-// One copy per user and name: the first start holds a lock on "<name>.lock" in the user's runtime folder for
+// One copy per user and name: the first start holds a lock on "<name>.lock" in the user's runtime folder
+// (held open through the trust layer, checked from the root down, so nothing is reached by name again) for
 // its whole life (the kernel drops it however the process ends, so no name is ever stale) and listens on
 // "<name>.sock" beside it. A later start that finds the lock taken connects, sends its message, and on the
 // holder's "taken" confirms and ends; on anything else it tries the lock again, until the patience runs out.
@@ -8,6 +9,7 @@
 
 #include "platform/Process.h"
 #include "platform/Text.h"
+#include "trust/TrustedFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,7 +23,6 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace platform {
@@ -37,30 +38,6 @@ constexpr auto kRetryPause = std::chrono::milliseconds(20);
 std::wstring systemError(const char* what, int error = errno) {
     return decodeUtf8(std::string(what) + ": " + std::strerror(error));
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.release()) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        if (this != &other) {
-            reset(other.release());
-        }
-        return *this;
-    }
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-    void reset(int fd = -1) {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
 
 // Milliseconds until deadline for poll, at least 0.
 int msUntil(Clock::time_point deadline) {
@@ -134,48 +111,61 @@ std::optional<std::size_t> frameLength(std::string_view bytes) {
     return length;
 }
 
-// A folder fit to hold the name: a real folder (no link), of this user, that no one else may enter or write.
-std::optional<std::wstring> folderRefusal(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        return systemError("cannot read it");
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        return L"it is not a folder";
-    }
-    if (info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
-        return L"it is not this user's alone (owner and mode 0700)";
-    }
-    return std::nullopt;
+// The folder that holds the name, and everything in it: the user's alone (owner and mode 0700), and every
+// folder above it the user's or root's, written by no one else unless sticky.
+trust::Rule runtimeRule() {
+    trust::Rule rule;
+    rule.userAlone = true;
+    return rule;
 }
 
-// The folder that holds the name: $XDG_RUNTIME_DIR when it is set and fit, else /tmp/movra-<uid>, made by
-// this user with mode 0700 and refused when anyone else owns it or may write it (as terminal multiplexers
-// do). place says which was used and why.
-std::optional<std::string> runtimeFolder(std::wstring& place, std::wstring& why) {
+// Why a folder is refused, for "<folder> is refused: ...".
+std::wstring refusal(trust::Outcome outcome, const trust::Problem& problem, const std::string& path) {
+    return outcome == trust::Outcome::Missing ? L"it does not exist"
+                                              : decodeUtf8(trust::describe(problem, path));
+}
+
+// The folder that holds the name, held: $XDG_RUNTIME_DIR when it is set and fit, else /tmp/movra-<uid>, made
+// by this user with mode 0700 in the held /tmp (never through a link planted there) and refused when anyone
+// else owns it or may enter it (as terminal multiplexers do). place says which was used, why what was not.
+std::optional<trust::Folder> runtimeFolder(std::wstring& place, std::wstring& why) {
     const std::wstring runtime = getEnvironmentVariable(L"XDG_RUNTIME_DIR");
     const std::optional<std::string> runtimePath = encodeUtf8(runtime);
     std::wstring notRuntime = L"XDG_RUNTIME_DIR is not set";
+    trust::Folder folder;
+    trust::Problem problem;
     if (!runtime.empty() && runtimePath) {
-        const std::optional<std::wstring> refusal = folderRefusal(*runtimePath);
-        if (!refusal) {
+        const trust::Outcome outcome = folder.open(*runtimePath, runtimeRule(), problem);
+        if (outcome == trust::Outcome::Trusted) {
             place = L"XDG_RUNTIME_DIR " + runtime;
-            return runtimePath;
+            return folder;
         }
-        notRuntime = L"XDG_RUNTIME_DIR " + runtime + L" is refused: " + *refusal;
+        notRuntime =
+            L"XDG_RUNTIME_DIR " + runtime + L" is refused: " + refusal(outcome, problem, *runtimePath);
     }
-    const std::string fallback = "/tmp/movra-" + std::to_string(::geteuid());
-    if (::mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) {
-        why =
-            notRuntime + L"; cannot make " + decodeUtf8(fallback) + L": " + decodeUtf8(std::strerror(errno));
+    const std::string shared = "/tmp";
+    const std::string name = "movra-" + std::to_string(::geteuid());
+    const std::string fallback = shared + "/" + name;
+    trust::Rule sticky;
+    sticky.sharedFolder = true;
+    trust::Folder above;
+    trust::Outcome outcome = above.open(shared, sticky, problem);
+    int error = 0;
+    if (outcome == trust::Outcome::Trusted && !above.createFolder(name, 0700, error) && error != EEXIST) {
+        why = notRuntime + L"; cannot make " + decodeUtf8(fallback) + L": " +
+              decodeUtf8(trust::errorText(error));
         return std::nullopt;
     }
-    if (const std::optional<std::wstring> refusal = folderRefusal(fallback)) {
-        why = notRuntime + L"; " + decodeUtf8(fallback) + L" is refused: " + *refusal;
+    if (outcome == trust::Outcome::Trusted) {
+        outcome = above.enter(name, runtimeRule(), folder, problem);
+    }
+    if (outcome != trust::Outcome::Trusted) {
+        why = notRuntime + L"; " + decodeUtf8(fallback) + L" is refused: " +
+              refusal(outcome, problem, fallback);
         return std::nullopt;
     }
     place = decodeUtf8(fallback) + L" (" + notRuntime + L")";
-    return fallback;
+    return folder;
 }
 
 bool socketAddress(const std::string& path, sockaddr_un& address) {
@@ -191,7 +181,7 @@ bool socketAddress(const std::string& path, sockaddr_un& address) {
 // One later start the holder talks to: its frame as it comes in, then, once answered "taken", its message
 // until it confirms.
 struct Peer {
-    FileDescriptor socket;
+    trust::Handle socket;
     Clock::time_point deadline;
     std::string bytes;
     std::optional<InstanceMessage> message; // set once answered "taken"
@@ -200,10 +190,10 @@ struct Peer {
 // The first copy's side: the lock, the listening socket and the thread that answers later starts.
 class Listener final : public InstanceHold {
 public:
-    Listener(FileDescriptor lock, FileDescriptor socket, FileDescriptor wakeRead, FileDescriptor wakeWrite,
-             std::string socketPath, InstanceReceiver receive)
+    Listener(trust::Handle lock, trust::Handle socket, trust::Handle wakeRead, trust::Handle wakeWrite,
+             trust::Folder folder, std::string socketName, InstanceReceiver receive)
         : m_lock(std::move(lock)), m_socket(std::move(socket)), m_wakeRead(std::move(wakeRead)),
-          m_wakeWrite(std::move(wakeWrite)), m_socketPath(std::move(socketPath)),
+          m_wakeWrite(std::move(wakeWrite)), m_folder(std::move(folder)), m_socketName(std::move(socketName)),
           m_receive(std::move(receive)), m_thread([this] { serve(); }) {}
 
     ~Listener() override { stopTaking(); }
@@ -216,7 +206,7 @@ public:
             return;
         }
         const char wake = 0;
-        while (::write(m_wakeWrite.get(), &wake, 1) < 0 && errno == EINTR) {
+        while (::write(m_wakeWrite.fd(), &wake, 1) < 0 && errno == EINTR) {
         }
         m_thread.join();
     }
@@ -232,12 +222,12 @@ private:
                 return;
             }
             const bool listening = taking;
-            std::vector<pollfd> entries{{m_wakeRead.get(), POLLIN, 0}};
+            std::vector<pollfd> entries{{m_wakeRead.fd(), POLLIN, 0}};
             if (listening) {
-                entries.push_back({m_socket.get(), POLLIN, 0});
+                entries.push_back({m_socket.fd(), POLLIN, 0});
             }
             for (const Peer& peer : m_peers) {
-                entries.push_back({peer.socket.get(), POLLIN, 0});
+                entries.push_back({peer.socket.fd(), POLLIN, 0});
             }
             if (::poll(entries.data(), entries.size(), msUntil(nextDeadline())) < 0 && errno != EINTR) {
                 return;
@@ -262,15 +252,15 @@ private:
     // answering; those still sending are let go, those answered "taken" are waited for.
     bool stopTakingNow() {
         m_socket.reset();
-        ::unlink(m_socketPath.c_str());
+        m_folder.remove(m_socketName);
         m_peers.remove_if([](const Peer& peer) { return !peer.message.has_value(); });
         return false;
     }
 
     void accept() {
-        FileDescriptor peer(::accept4(m_socket.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        trust::Handle peer(::accept4(m_socket.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         // Another user's start, even one past the folder, gets nothing.
-        if (peer.get() < 0 || !peerIsThisUser(peer.get())) {
+        if (!peer.valid() || !peerIsThisUser(peer.fd())) {
             return;
         }
         if (m_peers.size() >= kMaxPeers) {
@@ -283,7 +273,7 @@ private:
     // Reads what the peer sent and answers; false when the peer is done with.
     bool advance(Peer& peer, bool taking) {
         char buffer[4096];
-        const ssize_t got = ::recv(peer.socket.get(), buffer, sizeof buffer, 0);
+        const ssize_t got = ::recv(peer.socket.fd(), buffer, sizeof buffer, 0);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
             return true;
         }
@@ -308,7 +298,7 @@ private:
             return false;
         }
         const char answer = taking ? kInstanceTaken : kInstanceEnding;
-        if (!taking || ::send(peer.socket.get(), &answer, 1, MSG_NOSIGNAL) != 1) {
+        if (!taking || ::send(peer.socket.fd(), &answer, 1, MSG_NOSIGNAL) != 1) {
             return false;
         }
         peer.message = std::move(message);
@@ -321,9 +311,9 @@ private:
         if (!peer.message) {
             return;
         }
-        ::shutdown(peer.socket.get(), SHUT_RD);
+        ::shutdown(peer.socket.fd(), SHUT_RD);
         char confirm = 0;
-        if (::recv(peer.socket.get(), &confirm, 1, MSG_DONTWAIT) == 1 && confirm == kInstanceConfirm) {
+        if (::recv(peer.socket.fd(), &confirm, 1, MSG_DONTWAIT) == 1 && confirm == kInstanceConfirm) {
             m_receive(std::move(*peer.message));
         }
     }
@@ -336,11 +326,12 @@ private:
         return next;
     }
 
-    FileDescriptor m_lock;
-    FileDescriptor m_socket;
-    FileDescriptor m_wakeRead;
-    FileDescriptor m_wakeWrite;
-    std::string m_socketPath;
+    trust::Handle m_lock;
+    trust::Handle m_socket;
+    trust::Handle m_wakeRead;
+    trust::Handle m_wakeWrite;
+    trust::Folder m_folder; // where the socket is, held
+    std::string m_socketName;
     InstanceReceiver m_receive;
     std::list<Peer> m_peers;
     std::thread m_thread;
@@ -352,27 +343,26 @@ InstanceClaim unavailable(std::wstring why) {
     return claim;
 }
 
-InstanceClaim listenAsFirst(FileDescriptor lock, const std::string& socketPath,
-                            const InstanceReceiver& receive) {
-    sockaddr_un address{};
-    FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+InstanceClaim listenAsFirst(trust::Handle lock, trust::Folder folder, const std::string& socketName,
+                            const sockaddr_un& address, const InstanceReceiver& receive) {
+    trust::Handle socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     int wake[2];
-    if (socket.get() < 0 || !socketAddress(socketPath, address) || ::pipe2(wake, O_CLOEXEC) != 0) {
+    if (!socket.valid() || ::pipe2(wake, O_CLOEXEC) != 0) {
         return unavailable(systemError("cannot make the instance socket"));
     }
-    FileDescriptor wakeRead(wake[0]);
-    FileDescriptor wakeWrite(wake[1]);
+    trust::Handle wakeRead(wake[0]);
+    trust::Handle wakeWrite(wake[1]);
     // The lock is ours, so a socket file left there belongs to a copy that has ended.
-    ::unlink(socketPath.c_str());
-    if (::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(socket.get(), SOMAXCONN) != 0) {
+    folder.remove(socketName);
+    if (::bind(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(address.sun_path, 0600) != 0 || ::listen(socket.fd(), SOMAXCONN) != 0) {
         const std::wstring why = systemError("cannot listen on the instance socket");
-        return unavailable(why + L" (" + decodeUtf8(socketPath) + L")");
+        return unavailable(why + L" (" + decodeUtf8(folder.pathOf(socketName)) + L")");
     }
     InstanceClaim claim;
     claim.outcome = InstanceClaim::Outcome::first;
     claim.hold = std::make_shared<Listener>(std::move(lock), std::move(socket), std::move(wakeRead),
-                                            std::move(wakeWrite), socketPath, receive);
+                                            std::move(wakeWrite), std::move(folder), socketName, receive);
     return claim;
 }
 
@@ -381,25 +371,25 @@ enum class Attempt { handedOver, notTaken, otherUser };
 
 Attempt tryHandOver(const sockaddr_un& address, const std::string& frame, Clock::time_point deadline,
                     std::wstring& why) {
-    FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    trust::Handle socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     // A full backlog (EAGAIN), no listener (ECONNREFUSED) or no socket file yet (ENOENT): try again later.
-    if (socket.get() < 0 ||
-        ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (!socket.valid() ||
+        ::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         why = systemError("the running copy cannot be reached");
         return Attempt::notTaken;
     }
-    if (!peerIsThisUser(socket.get())) {
+    if (!peerIsThisUser(socket.fd())) {
         why = L"the instance socket is held by another user";
         return Attempt::otherUser;
     }
     char answer = 0;
-    if (!sendAll(socket.get(), frame, deadline) || !waitFor(socket.get(), POLLIN, deadline) ||
-        ::recv(socket.get(), &answer, 1, 0) != 1 || answer != kInstanceTaken) {
+    if (!sendAll(socket.fd(), frame, deadline) || !waitFor(socket.fd(), POLLIN, deadline) ||
+        ::recv(socket.fd(), &answer, 1, 0) != 1 || answer != kInstanceTaken) {
         why = L"the running copy did not take the arguments";
         return Attempt::notTaken;
     }
     // The holder makes the call once this byte is in; a holder that has given up refuses it.
-    if (::send(socket.get(), &kInstanceConfirm, 1, MSG_NOSIGNAL) != 1) {
+    if (::send(socket.fd(), &kInstanceConfirm, 1, MSG_NOSIGNAL) != 1) {
         why = L"the running copy gave up waiting for this start";
         return Attempt::notTaken;
     }
@@ -412,25 +402,35 @@ InstanceClaim claimInstance(const std::wstring& name, const InstanceMessage& own
                             const InstanceReceiver& receive) {
     std::wstring place;
     std::wstring why;
-    const std::optional<std::string> folder = runtimeFolder(place, why);
+    std::optional<trust::Folder> folder = runtimeFolder(place, why);
     if (!folder) {
         return unavailable(why);
     }
-    const std::string base = *folder + "/movra-instance-" + encodeUtf8(name, '_').value_or("");
+    const std::string base = "movra-instance-" + encodeUtf8(name, '_').value_or("");
+    const std::string lockName = base + ".lock";
+    const std::string socketName = base + ".sock";
+    // Bound and connected through the held folder, never by its name.
     sockaddr_un address{};
-    if (!socketAddress(base + ".sock", address)) {
+    if (!socketAddress(folder->heldPathOf(socketName), address)) {
         return unavailable(L"the instance socket's path is too long");
     }
     const std::string frame = framed(own);
     const auto deadline = Clock::now() + kInstancePatience;
     for (;;) {
-        FileDescriptor lock(
-            ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (lock.get() < 0) {
-            return unavailable(systemError("cannot open the instance lock"));
+        // Made in the held folder when missing, never through a link; an existing one is checked as a trusted
+        // file (this user's or root's, written by no one else, one name).
+        trust::Handle lock;
+        trust::Info info;
+        trust::Problem problem;
+        const trust::Outcome opened =
+            folder->openForAppend(lockName, runtimeRule(), 0600, lock, info, problem);
+        if (opened != trust::Outcome::Trusted) {
+            return unavailable(L"cannot open the instance lock: " +
+                               refusal(opened, problem, folder->pathOf(lockName)));
         }
-        if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
-            InstanceClaim claim = listenAsFirst(std::move(lock), base + ".sock", receive);
+        if (::flock(lock.fd(), LOCK_EX | LOCK_NB) == 0) {
+            InstanceClaim claim =
+                listenAsFirst(std::move(lock), std::move(*folder), socketName, address, receive);
             claim.place = place;
             return claim;
         }

@@ -146,20 +146,24 @@ WithoutRuntimeFolder)
     ! grep -qx "started on its own" "$work"/start-*.txt || fail "a start ran a second copy"
     ;;
 FallbackRefused)
-    # A /tmp/movra-<uid> that is no folder of this user's alone is refused: the start runs on its own and says
-    # why, and nothing is made in the folder.
+    # A /tmp/movra-<uid> that is no folder of this user's alone, or below a /tmp that is not sticky (anyone
+    # could rename it), is refused: the start runs on its own and says why, and nothing is made in the folder.
+    # Each row: the setup, then the reason.
     write_lap movra.test.Instance
     unset XDG_RUNTIME_DIR
     folder=/tmp/movra-$(id -u)
     mkdir "$work/ours" && chmod 700 "$work/ours"
-    for setup in "mkdir $folder && chmod 777 $folder:is not this user's alone" \
-        "mkdir $folder && chmod 700 $folder && chown 65534 $folder:is not this user's alone" \
-        "ln -s $work/ours $folder:is not a folder"; do
+    for setup in "mkdir $folder && chmod 777 $folder:it is not this user's alone" \
+        "mkdir $folder && chmod 700 $folder && chown 65534 $folder:it is not this user's alone" \
+        "ln -s $work/ours $folder:it is not a folder" \
+        "ln -s $work/ours $folder && chown -h 65534 $folder:it is not a folder" \
+        "chmod 0777 /tmp && mkdir -m 700 $folder:/tmp can be written by every user (mode 0777)"; do
         rm -rf "$folder" "$work/trace.txt"
         eval "${setup%%:*}"
         later quick
+        chmod 1777 /tmp
         [ "$rc" -eq 0 ] && grep -qxF "started on its own" "$work/later.txt" || fail "($setup) the start did not run"
-        grep -qF "Single instance: starting on its own, cannot use instance-test: XDG_RUNTIME_DIR is not set; $folder is refused: it ${setup#*:}" \
+        grep -qF "Single instance: starting on its own, cannot use instance-test: XDG_RUNTIME_DIR is not set; $folder is refused: ${setup#*:}" \
             "$work/trace.txt" || fail "($setup) no reason in the trace"
         [ -z "$(ls -A "$folder/")" ] || fail "($setup) something was made in $folder"
     done

@@ -7,8 +7,12 @@
 set -u
 case_name=$1 packer=$2 launcher_dir=$3 sample_jar=$4 test_vm=$5
 work=$(mktemp -d /tmp/movra-msi-XXXXXX) || exit 1
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-unset DISPLAY
+# The prefix has a home of its own and no menu builder: an install's menu entries and file associations stay
+# in the case's folder.
+export WINEPREFIX=$work/prefix HOME=$work/home WINEDEBUG=-all LC_ALL=C.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+unset DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+mkdir -p "$HOME"
 wine=/usr/lib/wine/wine64
 trap 'wineserver -k 2>/dev/null; [ -n "${MSI_KEEP:-}" ] || rm -rf "$work"' EXIT
 fail() {

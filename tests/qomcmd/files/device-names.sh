@@ -23,6 +23,8 @@ inventory=$(dirname "$(realpath "$0")")/inventories/shelf
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qomcmd-devices.XXXXXX")
 trap 'umount /dev 2>/dev/null; rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
+source "$(dirname "$(realpath "$0")")/../another-user.sh"
+reachable_copy "$scratch/bin" "$program"
 failures=0
 checks=0
 

@@ -418,8 +418,12 @@ int asNobody(const std::vector<std::string>& arguments) {
     for (const char* name : {"vrk_client", "libvrk.so"}) {
         fs::copy_file(vrktest::programPath(name), programs / name);
     }
-    std::vector<std::string> words = {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env",
-                                      "LD_LIBRARY_PATH=" + programs.string(), (programs / "vrk_client").string()};
+    std::vector<std::string> words = {"--reuid=65534",
+                                      "--regid=65534",
+                                      "--clear-groups",
+                                      "/usr/bin/env",
+                                      "LD_LIBRARY_PATH=" + programs.string(),
+                                      (programs / "vrk_client").string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     vrktest::ChildProcess child("/usr/bin/setpriv", words);
     const int code = child.wait();

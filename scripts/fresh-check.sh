@@ -96,6 +96,8 @@ inside() {
     local homes=("${@:1:count}")
     shift "$count"
     mount --make-rprivate /
+    # The root is a mount of its own, as a machine's root is (a namespace made inside needs one).
+    mount --bind "$fresh" "$fresh"
     mount -t proc proc "$fresh/proc"
     mount -t sysfs -o ro sysfs "$fresh/sys"
     mount -t tmpfs -o mode=755,size=16m devices "$fresh/dev"

@@ -89,37 +89,42 @@ done
 
 # Inside a private mount and process namespace: the root's own /proc, /sys read-only, a /dev with the usual
 # few devices and its own pseudo-terminals and /dev/shm, the Java homes; then each command in turn, timed.
-inside() {
-    set -euo pipefail
-    local fresh=$1 count=$2
-    shift 2
-    local homes=("${@:1:count}")
-    shift "$count"
-    mount --make-rprivate /
+# Each step of the set-up must work; the first that fails ends it, named.
+must() { "$@" || { echo "== fresh root: failed: $*" >&2; exit 1; }; }
+mounts() {
+    local fresh=$1
+    shift
+    must mount --make-rprivate /
     # The root is a mount of its own, as a machine's root is (a namespace made inside needs one).
-    mount --bind "$fresh" "$fresh"
-    mount -t proc proc "$fresh/proc"
-    mount -t sysfs -o ro sysfs "$fresh/sys"
-    mount -t tmpfs -o mode=755,size=16m devices "$fresh/dev"
+    must mount --bind "$fresh" "$fresh"
+    must mount -t proc proc "$fresh/proc"
+    must mount -t sysfs -o ro sysfs "$fresh/sys"
+    must mount -t tmpfs -o mode=755,size=16m devices "$fresh/dev"
     local device
     for device in null:1:3 zero:1:5 full:1:7 random:1:8 urandom:1:9 tty:5:0; do
         IFS=: read -r name major minor <<<"$device"
-        mknod -m 666 "$fresh/dev/$name" c "$major" "$minor"
+        must mknod -m 666 "$fresh/dev/$name" c "$major" "$minor"
     done
-    mkdir "$fresh/dev/pts" "$fresh/dev/shm"
-    mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$fresh/dev/pts"
-    ln -s pts/ptmx "$fresh/dev/ptmx"
-    mount -t tmpfs -o mode=1777 shm "$fresh/dev/shm"
-    ln -s /proc/self/fd "$fresh/dev/fd"
-    ln -s /proc/self/fd/0 "$fresh/dev/stdin"
-    ln -s /proc/self/fd/1 "$fresh/dev/stdout"
-    ln -s /proc/self/fd/2 "$fresh/dev/stderr"
+    must mkdir "$fresh/dev/pts" "$fresh/dev/shm"
+    must mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$fresh/dev/pts"
+    must ln -s pts/ptmx "$fresh/dev/ptmx"
+    must mount -t tmpfs -o mode=1777 shm "$fresh/dev/shm"
+    must ln -s /proc/self/fd "$fresh/dev/fd"
+    must ln -s /proc/self/fd/0 "$fresh/dev/stdin"
+    must ln -s /proc/self/fd/1 "$fresh/dev/stdout"
+    must ln -s /proc/self/fd/2 "$fresh/dev/stderr"
     local home
-    for home in "${homes[@]}"; do
-        mkdir -p "$fresh$home"
-        mount --bind "$home" "$fresh$home"
-        mount -o remount,bind,ro "$fresh$home"
+    for home in "$@"; do
+        must mkdir -p "$fresh$home"
+        must mount --bind "$home" "$fresh$home"
+        must mount -o remount,bind,ro "$fresh$home"
     done
+}
+inside() {
+    local fresh=$1 count=$2
+    shift 2
+    (mounts "$fresh" "${@:1:count}") || { echo "== fresh root: cannot make the fresh root: its mounts failed" >&2; return 125; }
+    shift "$count"
     local command start rc
     for command in "$@"; do
         echo "== fresh root: $command"
@@ -135,7 +140,7 @@ inside() {
 start=$(date +%s)
 rc=0
 unshare --mount --pid --fork --propagation private \
-    bash -c "$(declare -f inside); inside \"\$@\"" inside "$fresh" "${#java_homes[@]}" "${java_homes[@]}" \
+    bash -c "$(declare -f must mounts inside); inside \"\$@\"" inside "$fresh" "${#java_homes[@]}" "${java_homes[@]}" \
     "${commands[@]}" || rc=$?
 say "commands took $(elapsed "$start") in all"
 [ "$rc" -eq 0 ] || { echo "== fresh root: a command failed (exit $rc)" >&2; exit "$rc"; }

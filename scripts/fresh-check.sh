@@ -120,14 +120,20 @@ mounts() {
         must mount -o remount,bind,ro "$fresh$home"
     done
 }
+# Every path of the root but the clone's, the temporary folders' and those of other file systems.
+files() {
+    (cd "$1" && find . -xdev \( -path ./root/movra -o -path ./tmp -o -path ./var/tmp \) -prune -o -print) |
+        sed 's|^\.||' | sort
+}
 inside() {
     local fresh=$1 count=$2
     shift 2
     (mounts "$fresh" "${@:1:count}") || { echo "== fresh root: cannot make the fresh root: its mounts failed" >&2; return 125; }
     shift "$count"
-    local command start rc
+    local command start rc first=true new
     for command in "$@"; do
         echo "== fresh root: $command"
+        files "$fresh" >"$fresh.before"
         start=$(date +%s)
         rc=0
         chroot "$fresh" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash TERM=dumb \
@@ -135,12 +141,21 @@ inside() {
             bash -c 'cd /root/movra && '"$command" </dev/null || rc=$?
         echo "== fresh root: $command exited $rc after $(($(date +%s) - start)) s"
         [ "$rc" -eq 0 ] || return "$rc"
+        # What the command left outside the clone and the temporary folders. The first command sets the
+        # machine up; after it, the home must stay as it was.
+        new=$(files "$fresh" | comm -13 "$fresh.before" -)
+        [ -z "$new" ] || echo "== fresh root: new after $command: $(head -20 <<<"$new" | tr '\n' ' ')"
+        if ! $first && grep -q '^/root/' <<<"$new"; then
+            echo "== fresh root: $command left files in the home" >&2
+            return 1
+        fi
+        first=false
     done
 }
 start=$(date +%s)
 rc=0
 unshare --mount --pid --fork --propagation private \
-    bash -c "$(declare -f must mounts inside); inside \"\$@\"" inside "$fresh" "${#java_homes[@]}" "${java_homes[@]}" \
+    bash -c "$(declare -f must mounts files inside); inside \"\$@\"" inside "$fresh" "${#java_homes[@]}" "${java_homes[@]}" \
     "${commands[@]}" || rc=$?
 say "commands took $(elapsed "$start") in all"
 [ "$rc" -eq 0 ] || { echo "== fresh root: a command failed (exit $rc)" >&2; exit "$rc"; }

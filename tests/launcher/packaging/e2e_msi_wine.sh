@@ -8,8 +8,9 @@ set -u
 case_name=$1 packer=$2 launcher_dir=$3 sample_jar=$4 test_vm=$5
 work=$(mktemp -d /tmp/movra-msi-XXXXXX) || exit 1
 # The prefix has a home of its own and no menu builder: an install's menu entries and file associations stay
-# in the case's folder.
-export WINEPREFIX=$work/prefix HOME=$work/home WINEDEBUG=-all LC_ALL=C.UTF-8
+# in the case's folder. Wine's error channel of its memory set-up stays on: it names Wine's own rare start-up
+# fault in the output of a failed case, which scripts/test.sh runs again.
+export WINEPREFIX=$work/prefix HOME=$work/home WINEDEBUG=-all,err+virtual LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 mkdir -p "$HOME"
@@ -30,7 +31,7 @@ cp "$test_vm" "$work/vm/jvm.dll"
 vm_line="movra.jvm.path=$(win "$work/vm/jvm.dll")"
 record=$work/vm/jvm.dll.record
 mkdir -p "$WINEPREFIX"
-wineboot -i >/dev/null 2>&1 || fail "no Wine prefix"
+wineboot -i >"$work/wineboot.txt" 2>&1 || fail "no Wine prefix"
 wineserver -p >/dev/null 2>&1
 drive=$WINEPREFIX/drive_c
 

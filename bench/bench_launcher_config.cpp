@@ -3,9 +3,9 @@
 // 100,000 and 300,000 variable references; refusing a .lap of 1 GiB. The fitted complexity line shows whether
 // the growth is linear.
 
+#include "base/ErrorReporting.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
-#include "core/ErrorReporting.h"
 #include "platform/Text.h"
 #include "start/ClasspathScan.h"
 

@@ -2,8 +2,8 @@
 // and "_" (runs count as one, none at the ends), the first four tokens each padded with zeros to three
 // characters and followed by ".", missing tokens as "0". The version limits and the bundle and VM-type codes
 // are driven with the same text; none of them may report a failure for a known setting.
+#include "base/ErrorReporting.h"
 #include "config/Properties.h"
-#include "core/ErrorReporting.h"
 #include "jvm/JVM.h"
 #include "platform/Text.h"
 

@@ -2,13 +2,13 @@
 // launcher decodes its configuration, split into entries, sorted by their references and applied entry by
 // entry to fresh settings, as a load does (the JVM selection aside). The only failure the reader may report
 // is a line above the length limit; any other report, a crash or a hang is a finding.
+#include "base/ErrorReporting.h"
+#include "base/StringHelpers.h"
 #include "config/ConfigMessages.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "config/PropertyKeys.h"
 #include "config/PropertyValueVariables.h"
-#include "core/ErrorReporting.h"
-#include "core/StringHelpers.h"
 #include "FuzzSupport.h"
 #include "jvm/JVM.h"
 #include "platform/Text.h"

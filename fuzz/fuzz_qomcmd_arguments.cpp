@@ -1,8 +1,8 @@
 // Fuzzes qomcmd's argument accessors. The input is a list of words split at line feeds: the first is a name
 // looked up as it stands, the others are the command-line words after the subcommand. Every accessor then
 // reads its argument; fields and buffers are heap blocks of their exact size, so a write past one is found.
-#include "Arguments.h"
-#include "Command.h"
+#include "base/Arguments.h"
+#include "base/Command.h"
 #include "FuzzSupport.h"
 #include "vrk/vrk_image.h"
 

@@ -2,9 +2,9 @@
 // run as one process would run them, against a fresh copy of the fuzz devices. Words that name something
 // outside the scratch folders are refused, so a fuzzed file name cannot reach the rest of the machine, and so
 // is the Delay subcommand, whose job is to wait as many seconds as it is told.
-#include "AsciiCase.h"
-#include "Command.h"
-#include "Dispatch.h"
+#include "base/AsciiCase.h"
+#include "base/Command.h"
+#include "entry/Dispatch.h"
 #include "FuzzSupport.h"
 
 #include <cstdio>

@@ -3,9 +3,9 @@
 // privilege 4). The command runs in-process as one qomcmd run would. Checks: the exit code lies in 0 to 255,
 // an inventory the library refuses is left byte for byte, and standard output stays bounded by the input.
 // Words that name something outside the scratch folders are refused, so is Delay (it waits as told).
-#include "AsciiCase.h"
-#include "Command.h"
-#include "Dispatch.h"
+#include "base/AsciiCase.h"
+#include "base/Command.h"
+#include "entry/Dispatch.h"
 #include "FuzzSupport.h"
 #include "vrk/vrk.h"
 

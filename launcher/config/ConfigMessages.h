@@ -45,4 +45,11 @@ inline constexpr const wchar_t* kBadWordOneOf = L" is not one of ";
 inline constexpr const wchar_t* kNotASize = L" is not a size in bytes, KiB (k) or MiB (m) from 1k to 1024m: ";
 inline constexpr const wchar_t* kNotACount = L" is not a whole number from 0 to 1000: ";
 
+// The debug trace's line for a configuration line that names no key: start, line number, middle, the name,
+// then the hint (start, nearest key, end) when a key is near.
+inline constexpr const wchar_t* kTraceUnknownKeyStart = L"Unknown key on line ";
+inline constexpr const wchar_t* kTraceUnknownKeyMiddle = L", ignored: ";
+inline constexpr const wchar_t* kTraceUnknownKeyHintStart = L" (did you mean ";
+inline constexpr const wchar_t* kTraceUnknownKeyHintEnd = L"?)";
+
 } // namespace configmsg

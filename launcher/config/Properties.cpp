@@ -1,6 +1,6 @@
 #include "config/Properties.h"
 
-#include "core/StringHelpers.h"
+#include "base/StringHelpers.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -110,11 +110,21 @@ std::wstring Properties::toString() const {
     return text;
 }
 
-bool Properties::isServiceRequest() const {
+bool Properties::firstArgumentIsServiceOption(const std::wstring& option) const {
     if (m_serviceName.empty() || m_numCommandLineArguments == 0 || m_commandLineArguments.empty()) {
         return false;
     }
-    const std::wstring& first = m_commandLineArguments.front();
-    const auto isOption = [&](const std::wstring& option) { return !option.empty() && first == option; };
-    return isOption(m_serviceOptionInstall) || isOption(m_serviceOptionUninstall);
+    return !option.empty() && m_commandLineArguments.front() == option;
+}
+
+bool Properties::isServiceRequest() const {
+    return firstArgumentIsServiceOption(m_serviceOptionInstall) || isServiceUninstallRequest();
+}
+
+bool Properties::isServiceInstallRequest() const {
+    return firstArgumentIsServiceOption(m_serviceOptionInstall);
+}
+
+bool Properties::isServiceUninstallRequest() const {
+    return firstArgumentIsServiceOption(m_serviceOptionUninstall);
 }

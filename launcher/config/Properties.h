@@ -160,6 +160,9 @@ public:
     // True when the first command-line argument is the configured service's install or uninstall option: a
     // request that needs the service keys alone, never a JVM.
     bool isServiceRequest() const;
+    // The two halves of a service request: the install option, the uninstall option.
+    bool isServiceInstallRequest() const;
+    bool isServiceUninstallRequest() const;
 
     // Replaces every "." of the main class by "/", keeps that form and returns it.
     const std::wstring& getMainClassSlashed();
@@ -183,6 +186,9 @@ public:
     void addMemoryOptions();
 
 private:
+    // True when a service is configured and the first command-line argument is option (never an empty one).
+    bool firstArgumentIsServiceOption(const std::wstring& option) const;
+
     std::wstring m_fullPathAndNameOfExe;
     std::wstring m_selfHomePath;
     std::wstring m_customJavaHomePath;

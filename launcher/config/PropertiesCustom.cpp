@@ -1,8 +1,8 @@
 #include "config/PropertiesCustom.h"
 
+#include "base/ErrorReporting.h"
 #include "config/ConfigMessages.h"
 #include "config/Vocabulary.h"
-#include "core/ErrorReporting.h"
 
 bool PropertiesCustom::isLauncherProperty(std::wstring_view text) {
     return guarded(HandlerForm::replacing, configmsg::kIsLauncherPropertyContext,

@@ -1,11 +1,11 @@
 #include "config/PropertiesFile.h"
 
+#include "base/ErrorReporting.h"
+#include "base/StringHelpers.h"
 #include "config/ConfigMessages.h"
 #include "config/Properties.h"
 #include "config/PropertiesCustom.h"
 #include "config/PropertyValueVariables.h"
-#include "core/ErrorReporting.h"
-#include "core/StringHelpers.h"
 #include "jvm/JVMSelector.h"
 #include "platform/FileSystem.h"
 #include "platform/Memory.h"

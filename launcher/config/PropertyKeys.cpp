@@ -1,11 +1,11 @@
 #include "config/PropertyKeys.h"
 
+#include "base/ErrorReporting.h"
+#include "base/StringHelpers.h"
 #include "config/ConfigMessages.h"
 #include "config/Properties.h"
 #include "config/PropertyFileEntry.h"
 #include "config/Vocabulary.h"
-#include "core/ErrorReporting.h"
-#include "core/StringHelpers.h"
 #include "EditDistance.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"

@@ -1,10 +1,10 @@
 #include "config/PropertyValueVariables.h"
 
+#include "base/ErrorReporting.h"
+#include "base/StringHelpers.h"
 #include "config/ConfigMessages.h"
 #include "config/Properties.h"
 #include "config/Vocabulary.h"
-#include "core/ErrorReporting.h"
-#include "core/StringHelpers.h"
 #include "jvm/JVM.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"

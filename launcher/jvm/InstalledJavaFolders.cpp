@@ -1,7 +1,7 @@
 // Java homes found by their release files, on every system alike.
 #include "jvm/InstalledJavaFolders.h"
 
-#include "core/StringHelpers.h"
+#include "base/StringHelpers.h"
 #include "platform/FileSystem.h"
 #include "platform/JavaLayout.h"
 #include "platform/Text.h"

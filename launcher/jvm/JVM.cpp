@@ -1,9 +1,9 @@
 // One candidate VM: its paths, its ranking key and its text form.
 #include "jvm/JVM.h"
 
+#include "base/ErrorReporting.h"
+#include "base/StringHelpers.h"
 #include "config/Vocabulary.h"
-#include "core/ErrorReporting.h"
-#include "core/StringHelpers.h"
 #include "jvm/JvmMessages.h"
 #include "platform/FileSystem.h"
 #include "platform/JavaLayout.h"

@@ -2,12 +2,12 @@
 // installation. Each source is a small step that either finds a VM or passes to the next.
 #include "jvm/JVMSelector.h"
 
+#include "base/DebugTrace.h"
+#include "base/ErrorReporting.h"
+#include "base/StringHelpers.h"
 #include "config/Properties.h"
 #include "config/PropertyKeys.h"
 #include "config/Vocabulary.h"
-#include "core/DebugTrace.h"
-#include "core/ErrorReporting.h"
-#include "core/StringHelpers.h"
 #include "jvm/InstalledJavaFolders.h"
 #include "jvm/JvmMessages.h"
 #include "jvm/SelectionTrace.h"

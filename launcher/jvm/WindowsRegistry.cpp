@@ -1,7 +1,7 @@
 // Registered Java runtimes and development kits, read through the platform's registry or a test's double.
 #include "jvm/WindowsRegistry.h"
 
-#include "core/ErrorReporting.h"
+#include "base/ErrorReporting.h"
 #include "jvm/JvmMessages.h"
 #include "platform/Registry.h"
 

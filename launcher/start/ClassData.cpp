@@ -1,10 +1,10 @@
 #include "start/ClassData.h"
 
+#include "base/DebugTrace.h"
+#include "base/StringHelpers.h"
 #include "config/Properties.h"
 #include "config/PropertyKeys.h"
 #include "config/Vocabulary.h"
-#include "core/DebugTrace.h"
-#include "core/StringHelpers.h"
 #include "jvm/InstalledJavaFolders.h"
 #include "jvm/JVM.h"
 #include "platform/CacheFiles.h"

@@ -1,8 +1,9 @@
 #include "start/JVMLauncher.h"
 
+#include "base/DebugTrace.h"
+#include "base/ErrorReporting.h"
 #include "config/Properties.h"
-#include "core/DebugTrace.h"
-#include "core/ErrorReporting.h"
+#include "config/UnknownKeyTrace.h"
 #include "jvm/JVM.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"

@@ -1,7 +1,7 @@
 #include "start/OptionAssembly.h"
 
+#include "base/ErrorReporting.h"
 #include "config/Properties.h"
-#include "core/ErrorReporting.h"
 #include "platform/Memory.h"
 #include "platform/Text.h"
 #include "start/StartMessages.h"

@@ -1,7 +1,7 @@
 #include "start/SingleInstance.h"
 
+#include "base/DebugTrace.h"
 #include "config/Properties.h"
-#include "core/DebugTrace.h"
 #include "platform/Text.h"
 #include "start/StartMessages.h"
 

@@ -1,11 +1,11 @@
 // The key table: how each kind of value is read and what each key does to the settings.
 
+#include "base/ErrorReporting.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "config/PropertyKeys.h"
 #include "config/Vocabulary.h"
 #include "ConfigTestSupport.h"
-#include "core/ErrorReporting.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 

@@ -1,8 +1,8 @@
 // The console program's own logic in-process: the command line a service is registered with, and which first
 // arguments are service requests.
 #include "config/Properties.h"
-#include "core/ConsoleProgram.h"
 #include "platform/Process.h"
+#include "program/ConsoleProgram.h"
 
 #include <gtest/gtest.h>
 #include <string>

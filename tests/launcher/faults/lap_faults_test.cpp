@@ -3,9 +3,9 @@
 // code 1; a file just below the 16 MiB limit loads without trouble, a single line of that size is refused
 // with a message, and a file above the limit is refused unread.
 
+#include "base/Messages.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
-#include "core/Messages.h"
 #include "FaultSupport.h"
 
 #include <chrono>

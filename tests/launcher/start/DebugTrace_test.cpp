@@ -1,4 +1,5 @@
-#include "core/DebugTrace.h"
+#include "base/DebugTrace.h"
+#include "config/UnknownKeyTrace.h"
 
 #include <filesystem>
 #include <fstream>

@@ -4,8 +4,8 @@
 // would show is recorded instead and the exit throws ReportedExit, so a test sees the text, title, style and
 // exit code. Afterwards the report's output and the default error settings are put back.
 
-#include "core/ErrorReporting.h"
-#include "core/Messages.h"
+#include "base/ErrorReporting.h"
+#include "base/Messages.h"
 
 #include <functional>
 #include <string>

@@ -16,22 +16,13 @@ if [ -z "${DEVICE_NAMES_IN_NAMESPACE:-}" ]; then
     exec env DEVICE_NAMES_IN_NAMESPACE=1 unshare --mount --propagation private bash "$0" "$@"
 fi
 
-program=$(realpath "$1")
+. "$(dirname "$0")/preamble.sh" devices "$1"
 vrkgrant=$(realpath "$2")
-inventory=$(dirname "$(realpath "$0")")/inventories/shelf
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/qomcmd-devices.XXXXXX")
 trap 'umount /dev 2>/dev/null; rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
 source "$(dirname "$(realpath "$0")")/../another-user.sh"
 reachable_copy "$scratch/bin" "$program"
-failures=0
 checks=0
-
-fail() {
-    echo "FAIL $*"
-    failures=$((failures + 1))
-}
 
 # The fake /dev. The block device is a loop device number no loop device uses: opening it fails, and a
 # write to it could not reach any disk.

@@ -6,22 +6,7 @@
 # usage: large-trace.sh PROGRAM [EMULATOR]
 set -u
 
-program=$(realpath "$1")
-emulator=${2:+$(realpath "$2")}
-inventory=$(dirname "$(realpath "$0")")/inventories/shelf
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/qomcmd-large-trace.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL $*"
-    failures=$((failures + 1))
-}
-
-run() {
-    (cd "$scratch/work" && VRK_HOME=$scratch/home timeout 120 $emulator "$program" "$@") >"$scratch/out.txt" 2>&1
-}
+. "$(dirname "$0")/preamble.sh" large-trace "$@"
 
 # Fresh folders whose inventory has a running trace of lines lines on each device named.
 prepare() {

@@ -8,22 +8,7 @@
 # usage: planted-links.sh PROGRAM [EMULATOR]
 set -u
 
-program=$(realpath "$1")
-emulator=${2:+$(realpath "$2")}
-inventory=$(dirname "$(realpath "$0")")/inventories/shelf
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/qomcmd-links.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL $*"
-    failures=$((failures + 1))
-}
-
-run() {
-    (cd "$scratch/work" && VRK_HOME=$scratch/home timeout 120 $emulator "$program" "$@") >"$scratch/out.txt" 2>&1
-}
+. "$(dirname "$0")/preamble.sh" links "$@"
 
 # The subcommands, each with its target; FinishTrace needs a trace started first.
 commands=(

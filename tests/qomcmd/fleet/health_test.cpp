@@ -1,6 +1,6 @@
 // The health verdict over GetState's record: which values, flags and states make a device FAIL, and the
 // reasons given, for both layouts.
-#include "Health.h"
+#include "fleet/HealthVerdict.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,7 +1,7 @@
 // What the JSON form adds to the text: ScanLocal's total and the devices its record could not hold (a partial
 // list ends with exit code 1), and each member's result behind a file-producing subcommand's status line.
 #include "../testing/VrkHome.h"
-#include "Dispatch.h"
+#include "entry/Dispatch.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // How the JSON form types a field's text: a table of (field name, text as formatted, JSON value).
-#include "JsonOutput.h"
+#include "output/JsonOutput.h"
 
 #include <gtest/gtest.h>
 

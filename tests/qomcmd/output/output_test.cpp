@@ -1,5 +1,5 @@
 // The result printers' layouts and verbosity rules, on vectors built with the library's field formatters.
-#include "Output.h"
+#include "output/Output.h"
 
 #include <gtest/gtest.h>
 #include <string>

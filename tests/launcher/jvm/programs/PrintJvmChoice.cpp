@@ -4,8 +4,8 @@
 //   PrintJvmChoice [setting=value ...]     settings: java.home.path, jvm.path, bin.jvm.dir, java.bundle,
 //                                          min.java.version, max.java.version (stored as the keys store them)
 //   PrintJvmChoice --value KEY NAME        prints "[" the registry value "]" as the registry reader gives it
+#include "base/ErrorReporting.h"
 #include "config/Properties.h"
-#include "core/ErrorReporting.h"
 #include "jvm/JVMSelector.h"
 #include "jvm/WindowsRegistry.h"
 #include "platform/Text.h"

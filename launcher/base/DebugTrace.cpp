@@ -1,0 +1,7 @@
+#include "base/DebugTrace.h"
+
+#include "platform/FileSystem.h"
+
+void writeDebugLine(const std::wstring& path, const std::wstring& text) {
+    platform::appendLineToFile(path, text);
+}

@@ -1,6 +1,0 @@
-// The Linux program: the executable's path, then the program's arguments, handed to the run sequence.
-#include "core/RunSequence.h"
-
-int main() {
-    return runLauncher(buildArgumentVector());
-}

@@ -1,0 +1,48 @@
+// The SMART values of GetState's record that the fleet subcommands read, and the health verdict over them: a
+// device FAILS when it does not answer GetState, when its state is Failed or Offline, when a value is past
+// its threshold (a threshold of 0 is none), when the device flags a value or a fault, or when its last
+// diagnostic failed.
+#pragma once
+
+#include "fleet/FleetDevices.h"
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+// Which side of its threshold is bad for a value.
+enum class BadSide { None, Above, Below };
+// What a value measures, where it has a unit.
+enum class SmartUnit { None, Celsius, Hours, Count };
+
+constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
+
+struct SmartValue {
+    const char* name; // GetState's output name
+    std::size_t offset;
+    bool wide;                   // 64 bits, else 32
+    std::size_t thresholdOffset; // kNoField: none
+    BadSide bad;
+    const char* flag; // the device's own flag for it, or null
+    std::size_t flagOffset;
+    SmartUnit unit = SmartUnit::None;
+};
+
+struct SmartFlag {
+    const char* name;
+    std::size_t offset;
+};
+
+// The values and the fault flags of a device's layout (SATA or SAS-style).
+std::span<const SmartValue> smartValues(bool sata);
+std::span<const SmartFlag> smartFaults(bool sata);
+
+std::uint64_t readValue(const QomGetStateResult& state, std::size_t offset, bool wide);
+
+struct HealthVerdict {
+    bool passed = true;
+    std::vector<std::string> reasons;
+};
+
+HealthVerdict judgeHealth(const FleetDevice& device);

@@ -1,0 +1,322 @@
+// Metrics: every device in the Prometheus text exposition format (version 0.0.4), for node_exporter's
+// textfile collector or any scraper: one table of metric families, each written whole (its samples together),
+// then the metrics of the run itself. Labels hold only what names a device (its reference, identity and
+// paths) or an entry of a fixed table (a SMART attribute); measured values are never labels.
+#include "base/Arguments.h"
+#include "fleet/FleetCommands.h"
+#include "fleet/FleetDevices.h"
+#include "fleet/HealthVerdict.h"
+#include "output/Output.h"
+#include "platform/Platform.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kOperation = "Metrics";
+constexpr std::uint64_t kSecondsPerHour = 3600;
+
+// A label value as the format writes it: backslash, double quote and line feed escaped.
+std::string escaped(const std::string& value) {
+    std::string text;
+    for (const char c : value) {
+        switch (c) {
+        case '\\':
+            text += "\\\\";
+            break;
+        case '"':
+            text += "\\\"";
+            break;
+        case '\n':
+            text += "\\n";
+            break;
+        default:
+            text += c;
+        }
+    }
+    return text;
+}
+
+const char* nameOf(const NamedValue* table, std::int64_t value) {
+    for (; table->name != nullptr; ++table) {
+        if (table->value == value) {
+            return table->name;
+        }
+    }
+    return "unknown";
+}
+
+using Labels = std::vector<std::pair<const char*, std::string>>;
+
+class Exposition {
+public:
+    void sample(const char* family, const Labels& labels, const std::string& value) {
+        m_text += family;
+        if (!labels.empty()) {
+            m_text += '{';
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                m_text.append(i == 0 ? "" : ",").append(labels[i].first).append("=\"");
+                m_text.append(escaped(labels[i].second)).append("\"");
+            }
+            m_text += '}';
+        }
+        m_text.append(" ").append(value).append("\n");
+    }
+    void sample(const char* family, const Labels& labels, std::uint64_t value) {
+        sample(family, labels, std::to_string(value));
+    }
+    void heading(const char* family, const char* type, const char* help) {
+        m_text += std::string("# HELP ") + family + ' ' + help + "\n# TYPE " + family + ' ' + type + '\n';
+    }
+    const std::string& text() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+// What one run knows of a device.
+struct Judged {
+    const FleetDevice* device;
+    HealthVerdict verdict;
+    bool answered; // GetState answered (single devices)
+};
+
+Labels deviceLabel(const FleetDevice& device) {
+    return {{"device", device.reference}};
+}
+
+// A family of per-device samples: its name, type, help and what it writes for one device.
+struct DeviceFamily {
+    const char* name;
+    const char* type;
+    const char* help;
+    void (*write)(Exposition& out, const char* name, const Judged& judged);
+};
+
+bool hasState(const Judged& judged) {
+    return !judged.device->turbo() && judged.answered;
+}
+
+void writeSmart(Exposition& out, const char* name, const Judged& judged, bool thresholds) {
+    if (!hasState(judged)) {
+        return;
+    }
+    const FleetDevice& device = *judged.device;
+    for (const SmartValue& value : smartValues(isSataReference(device.reference))) {
+        if (thresholds && value.thresholdOffset == kNoField) {
+            continue;
+        }
+        const std::size_t offset = thresholds ? value.thresholdOffset : value.offset;
+        out.sample(name, {{"device", device.reference}, {"attribute", value.name}},
+                   readValue(*device.state, offset, !thresholds && value.wide));
+    }
+}
+
+// The first value of the layout that has the unit, when the device answered.
+const SmartValue* valueWithUnit(const Judged& judged, SmartUnit unit) {
+    if (!hasState(judged)) {
+        return nullptr;
+    }
+    for (const SmartValue& value : smartValues(isSataReference(judged.device->reference))) {
+        if (value.unit == unit) {
+            return &value;
+        }
+    }
+    return nullptr;
+}
+
+void writeUnit(Exposition& out, const char* name, const Judged& judged, SmartUnit unit, std::uint64_t scale) {
+    if (const SmartValue* value = valueWithUnit(judged, unit)) {
+        out.sample(name, deviceLabel(*judged.device),
+                   readValue(*judged.device->state, value->offset, value->wide) * scale);
+    }
+}
+
+constexpr DeviceFamily kDeviceFamilies[] = {
+    {"qomcmd_device_info", "gauge", "Identity of a device (always 1).",
+     [](Exposition& out, const char* name, const Judged& judged) {
+         const FleetDevice& d = *judged.device;
+         out.sample(name,
+                    {{"device", d.reference},
+                     {"vendor", d.vendorId},
+                     {"product", d.productId},
+                     {"serial", d.serialNumber},
+                     {"type", d.turbo() ? "turbo" : nameOf(qomDriveTypeEnumStrTable, d.driveType)},
+                     {"connect", nameOf(qomConnectTypeEnumStrTable, d.connectType)},
+                     {"device_path", d.devicePath},
+                     {"logical_path", d.logicalPath}},
+                    1);
+     }},
+    {"qomcmd_device_firmware_info", "gauge", "Firmware version of a device (always 1).",
+     [](Exposition& out, const char* name, const Judged& judged) {
+         out.sample(
+             name,
+             {{"device", judged.device->reference}, {"firmware_version", judged.device->firmwareVersion}}, 1);
+     }},
+    {"qomcmd_device_turbo_member_info", "gauge", "A member of a turbo device (always 1).",
+     [](Exposition& out, const char* name, const Judged& judged) {
+         for (const std::string& member : judged.device->members) {
+             out.sample(name, {{"device", judged.device->reference}, {"member", member}}, 1);
+         }
+     }},
+    {"qomcmd_device_capacity_bytes", "gauge", "Usable capacity of a device in bytes.",
+     [](Exposition& out, const char* name, const Judged& judged) {
+         out.sample(name, deviceLabel(*judged.device), judged.device->capacityBytes());
+     }},
+    {"qomcmd_device_sector_size_bytes", "gauge", "Sector size of a device in bytes.",
+     [](Exposition& out, const char* name, const Judged& judged) {
+         out.sample(name, deviceLabel(*judged.device), judged.device->sectorSize);
+     }},
+    {"qomcmd_device_drive_privilege", "gauge",
+     "Privilege level of a device of its own (1 user to 4 factory; 0: the host's applies).",
+     [](Exposition& out, const char* name, const Judged& judged) {
+         out.sample(name, deviceLabel(*judged.device), judged.device->drivePrivilege);
+     }},
+    {"qomcmd_device_up", "gauge", "Whether a single device answered GetState (1) or not (0).",
+     [](Exposition& out, const char* name, const Judged& judged) {
+         if (!judged.device->turbo()) {
+             out.sample(name, deviceLabel(*judged.device), judged.answered ? 1 : 0);
+         }
+     }},
+    {"qomcmd_device_health_passed", "gauge",
+     "Health verdict of a single device: 1 PASSED, 0 FAILED (qomcmd GetHealth says why).",
+     [](Exposition& out, const char* name, const Judged& judged) {
+         if (!judged.device->turbo()) {
+             out.sample(name, deviceLabel(*judged.device), judged.verdict.passed ? 1 : 0);
+         }
+     }},
+    {"qomcmd_device_health_reasons", "gauge", "Number of reasons a single device FAILED its health verdict.",
+     [](Exposition& out, const char* name, const Judged& judged) {
+         if (!judged.device->turbo()) {
+             out.sample(name, deviceLabel(*judged.device), judged.verdict.reasons.size());
+         }
+     }},
+    {"qomcmd_device_temperature_celsius", "gauge", "Temperature of a device in degrees Celsius.",
+     [](Exposition& out, const char* name, const Judged& judged) {
+         writeUnit(out, name, judged, SmartUnit::Celsius, 1);
+     }},
+    {"qomcmd_device_power_on_seconds_total", "counter", "Time a device has been powered on, in seconds.",
+     [](Exposition& out, const char* name, const Judged& judged) {
+         writeUnit(out, name, judged, SmartUnit::Hours, kSecondsPerHour);
+     }},
+    {"qomcmd_device_power_cycles_total", "counter", "Power cycles of a device.",
+     [](Exposition& out, const char* name, const Judged& judged) {
+         writeUnit(out, name, judged, SmartUnit::Count, 1);
+     }},
+    {"qomcmd_device_smart_value", "gauge", "SMART value of a device, by GetState's attribute name.",
+     [](Exposition& out, const char* name, const Judged& judged) { writeSmart(out, name, judged, false); }},
+    {"qomcmd_device_smart_threshold", "gauge",
+     "Threshold of a SMART value of a device, by GetState's attribute name (0: none).",
+     [](Exposition& out, const char* name, const Judged& judged) { writeSmart(out, name, judged, true); }},
+    {"qomcmd_device_smart_flag", "gauge",
+     "A SMART flag of a device (a value past its threshold, a fault): 1 set, 0 clear.",
+     [](Exposition& out, const char* name, const Judged& judged) {
+         if (!hasState(judged)) {
+             return;
+         }
+         const FleetDevice& device = *judged.device;
+         const bool sata = isSataReference(device.reference);
+         for (const SmartValue& value : smartValues(sata)) {
+             if (value.flag != nullptr) {
+                 out.sample(name, {{"device", device.reference}, {"flag", value.flag}},
+                            readValue(*device.state, value.flagOffset, false) != 0 ? 1 : 0);
+             }
+         }
+         for (const SmartFlag& fault : smartFaults(sata)) {
+             out.sample(name, {{"device", device.reference}, {"flag", fault.name}},
+                        readValue(*device.state, fault.offset, false) != 0 ? 1 : 0);
+         }
+     }},
+};
+
+std::string seconds(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    return text;
+}
+
+// The devices, then the run: its outcome, duration, devices and errors (devices that did not answer, or the
+// listing itself when the library could not read its inventory).
+std::string exposition(const FleetListing& listing, const std::vector<Judged>& judged,
+                       std::chrono::steady_clock::time_point start) {
+    Exposition out;
+    for (const DeviceFamily& family : kDeviceFamilies) {
+        out.heading(family.name, family.type, family.help);
+        for (const Judged& device : judged) {
+            family.write(out, family.name, device);
+        }
+    }
+    std::size_t errors = listing.result == QOM_RESULT_SUCCESS ? 0 : 1;
+    for (const Judged& device : judged) {
+        errors +=
+            (device.device->infoResult != QOM_RESULT_SUCCESS || !(device.device->turbo() || device.answered))
+                ? 1
+                : 0;
+    }
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    out.heading("qomcmd_run_success", "gauge", "Whether the library could list the devices (1) or not (0).");
+    out.sample("qomcmd_run_success", {}, listing.result == QOM_RESULT_SUCCESS ? 1 : 0);
+    out.heading("qomcmd_run_duration_seconds", "gauge",
+                "Time the run took to gather the metrics, in seconds.");
+    out.sample("qomcmd_run_duration_seconds", {}, seconds(elapsed));
+    out.heading("qomcmd_run_devices", "gauge", "Devices the run listed, turbo devices included.");
+    out.sample("qomcmd_run_devices", {}, judged.size());
+    out.heading("qomcmd_run_errors", "gauge",
+                "Devices that did not answer, and a listing that failed, in the run.");
+    out.sample("qomcmd_run_errors", {}, errors);
+    out.heading("qomcmd_run_timestamp_seconds", "gauge", "When the run ended, in seconds since the epoch.");
+    out.sample("qomcmd_run_timestamp_seconds", {}, static_cast<std::uint64_t>(std::time(nullptr)));
+    return out.text();
+}
+
+// Writes the text to the named file (a new file renamed into place), or to standard output.
+int writeExposition(CommandContext* context, const char* filename, const std::string& text) {
+    if (filename == nullptr) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    }
+    vrk::platform::OutputFile file;
+    const bool written = file.open(filename) && file.write(text) && file.commit();
+    if (!written) {
+        std::printf("ERROR cannot write metrics file '%s'\n", filename);
+        printStatusLine(context, kOperation, QOM_RESULT_FILE_ERROR);
+        return 1;
+    }
+    std::printf("Created metrics file '%s'\n", filename);
+    reportFileWritten(context, filename);
+    printStatusLine(context, kOperation, QOM_RESULT_SUCCESS);
+    return 0;
+}
+
+} // namespace
+
+int cmdMetrics(int, char**, CommandContext* context) {
+    const auto start = std::chrono::steady_clock::now();
+    const char* filename = getArg(context, "filename");
+    if (filename != nullptr && *filename == '\0') {
+        std::printf("ERROR filename= names no file\n");
+        return 2;
+    }
+    if (context->dryRun) {
+        printDryRunPlan(context, kOperation, "", {});
+        return 0;
+    }
+    const FleetListing listing = listFleet(QOM_LIST_INFO | QOM_LIST_STATE);
+    std::vector<Judged> judged;
+    judged.reserve(listing.devices.size());
+    for (const FleetDevice& device : listing.devices) {
+        const bool answered = device.state != nullptr && device.state->operationResult == QOM_RESULT_SUCCESS;
+        judged.push_back({&device, device.turbo() ? HealthVerdict{} : judgeHealth(device), answered});
+    }
+    if (listing.cut) {
+        printDiagnostic(context,
+                        "the library has no listing of its own: ScanLocal's first %d devices are measured",
+                        QOM_SCAN_MAX_DEVICES);
+    }
+    const int written = writeExposition(context, filename, exposition(listing, judged, start));
+    return written != 0 ? written : (listing.result == QOM_RESULT_SUCCESS ? 0 : 1);
+}

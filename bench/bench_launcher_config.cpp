@@ -4,10 +4,10 @@
 // the growth is linear.
 
 #include "base/ErrorReporting.h"
+#include "config/ClasspathScan.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "platform/Text.h"
-#include "start/ClasspathScan.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

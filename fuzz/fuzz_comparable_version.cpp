@@ -3,8 +3,8 @@
 // characters and followed by ".", missing tokens as "0". The version limits and the bundle and VM-type codes
 // are driven with the same text; none of them may report a failure for a known setting.
 #include "base/ErrorReporting.h"
+#include "config/JVM.h"
 #include "config/Properties.h"
-#include "jvm/JVM.h"
 #include "platform/Text.h"
 
 #include <array>

@@ -5,12 +5,12 @@
 #include "base/ErrorReporting.h"
 #include "base/StringHelpers.h"
 #include "config/ConfigMessages.h"
+#include "config/JVM.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "config/PropertyKeys.h"
 #include "config/PropertyValueVariables.h"
 #include "FuzzSupport.h"
-#include "jvm/JVM.h"
 #include "platform/Text.h"
 
 #include <cstdio>

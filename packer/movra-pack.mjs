@@ -13,7 +13,9 @@ import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 
 import { buildAppFolder } from './src/app-folder.mjs';
-import { UsageError, isInside, missingFolders, requireFile, requireFolder } from './src/files.mjs';
+import {
+    UsageError, checkWindowsName, isInside, missingFolders, requireFile, requireFolder,
+} from './src/files.mjs';
 import { describeInstaller, makeMsi, takeFileTypes } from './src/installer.mjs';
 import { findLauncher } from './src/platforms.mjs';
 import { checkRuntime } from './src/runtime.mjs';
@@ -29,7 +31,7 @@ const usage = `usage: movra-pack --name NAME --main-class CLASS --jar JAR [--jar
   --out DIR              where the folder and the zip are made
   --icon FILE.ico        the executable's icon (Windows)
   --version X.Y.Z.W      file and product version (1 to 4 numbers; default 1.0.0.0)
-  --company TEXT         CompanyName
+  --company TEXT         CompanyName (with --msi also the publisher and, per machine, the folder above the app's)
   --description TEXT     FileDescription (default: NAME)
   --copyright TEXT       LegalCopyright
   --console              the console launcher (MovraConsole64.exe) instead of the GUI one (Windows)
@@ -44,8 +46,8 @@ const usage = `usage: movra-pack --name NAME --main-class CLASS --jar JAR [--jar
   --jlink JDK            bundle a runtime made by JDK's jlink ...
   --modules LIST         ... holding these modules (comma-separated; default java.base)
   --jmods DIR            ... from these module files (another platform's JDK jmods folder)
-  --sign-cert FILE       sign the executable (Authenticode, with osslsigncode) with this PEM certificate and
-                         --sign-key, or with this PKCS#12 file (.pfx, .p12) alone
+  --sign-cert FILE       sign the executable and the installer (Authenticode, with osslsigncode) with this PEM
+                         certificate and --sign-key, or with this PKCS#12 file (.pfx, .p12) alone
   --sign-key FILE        the PEM certificate's private key
   --sign-password-env V  the key's password is in the environment variable V ...
   --sign-password-file F ... or in the file F (its last line end not counted)
@@ -110,19 +112,10 @@ function joinOptionValues(argv) {
     return joined;
 }
 
-// Names Windows keeps for devices, with any extension ("CON", "nul.txt"), and names it changes (a trailing dot
-// or blank is dropped).
-const reservedName = /^(CON|PRN|AUX|NUL|COM[0-9¹²³]|LPT[0-9¹²³]|CONIN\$|CONOUT\$)(\..*)?$/i;
-
 function checkName(name) {
-    if (!/^[^\\/:*?"<>|\x00-\x1f]+$/.test(name) || name.startsWith('.')) {
-        throw new UsageError(`--name "${name}" cannot be a file name`);
-    }
-    if (reservedName.test(name)) {
-        throw new UsageError(`--name "${name}" cannot be a file name: Windows keeps it for a device`);
-    }
-    if (/[. ]$/.test(name)) {
-        throw new UsageError(`--name "${name}" cannot be a file name: Windows drops a trailing dot or blank`);
+    checkWindowsName(name, '--name', 'file');
+    if (name.startsWith('.')) {
+        throw new UsageError(`--name "${name}" cannot be a file name: it begins with "."`);
     }
 }
 
@@ -390,6 +383,7 @@ async function pack(app) {
             console.log(`Writing ${msiFile}`);
             makeMsi(app.installer, partialDir, partialMsi, path.join(app.out, `.${app.name}.wxs`));
             if (app.signing) {
+                console.log(`Signing ${msiFile}`);
                 signExecutable(partialMsi, app.signing, password, app.name);
             }
         }

@@ -323,10 +323,11 @@ private:
         });
     }
 
-    // A free-form value: the outcome of an object's "result" text, if it has one.
+    // A free-form value: a diagnostic recorded (anything but null) passed only when its "result" is "passed".
     static uint32_t lastDiagnostic(od::value value) {
-        uint32_t outcome = QOM_DIAGNOSTIC_NONE;
-        if (typeOf(value) != json_type::object) {
+        const json_type type = typeOf(value);
+        uint32_t outcome = type == json_type::null ? QOM_DIAGNOSTIC_NONE : QOM_DIAGNOSTIC_FAILED;
+        if (type != json_type::object) {
             return outcome;
         }
         eachMember(value, [&](std::string_view key, od::value result) {

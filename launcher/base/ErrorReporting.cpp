@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-std::wstring g_errorDefaultText = coremsg::kErrorDefaultText;
+std::wstring g_errorDefaultText = basemsg::kErrorDefaultText;
 bool g_errorShowDetail = true;
 
 namespace {
@@ -33,7 +33,7 @@ bool isWebAddress(const std::wstring& url) {
                    return s == (c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c);
                });
     };
-    return startsWith(coremsg::kHttpScheme) || startsWith(coremsg::kHttpsScheme);
+    return startsWith(basemsg::kHttpScheme) || startsWith(basemsg::kHttpsScheme);
 }
 
 } // namespace
@@ -63,9 +63,9 @@ void showErrorOfferingPageAndExit(const std::wstring& message, const std::wstrin
     const std::wstring text = failureText(message);
     const std::wstring title = platform::getModuleFileName();
     if (g_reportOutput.offerPage != nullptr && isWebAddress(url)) {
-        g_reportOutput.offerPage(text + coremsg::kOfferPageStart + url + coremsg::kOfferPageEnd, title, url);
+        g_reportOutput.offerPage(text + basemsg::kOfferPageStart + url + basemsg::kOfferPageEnd, title, url);
     } else {
-        g_reportOutput.showMessage(text + coremsg::kPageAddressLine + url, title,
+        g_reportOutput.showMessage(text + basemsg::kPageAddressLine + url, title,
                                    platform::kMessageBoxWarning);
     }
     exitWithFailure();

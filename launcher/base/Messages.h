@@ -4,7 +4,7 @@
 // reviewed in one place and never drift.
 #include <string_view>
 
-namespace coremsg {
+namespace basemsg {
 
 // The default error text in force when the process starts.
 inline constexpr const wchar_t* kErrorDefaultText = L"Error in Java launcher.";
@@ -28,6 +28,7 @@ inline constexpr const wchar_t* kServiceRemoveRefused = L"Cannot remove the serv
 
 // The log that keeps the program's output cannot be used: followed by its path, ": " and the reason.
 inline constexpr const wchar_t* kLogFileRefused = L"Cannot write the log file ";
+inline constexpr const wchar_t* kLogFileNotKept = L" (the output is not kept in it)";
 
 // The debug trace line of a failure in service mode, followed by the text the event log got.
 inline constexpr const wchar_t* kTraceServiceFailure = L"The service failed: ";
@@ -41,4 +42,4 @@ inline constexpr const wchar_t* kPageAddressLine = L"\nDownload Java: ";
 inline constexpr std::wstring_view kHttpScheme = L"http://";
 inline constexpr std::wstring_view kHttpsScheme = L"https://";
 
-} // namespace coremsg
+} // namespace basemsg

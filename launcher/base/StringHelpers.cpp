@@ -21,6 +21,15 @@ std::wstring trim(const std::wstring& text) {
     return text.substr(begin, end - begin);
 }
 
+std::wstring lowerCaseAsciiLetters(std::wstring text) {
+    for (wchar_t& c : text) {
+        if (c >= L'A' && c <= L'Z') {
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        }
+    }
+    return text;
+}
+
 bool parseBoolean(const std::wstring& text) {
     const std::wstring trimmed = trim(text);
     if (trimmed.empty()) {

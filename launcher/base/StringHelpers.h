@@ -9,6 +9,9 @@ bool isBlank(wchar_t c);
 // The text without blanks at either end.
 std::wstring trim(const std::wstring& text);
 
+// The text with the letters A to Z lowered; every other character stays as it is.
+std::wstring lowerCaseAsciiLetters(std::wstring text);
+
 // Yes when the first non-blank character is T, t, Y or y; anything else, the empty text included, is no.
 bool parseBoolean(const std::wstring& text);
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The messages of the configuration reader, declared together so that they are reviewed in one place and
-// never drift.
+// The messages of the configuration reader and of the JVM record, declared together so that they are
+// reviewed in one place and never drift.
 namespace configmsg {
 
 // Context messages of the guarded operations.
@@ -44,6 +44,24 @@ inline constexpr const wchar_t* kBadWordOneOf = L" is not one of ";
 // Our own wording for a bad size or count: "The value of " key " is not " what ": " value
 inline constexpr const wchar_t* kNotASize = L" is not a size in bytes, KiB (k) or MiB (m) from 1k to 1024m: ";
 inline constexpr const wchar_t* kNotACount = L" is not a whole number from 0 to 1000: ";
+
+// JVM record.
+inline constexpr const wchar_t* kJrePathUnknownHome =
+    L"Java home path must be determined before the JRE path can be determined.";
+inline constexpr const wchar_t* kJrePathContext = L"Error while getting the JRE path.";
+inline constexpr const wchar_t* kJvmDllPathContext = L"Error while getting the jvm.dll path.";
+inline constexpr const wchar_t* kJvmDllExistsContext = L"Error while testing if JVM.DLL exists.";
+inline constexpr const wchar_t* kComparableVersionContext =
+    L"Error while getting comparable JVM version using regular version.";
+inline constexpr const wchar_t* kBundleNotSet =
+    L"Java bundle must be set before adjusting comparable version";
+inline constexpr const wchar_t* kBundleSettingWrong = L"Desired Java bundle settings are not correct.";
+inline constexpr const wchar_t* kBundleContext = L"Error while adjusting the comparable Java version bundle.";
+inline constexpr const wchar_t* kBinJvmDirNotSet =
+    L"Bin Jvm Dir must be set before adjusting the comparable version.";
+inline constexpr const wchar_t* kBinJvmDirSettingWrong = L"Desired JVM settings are not correct.";
+inline constexpr const wchar_t* kBinJvmDirContext =
+    L"Error while adjusting the comparable Java JVM directories.";
 
 // The debug trace's line for a configuration line that names no key: start, line number, middle, the name,
 // then the hint (start, nearest key, end) when a key is near.

@@ -1,5 +1,9 @@
 #pragma once
 
+// config/, the launch settings and what fills them: the settings (here) with the record of a JVM they choose,
+// the .lap reader with its keys, variables and folder scans, and the configured paths made absolute for
+// another working directory. Uses base/ and platform/.
+
 #include "platform/LogOutput.h"
 #include "platform/Service.h"
 
@@ -74,7 +78,7 @@ public:
     void setCustomBinJvmDir(const std::wstring& v) { m_customBinJvmDir = v; }
     void setDesiredJavaBundle(const std::wstring& v) { m_desiredJavaBundle = v; }
     // Only the field: the process-wide failure settings are changed through ::setErrorDefaultText and
-    // ::setErrorShowDetail (core/ErrorReporting.h), which the key applies beside these.
+    // ::setErrorShowDetail (base/ErrorReporting.h), which the key applies beside these.
     void setErrorDefaultText(const std::wstring& v) { m_errorDefaultText = v; }
     void setErrorShowDetail(bool v) { m_errorShowDetail = v; }
     void setMinJavaVersion(const std::wstring& v) { m_minJavaVersion = v; }

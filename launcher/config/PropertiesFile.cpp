@@ -6,13 +6,12 @@
 #include "config/Properties.h"
 #include "config/PropertiesCustom.h"
 #include "config/PropertyValueVariables.h"
-#include "jvm/JVMSelector.h"
 #include "platform/FileSystem.h"
-#include "platform/Memory.h"
 #include "platform/Text.h"
 
 #include <array>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -43,24 +42,15 @@ EntryClass classify(const PropertyFileEntry& entry, const PropertyValueVariables
     return launcher ? EntryClass::launcherPlain : EntryClass::customPlain;
 }
 
-const JVM* selectWithJvmSelector(Properties& properties) {
-    JVMSelector selector(properties);
-    return selector.getMostAppropriateJvm();
-}
-
 constexpr std::wstring_view kLapExtension = L".lap";
 // Compared with the letters A to Z lowered, so ".EXE", ".Exe" and ".eXe" all count.
 constexpr std::wstring_view kExeExtension = L".exe";
 
 } // namespace
 
-ConfigurationServices defaultConfigurationServices() {
-    return {selectWithJvmSelector, platform::getMemoryStatus};
-}
-
-void loadConfiguration(Properties& properties) {
+void loadConfiguration(Properties& properties, ConfigurationServices services) {
     guarded(HandlerForm::replacing, configmsg::kLoadConfigurationContext, [&] {
-        PropertiesFile file(properties);
+        PropertiesFile file(properties, std::move(services));
         file.load();
     });
 }

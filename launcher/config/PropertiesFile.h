@@ -12,8 +12,8 @@
 class JVM;
 class Properties;
 
-// What the loading asks of the rest of the launcher; tests replace either where the real one cannot show a
-// case.
+// What the loading asks of the rest of the launcher: the run gives the real ones (runServices,
+// program/RunSequence.h); tests replace either where the real one cannot show a case.
 struct ConfigurationServices {
     // Chooses the JVM between the fourth and the fifth pass; every way of finding none ends the process.
     std::function<const JVM*(Properties&)> selectJvm;
@@ -21,19 +21,15 @@ struct ConfigurationServices {
     MemoryStatusQuery memoryStatus;
 };
 
-// The real ones: the JVMSelector and the platform's memory status.
-ConfigurationServices defaultConfigurationServices();
-
 // Reads the .lap file beside the executable and applies it to properties (JVM selection included, except for
 // a service request, Properties::isServiceRequest, which stops after the fourth pass).
-void loadConfiguration(Properties& properties);
+void loadConfiguration(Properties& properties, ConfigurationServices services);
 
 // The .lap file of one launch: finds it, reads it into entries and applies them in six passes, with the JVM
 // selection between the fourth and the fifth.
 class PropertiesFile {
 public:
-    explicit PropertiesFile(Properties& properties,
-                            ConfigurationServices services = defaultConfigurationServices());
+    PropertiesFile(Properties& properties, ConfigurationServices services);
     virtual ~PropertiesFile() = default;
 
     PropertiesFile(const PropertiesFile&) = delete;

@@ -2,6 +2,7 @@
 
 #include "base/ErrorReporting.h"
 #include "base/StringHelpers.h"
+#include "config/ClasspathScan.h"
 #include "config/ConfigMessages.h"
 #include "config/Properties.h"
 #include "config/PropertyFileEntry.h"
@@ -9,7 +10,6 @@
 #include "EditDistance.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
-#include "start/ClasspathScan.h"
 
 #include <algorithm>
 #include <array>
@@ -317,15 +317,6 @@ const PropertyKey* nearestPropertyKey(std::wstring_view name) {
         }
     }
     return nearest;
-}
-
-std::wstring lowerCaseAsciiLetters(std::wstring text) {
-    for (wchar_t& c : text) {
-        if (c >= L'A' && c <= L'Z') {
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-        }
-    }
-    return text;
 }
 
 std::int32_t parseKibInteger(const std::wstring& text) {

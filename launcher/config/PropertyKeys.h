@@ -68,7 +68,6 @@ std::optional<KeyValue> readKeyValue(ValueKind kind, const std::wstring& value);
 void applyPropertyKey(const PropertyKey& key, KeyTarget& target, const std::wstring& value);
 
 // The readings behind the kinds, offered for their own tests.
-std::wstring lowerCaseAsciiLetters(std::wstring text);
 std::int32_t parseKibInteger(const std::wstring& text);
 // Digits alone, 0 to 86400 (a day); nullopt for anything else.
 std::optional<std::uint32_t> parseSeconds(const std::wstring& text);

@@ -3,12 +3,12 @@
 #include "base/ErrorReporting.h"
 #include "base/StringHelpers.h"
 #include "config/ConfigMessages.h"
+#include "config/JVM.h"
 #include "config/Properties.h"
 #include "config/Vocabulary.h"
-#include "jvm/JVM.h"
+#include "config/WorkingDirectoryPaths.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
-#include "start/WorkingDirectoryPaths.h"
 
 namespace {
 

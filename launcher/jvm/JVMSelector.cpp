@@ -6,7 +6,6 @@
 #include "base/ErrorReporting.h"
 #include "base/StringHelpers.h"
 #include "config/Properties.h"
-#include "config/PropertyKeys.h"
 #include "config/Vocabulary.h"
 #include "jvm/InstalledJavaFolders.h"
 #include "jvm/JvmMessages.h"

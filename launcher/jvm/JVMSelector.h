@@ -1,6 +1,9 @@
 #pragma once
 
-#include "jvm/JVM.h"
+// jvm/, the choice of the Java VM: the selection (here), the registry and the folders it finds installations
+// in, the settings' version limits and its debug trace. Uses config/, base/ and platform/.
+
+#include "config/JVM.h"
 #include "jvm/WindowsRegistry.h"
 #include "platform/JavaLayout.h"
 

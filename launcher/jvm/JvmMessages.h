@@ -4,24 +4,6 @@
 // and never drift. Context messages are shown for a failure that carries no message of its own.
 namespace jvmmsg {
 
-// JVM record.
-inline constexpr const wchar_t* kJrePathUnknownHome =
-    L"Java home path must be determined before the JRE path can be determined.";
-inline constexpr const wchar_t* kJrePathContext = L"Error while getting the JRE path.";
-inline constexpr const wchar_t* kJvmDllPathContext = L"Error while getting the jvm.dll path.";
-inline constexpr const wchar_t* kJvmDllExistsContext = L"Error while testing if JVM.DLL exists.";
-inline constexpr const wchar_t* kComparableVersionContext =
-    L"Error while getting comparable JVM version using regular version.";
-inline constexpr const wchar_t* kBundleNotSet =
-    L"Java bundle must be set before adjusting comparable version";
-inline constexpr const wchar_t* kBundleSettingWrong = L"Desired Java bundle settings are not correct.";
-inline constexpr const wchar_t* kBundleContext = L"Error while adjusting the comparable Java version bundle.";
-inline constexpr const wchar_t* kBinJvmDirNotSet =
-    L"Bin Jvm Dir must be set before adjusting the comparable version.";
-inline constexpr const wchar_t* kBinJvmDirSettingWrong = L"Desired JVM settings are not correct.";
-inline constexpr const wchar_t* kBinJvmDirContext =
-    L"Error while adjusting the comparable Java JVM directories.";
-
 // Version limits of the settings.
 inline constexpr const wchar_t* kMinVersionContext =
     L"Error checking if version is greater than the min version.";

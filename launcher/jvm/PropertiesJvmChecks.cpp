@@ -1,9 +1,9 @@
 // The readings of the launch settings that the JVM selection asks for: the version limits and the kinds of
 // the bundle and VM-type settings.
 #include "base/ErrorReporting.h"
+#include "config/JVM.h"
 #include "config/Properties.h"
 #include "config/Vocabulary.h"
-#include "jvm/JVM.h"
 #include "jvm/JvmMessages.h"
 
 bool Properties::isVersionAtLeastMin(const std::wstring& version) const {

@@ -1,7 +1,7 @@
 #include "jvm/SelectionTrace.h"
 
+#include "config/JVM.h"
 #include "config/Properties.h"
-#include "jvm/JVM.h"
 #include "jvm/JvmMessages.h"
 
 namespace selectiontrace {

@@ -35,32 +35,34 @@ std::optional<FileStamp> getFileStamp(const std::wstring& path);
 std::int64_t currentFileTime();
 extern const std::int64_t kFileTimeUnitsPerSecond;
 
-// Whether a file or folder may be trusted as the launcher's own: it belongs to the running user (or to root,
-// Administrators or SYSTEM) and no one else can write it or replace what it holds. The entry is opened once
-// without following a link, and the opened handle is examined. Windows: a reparse point is refused; the owner
-// and every allowing entry of the access list (GetSecurityInfo) must be the user, Administrators or SYSTEM
-// wherever the entry grants a right that writes, deletes or changes who may. Linux: a symbolic link is
-// refused (O_PATH | O_NOFOLLOW, then fstat); a regular file or folder whose owner is the user or root and
-// whose mode lets neither its group nor others write.
+// Whether a file or folder may be trusted as the launcher's own, by the trust layer: every folder from the
+// root down belongs to the running user or an administrator (Linux: root) and no one else can write it unless
+// it is sticky; the folder that holds the entry, and a folder asked about, no one else can write at all (the
+// Java VM opens and creates names there later, by name); a file the same, with one name. A link at the name
+// is refused; a link on the way is followed only when a trustee made it in a trusted folder. Windows: every
+// folder opened as itself and held without delete sharing while owner and access list are read; a reparse
+// point (a link or junction) anywhere on the way is refused.
 struct Ownership {
     enum class Kind { own, missing, foreign };
     Kind kind = Kind::missing;
-    std::wstring reason; // foreign: why, to follow the path in a sentence ("belongs to user 65534")
+    // foreign: why, to follow the path in a sentence ("belongs to user 65534"; for a folder above, that
+    // folder and why in parentheses)
+    std::wstring reason;
 };
 Ownership checkOwnership(const std::wstring& path);
 
 // The bytes the running user may still write on the volume that holds the folder (quotas included on
-// Windows). Windows: GetDiskFreeSpaceExW. Linux: statvfs (f_bavail blocks of f_frsize). Empty when unknown.
+// Windows), and in one file. Windows: GetDiskFreeSpaceExW. Linux: statvfs (f_bavail blocks of f_frsize), no
+// more than the file-size limit (RLIMIT_FSIZE). Empty when unknown.
 std::optional<std::uint64_t> getFreeSpace(const std::wstring& folder);
 
 // Makes the folder and every missing folder above it; true when the folder exists afterwards.
 // Windows: CreateDirectoryW for each. Linux: mkdir with mode 0700 for each.
 bool createFolders(const std::wstring& path);
 
-// Creates a new file holding bytes; false when anything is at the path already (a link included, which is
-// never followed) or it cannot be made or written whole (what was made is deleted then). Windows: CreateFileW
-// with CREATE_NEW and FILE_FLAG_OPEN_REPARSE_POINT. Linux: open with O_CREAT | O_EXCL | O_NOFOLLOW, mode
-// 0600.
+// Creates a new file holding bytes, in a folder checked as checkOwnership checks it; false when the folder is
+// refused, anything is at the path already (a link included, which is never followed) or it cannot be made or
+// written whole (what was made is deleted then). Mode 0600 (Windows: the user, SYSTEM and Administrators).
 bool createNewFile(const std::wstring& path, std::string_view bytes = {});
 
 // Up to count bytes from the start of a file; false when it cannot be opened or read.

@@ -10,10 +10,13 @@
 // takes the process's handles) and the Java program write there too. The file is rotated at a size, a number
 // of old files kept beside it (name.1 the newest).
 //
-// The file is the user's own: opened without following a link (a link at its name is moved aside like an old
-// file and a new file made), created so that only its owner can write it (Linux: mode 0600; Windows: a
-// protected access list for the user, SYSTEM and Administrators), and an existing file is used only when it
-// is a regular file of the user running (Windows: or of SYSTEM or Administrators) that no one else can write.
+// The file is the user's own, by the trust layer: every folder above it the user's or an administrator's and
+// written by no one else unless sticky (a shared folder such as /tmp is fine); opened without following a
+// link (a link at its name is moved aside like an old file and a new file made; where it cannot be, as
+// another user's link in a sticky folder, the log is refused); created so that only its owner can write it
+// (Linux: mode 0600; Windows: a protected access list for the user, SYSTEM and Administrators); an existing
+// file is used only when it is a regular file of the user (or an administrator) that no one else can write,
+// with one name.
 namespace platform {
 
 struct LogFileSettings {
@@ -22,10 +25,18 @@ struct LogFileSettings {
     std::uint32_t keep = 0;     // old files kept: name.1 to name.<keep>; 0 keeps none
 };
 
-// Starts keeping the output in the log; nothing when settings.path is empty. Returns the reason when the file
-// cannot be used (nothing is changed then). Linux: pipe, dup2 onto descriptors 1 and 2. Windows: CreatePipe,
+// Why the log is not kept. unsafe: the file or a folder above it is refused as not the user's own (someone
+// else could read or redirect what it gets): the program runs with its output where it would go without a
+// log. Otherwise the file cannot be written at all.
+struct LogRefusal {
+    std::wstring reason;
+    bool unsafe = false;
+};
+
+// Starts keeping the output in the log; nothing when settings.path is empty. Returns why when the file cannot
+// be used (nothing is changed then). Linux: pipe, dup2 onto descriptors 1 and 2. Windows: CreatePipe,
 // SetStdHandle, the C runtime's descriptors 1 and 2.
-std::optional<std::wstring> startLogOutput(const LogFileSettings& settings);
+std::optional<LogRefusal> startLogOutput(const LogFileSettings& settings);
 
 // Writes bytes to the process's standard error as it stands now (the log, while it is kept). Windows:
 // WriteFile on the standard error handle. Linux: write on descriptor 2.

@@ -36,7 +36,7 @@ void writeFailureToServiceLogs(const std::wstring& text, const std::wstring&, un
     platform::writeEventLog(g_serviceName, text);
     const Properties* settings = getSettingsInUse();
     if (settings != nullptr && !settings->getDebugFile().empty()) {
-        writeDebugLine(settings->getDebugFile(), coremsg::kTraceServiceFailure + text);
+        writeDebugLine(settings->getDebugFile(), basemsg::kTraceServiceFailure + text);
     }
 }
 
@@ -106,13 +106,13 @@ std::optional<platform::ServiceRecovery> recoveryOf(const ServiceSettings& setti
 const wchar_t* startedAs(platform::ServiceStart start) {
     switch (start) {
     case platform::ServiceStart::automatic:
-        return coremsg::kServiceStartedAutomaticallyAs;
+        return basemsg::kServiceStartedAutomaticallyAs;
     case platform::ServiceStart::delayedAutomatic:
-        return coremsg::kServiceStartedDelayedAs;
+        return basemsg::kServiceStartedDelayedAs;
     case platform::ServiceStart::demand:
         break;
     }
-    return coremsg::kServiceStartedOnDemandAs;
+    return basemsg::kServiceStartedOnDemandAs;
 }
 
 void installService(const Properties& properties) {
@@ -131,11 +131,11 @@ void installService(const Properties& properties) {
         .recovery = recoveryOf(settings),
     };
     if (const platform::ServiceRefusal refusal = platform::installService(registration)) {
-        fail(coremsg::kServiceInstallRefused + name + L": " + *refusal);
+        fail(basemsg::kServiceInstallRefused + name + L": " + *refusal);
     }
     const std::wstring shownName =
         registration.displayName.empty() ? name : name + L" (" + registration.displayName + L")";
-    platform::writeConsoleLine(platform::StandardStream::output, coremsg::kServiceInstalled + shownName +
+    platform::writeConsoleLine(platform::StandardStream::output, basemsg::kServiceInstalled + shownName +
                                                                      startedAs(registration.start) +
                                                                      registration.commandLine);
 }
@@ -144,12 +144,12 @@ void uninstallService(const Properties& properties) {
     const std::wstring& name = properties.getServiceName();
     const platform::ServiceRemoval removal = platform::uninstallService(name);
     if (removal.refusal) {
-        fail(coremsg::kServiceRemoveRefused + name + L": " + *removal.refusal);
+        fail(basemsg::kServiceRemoveRefused + name + L": " + *removal.refusal);
     }
     const std::wstring line = removal.stillRunning
-                                  ? coremsg::kServiceStillStopping + name + coremsg::kServiceStillStoppingEnd
-                              : removal.wasRunning ? coremsg::kServiceStoppedAndRemoved + name + L"."
-                                                   : coremsg::kServiceRemoved + name + L".";
+                                  ? basemsg::kServiceStillStopping + name + basemsg::kServiceStillStoppingEnd
+                              : removal.wasRunning ? basemsg::kServiceStoppedAndRemoved + name + L"."
+                                                   : basemsg::kServiceRemoved + name + L".";
     platform::writeConsoleLine(platform::StandardStream::output, line);
 }
 

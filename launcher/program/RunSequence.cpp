@@ -6,9 +6,14 @@
 #include "base/Messages.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
+#include "base/DebugTrace.h"
+#include "jvm/JVMSelector.h"
+#include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/LogOutput.h"
+#include "platform/Memory.h"
 #include "platform/Process.h"
+#include "platform/Service.h"
 #include "start/JVMLauncher.h"
 
 namespace {
@@ -20,13 +25,28 @@ const Properties* g_settingsInUse = nullptr;
 
 bool g_outputToLog = true;
 
+void reportLogRefusal(const Properties& properties, const std::wstring& message) {
+    const std::wstring line = message + basemsg::kLogFileNotKept;
+    platform::writeConsoleLine(platform::StandardStream::error, line);
+    writeDebugLine(properties.getDebugFile(), line);
+    if (!properties.getServiceName().empty() && platform::isStartedByServiceManager()) {
+        platform::writeEventLog(properties.getServiceName(), line);
+    }
+}
+
 void startConfiguredLog(const Properties& properties) {
     const platform::LogFileSettings& log = properties.getLogFile();
     if (!g_outputToLog || log.path.empty()) {
         return;
     }
-    if (const std::optional<std::wstring> refusal = platform::startLogOutput(log)) {
-        fail(coremsg::kLogFileRefused + log.path + L": " + *refusal);
+    if (const std::optional<platform::LogRefusal> refusal = platform::startLogOutput(log)) {
+        const std::wstring message = basemsg::kLogFileRefused + log.path + L": " + refusal->reason;
+        if (!refusal->unsafe) {
+            fail(message);
+        }
+        // A log someone else could read or redirect is not kept: the program runs with its output where it
+        // goes without one, and says why.
+        reportLogRefusal(properties, message);
     }
 }
 
@@ -38,6 +58,11 @@ std::vector<std::wstring> buildArgumentVector() {
         arguments.push_back(std::move(item));
     }
     return arguments;
+}
+
+ConfigurationServices runServices() {
+    return {[](Properties& properties) { return JVMSelector(properties).getMostAppropriateJvm(); },
+            platform::getMemoryStatus};
 }
 
 std::unique_ptr<Properties> initProperties(const std::vector<std::wstring>& arguments) {
@@ -56,13 +81,13 @@ std::unique_ptr<Properties> initProperties(const std::vector<std::wstring>& argu
         for (std::size_t i = 1; i < arguments.size(); ++i) {
             properties->setCommandLineArgument(i - 1, arguments[i]);
         }
-        loadConfiguration(*properties);
+        loadConfiguration(*properties, runServices());
         return properties;
     });
 }
 
 bool refuseService(Properties&) {
-    fail(coremsg::kServiceRefused);
+    fail(basemsg::kServiceRefused);
 }
 
 void launchJava(Properties& properties, ServiceHandler handleService) {

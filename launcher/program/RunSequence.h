@@ -9,6 +9,7 @@
 #include <vector>
 
 class Properties;
+struct ConfigurationServices;
 
 // What a program does with a configured service once the configuration is loaded: true when Java is to be
 // launched, false when the request is done without it. A failure ends the process.
@@ -24,6 +25,10 @@ std::vector<std::wstring> buildArgumentVector();
 // The launcher's run: arguments holds the executable's path, then the command-line items. Returns 0 after a
 // complete run; every failure ends the process inside the call.
 int runLauncher(const std::vector<std::wstring>& arguments, ServiceHandler handleService = &refuseService);
+
+// The services the run gives the configuration's load: the JVM selection on the system's registry and
+// folders, and the platform's memory status.
+ConfigurationServices runServices();
 
 // Creates the launch settings, stores the executable path, the caller's directory and the arguments (element
 // 0, the executable's path, is not an argument), enters the home folder and loads the configuration.

@@ -2,11 +2,10 @@
 
 #include "base/DebugTrace.h"
 #include "base/StringHelpers.h"
+#include "config/JVM.h"
 #include "config/Properties.h"
-#include "config/PropertyKeys.h"
 #include "config/Vocabulary.h"
 #include "jvm/InstalledJavaFolders.h"
-#include "jvm/JVM.h"
 #include "platform/CacheFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/JavaLayout.h"

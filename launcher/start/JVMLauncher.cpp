@@ -2,9 +2,10 @@
 
 #include "base/DebugTrace.h"
 #include "base/ErrorReporting.h"
+#include "config/JVM.h"
 #include "config/Properties.h"
 #include "config/UnknownKeyTrace.h"
-#include "jvm/JVM.h"
+#include "config/WorkingDirectoryPaths.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/Library.h"
@@ -15,7 +16,6 @@
 #include "start/OptionAssembly.h"
 #include "start/StartClock.h"
 #include "start/StartMessages.h"
-#include "start/WorkingDirectoryPaths.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,5 +1,8 @@
 #pragma once
 
+// start/, the start of the Java program: the launch through JNI (here), the VM's options, the class data
+// archive, the single instance and the start clock. Uses jvm/, config/, base/ and platform/.
+
 #include "start/ClassData.h"
 #include "start/SingleInstance.h"
 

@@ -60,7 +60,7 @@ export function buildAppFolder(app, launcher, dir, password) {
     const exeBytes = platform.name === 'windows' ? brandExecutable(launcherBytes, app, program) : launcherBytes;
     fs.writeFileSync(exe, exeBytes, { mode: 0o755 });
     if (app.signing) {
-        console.log(`Signing ${exeName}`);
+        console.log(`Signing ${path.join(app.out, app.name, exeName)}`);
         signExecutable(exe, app.signing, password, app.name);
     }
     fs.writeFileSync(path.join(dir, `${app.name}.lap`), lapText(app, platform));

@@ -11,7 +11,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { UsageError } from './files.mjs';
+import { UsageError, checkWindowsName } from './files.mjs';
 
 // Windows Installer compares the first three numbers of ProductVersion, each within these limits.
 const versionLimits = [255, 255, 65535];
@@ -113,10 +113,26 @@ export function serviceFromLap(lapText) {
 const escapeXml = (text) => String(text).replace(/[<>&"']/g,
     (c) => ({ '<': '&lt;', '>': '&gt;', '&': '&amp;', '"': '&quot;', "'": '&apos;' })[c]);
 
+// wixl's preprocessor reads every "$" of the source: "$(...)" is a variable (an environment variable of the packing
+// machine, or an error), and a "$" before anything else is dropped; "$$" does not escape "$(". The value of a
+// variable is not read again, so each "$" of the app's text is written as this variable, which holds one.
+const dollarVariable = '$(var.MovraDollar)';
+const dollarDefinition = '<?define MovraDollar = "$" ?>\n';
+const escapeWix = (text) => escapeXml(text).replace(/\$/g, dollarVariable);
+
 function attributes(fields) {
     return Object.entries(fields).filter(([, value]) => value !== undefined && value !== '')
-        .map(([name, value]) => ` ${name}="${escapeXml(value)}"`).join('');
+        .map(([name, value]) => ` ${name}="${escapeWix(value)}"`).join('');
 }
+
+// Text for a column Windows Installer formats (a registry key or value, a shortcut's target, a service's name):
+// there "[...]" names a property, a file or an environment variable and "{...}" groups, so each bracket and
+// brace is written as the escape "[\x]", which stands for the character itself.
+const formatted = (text) => text?.replace(/[[\]{}]/g, (c) => `[\\${c}]`);
+
+// A string registry value through a column that reads a leading "#" as a number ("#1") or an expandable string
+// ("#%"); "##" stands for one "#".
+const registryString = (text) => formatted(text).replace(/^#/, '##');
 
 // An identifier WiX accepts (letters, digits, '_', '.'; at most 72 characters), the same for the same path.
 function identifier(prefix, relative) {
@@ -170,7 +186,7 @@ function exeExtrasXml(app, pad) {
     let xml = '';
     for (const type of app.fileTypes) {
         const progId = `${app.progIdBase}.${type.extension}`;
-        xml += `${pad}<ProgId${attributes({ Id: progId, Description: type.description })}>\n`;
+        xml += `${pad}<ProgId${attributes({ Id: progId, Description: registryString(type.description) })}>\n`;
         xml += `${pad}  <Extension Id="${type.extension}">\n`;
         xml += `${pad}    <Verb Id="open" Command="Open" TargetFile="AppExe" Argument="&quot;%1&quot;"/>\n`;
         xml += `${pad}  </Extension>\n`;
@@ -179,19 +195,20 @@ function exeExtrasXml(app, pad) {
     if (app.service) {
         const service = app.service;
         xml += `${pad}<ServiceInstall${attributes({
-            Id: 'AppService', Name: service.name, DisplayName: service.displayName ?? service.name,
-            Description: service.description, Type: 'ownProcess', Start: service.start, ErrorControl: 'normal',
+            Id: 'AppService', Name: formatted(service.name),
+            DisplayName: formatted(service.displayName ?? service.name), Description: formatted(service.description),
+            Type: 'ownProcess', Start: service.start, ErrorControl: 'normal',
             Account: service.account, Vital: 'yes',
         })}>\n`;
         for (const dependency of service.dependencies) {
-            xml += `${pad}  <ServiceDependency${attributes({ Id: dependency })}/>\n`;
+            xml += `${pad}  <ServiceDependency${attributes({ Id: formatted(dependency) })}/>\n`;
         }
         xml += `${pad}</ServiceInstall>\n`;
         xml += `${pad}<ServiceControl${attributes({
-            Id: 'AppServiceControl', Name: service.name, Stop: 'both', Remove: 'uninstall', Wait: 'yes',
+            Id: 'AppServiceControl', Name: formatted(service.name), Stop: 'both', Remove: 'uninstall', Wait: 'yes',
         })}/>\n`;
         // The event source the launcher's own registration adds, so the service's reports read in the Event Viewer.
-        const source = `SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\${service.name}`;
+        const source = `SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\${formatted(service.name)}`;
         xml += `${pad}<RegistryValue${attributes({
             Root: 'HKLM', Key: source, Name: 'EventMessageFile', Type: 'string', Value: '[#AppExe]',
         })}/>\n`;
@@ -202,20 +219,29 @@ function exeExtrasXml(app, pad) {
     return xml;
 }
 
-// A shortcut's component: the shortcut, and a value under the user's key that stands for it (a shortcut cannot be
-// a key path).
-function shortcutXml(app, id, folderId, pad) {
-    return `${pad}<Component Id="${id}" Guid="*" Win64="yes">\n` +
-        `${pad}  <Shortcut${attributes({
-            Id: `${id}Link`, Name: app.name, Description: app.description, Target: `[INSTALLDIR]${app.exeName}`,
-            WorkingDirectory: 'INSTALLDIR', Icon: 'AppIcon.exe',
-        })}/>\n` +
+// The app's key under the user's: its values stand for the components that have no file to be their key path.
+const userKey = (app) => `Software\\${formatted(app.company || app.name)}\\${formatted(app.name)}`;
+
+// A component of the folder it is written in, whose key path is a value id under the user's app key; holds xml.
+function userComponentXml(app, id, xml, pad) {
+    return `${pad}<Component Id="${id}" Guid="*" Win64="yes">\n${xml}` +
         `${pad}  <RegistryValue${attributes({
-            Root: 'HKCU', Key: `Software\\${app.company || app.name}\\${app.name}`, Name: id, Type: 'integer',
-            Value: '1', KeyPath: 'yes',
+            Root: 'HKCU', Key: userKey(app), Name: id, Type: 'integer', Value: '1', KeyPath: 'yes',
         })}/>\n` +
         `${pad}</Component>\n`;
 }
+
+// A shortcut's component (a shortcut cannot be a key path).
+function shortcutXml(app, id, pad) {
+    return userComponentXml(app, id, `${pad}  <Shortcut${attributes({
+        Id: `${id}Link`, Name: app.name, Description: app.description, Target: `[INSTALLDIR]${formatted(app.exeName)}`,
+        WorkingDirectory: 'INSTALLDIR', Icon: 'AppIcon.exe',
+    })}/>\n`, pad);
+}
+
+// The company's folder under Program Files holds the app's folder alone: the uninstall removes it when empty.
+const companyFolderXml = (app, pad) => userComponentXml(app, 'CompanyFolderRemoval',
+    `${pad}  <RemoveFolder Id="RemoveCompanyFolder" On="uninstall"/>\n`, pad);
 
 // The WiX source of the installer for the app folder at root; file sources are relative to root.
 export function wixSource(app, root) {
@@ -228,16 +254,19 @@ export function wixSource(app, root) {
         : '      <Directory Id="ProgramFiles64Folder">\n' +
           `        <Directory${attributes({ Id: 'CompanyFolder', Name: app.company || app.name })}>\n` +
           `          <Directory${attributes({ Id: 'INSTALLDIR', Name: app.name })}>\n${files}` +
-          '          </Directory>\n        </Directory>\n      </Directory>\n';
+          `          </Directory>\n${companyFolderXml(app, '          ')}        </Directory>\n      </Directory>\n`;
+    if (!app.perUser) {
+        componentIds.push('CompanyFolderRemoval');
+    }
     const shortcuts = [['StartMenuShortcut', 'ProgramMenuFolder']];
     if (app.desktopShortcut) {
         shortcuts.push(['DesktopShortcut', 'DesktopFolder']);
     }
     const shortcutFolders = shortcuts.map(([id, folder]) =>
-        `      <Directory Id="${folder}">\n${shortcutXml(app, id, folder, '        ')}      </Directory>\n`).join('');
+        `      <Directory Id="${folder}">\n${shortcutXml(app, id, '        ')}      </Directory>\n`).join('');
     componentIds.push(...shortcuts.map(([id]) => id));
     const componentRefs = componentIds.map((id) => `      <ComponentRef Id="${id}"/>\n`).join('');
-    return '<?xml version="1.0" encoding="utf-8"?>\n' +
+    return '<?xml version="1.0" encoding="utf-8"?>\n' + dollarDefinition +
         '<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">\n' +
         `  <Product${attributes({
             Id: '*', Name: app.name, Manufacturer: app.company || app.name, Version: app.productVersion,
@@ -249,7 +278,7 @@ export function wixSource(app, root) {
         })}/>\n` +
         '    <Media Id="1" Cabinet="app.cab" EmbedCab="yes"/>\n' +
         `    <MajorUpgrade${attributes({
-            DowngradeErrorMessage: `A newer version of ${app.name} is already installed. ` +
+            DowngradeErrorMessage: `A newer version of ${formatted(app.name)} is already installed. ` +
                 'Uninstall it first to install this one.',
         })}/>\n` +
         `    <Icon Id="AppIcon.exe"${attributes({ SourceFile: app.exeName })}/>\n` +
@@ -275,6 +304,10 @@ export function describeInstaller(app, values, fileTypes, lapText) {
         fileTypes,
         progIdBase: app.name.replace(/[^A-Za-z0-9]/g, '') || 'App',
     };
+    if (!installer.perUser && app.company) {
+        // Installed per machine, the app's folder is Program Files\<company>\<name>.
+        checkWindowsName(app.company, '--company', 'folder');
+    }
     if (values.service) {
         if (!app.console) {
             throw new UsageError('--service needs --console: only the console launcher runs as a service');

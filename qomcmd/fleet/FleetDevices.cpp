@@ -4,6 +4,7 @@
 #include "base/AsciiCase.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -155,9 +156,26 @@ FleetListing listThroughScan(std::uint32_t sections) {
 
 } // namespace
 
-std::uint64_t FleetDevice::capacityBytes() const {
-    const unsigned __int128 bytes = static_cast<unsigned __int128>(usableCapacityInSectors) * sectorSize;
-    return bytes > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(bytes);
+const char* nameIn(const NamedValue* table, std::int64_t value, const char* unnamed) {
+    for (; table->name != nullptr; ++table) {
+        if (table->value == value) {
+            return table->name;
+        }
+    }
+    return unnamed;
+}
+
+std::string decimalText(unsigned __int128 value) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+        value /= 10;
+    } while (value != 0);
+    return digits;
+}
+
+std::string FleetDevice::capacityBytes() const {
+    return decimalText(static_cast<unsigned __int128>(usableCapacityInSectors) * sectorSize);
 }
 
 FleetListing listFleet(std::uint32_t sections) {
@@ -169,7 +187,36 @@ FleetListing listFleet(std::uint32_t sections) {
     listing.oneRead = true;
     Visit visit{sections, &listing.devices};
     listing.result = listDevices(sections, visitListed, &visit);
+    // GetDrivePrivilege on a turbo device answers with its first member's privilege, as every fan-out's
+    // combined result is the first member's: the listing gives the turbo device's own.
+    std::unordered_map<std::string, std::uint32_t> privileges;
+    for (const FleetDevice& device : listing.devices) {
+        privileges.emplace(device.reference, device.drivePrivilege);
+    }
+    for (FleetDevice& device : listing.devices) {
+        const auto first = device.turbo() ? privileges.find(device.members[0]) : privileges.end();
+        if (first != privileges.end()) {
+            device.drivePrivilege = first->second;
+        }
+    }
     return listing;
+}
+
+// StatisticsLevel "host": the host's command and block counts.
+constexpr std::uint32_t kHostCountsLevel = 2;
+
+void askStatistics(FleetListing& listing) {
+    for (FleetDevice& device : listing.devices) {
+        if (device.turbo()) {
+            continue;
+        }
+        QomGetStatisticsArgs args{};
+        auto statistics = std::make_shared<QomGetStatisticsResult>();
+        setTarget(args, device.reference);
+        args.level = kHostCountsLevel;
+        qomApiGetStatistics(&args, statistics.get());
+        device.statistics = std::move(statistics);
+    }
 }
 
 bool isSataReference(const std::string& reference) {

@@ -31,9 +31,12 @@ struct FleetDevice {
     std::uint32_t connectType = 0; // ConnectType
     // GetState's record (asked with QOM_LIST_STATE; a turbo device has none).
     std::shared_ptr<const QomGetStateResult> state;
+    // GetStatistics' record, when asked (askStatistics; a turbo device has none).
+    std::shared_ptr<const QomGetStatisticsResult> statistics;
 
     bool turbo() const { return !members.empty(); }
-    std::uint64_t capacityBytes() const;
+    // Sectors times sector size, in decimal: exact, never wrapped nor cut at 64 bits.
+    std::string capacityBytes() const;
 };
 
 struct FleetListing {
@@ -43,8 +46,17 @@ struct FleetListing {
     std::vector<FleetDevice> devices;
 };
 
+// The name of a value in one of the library's named-value tables, else unnamed.
+const char* nameIn(const NamedValue* table, std::int64_t value, const char* unnamed);
+
+// A number of up to 128 bits in decimal.
+std::string decimalText(unsigned __int128 value);
+
 // Every device, with the sections asked for (QOM_LIST_INFO, QOM_LIST_STATE).
 FleetListing listFleet(std::uint32_t sections);
+
+// Asks GetStatistics (level host: command and block counts) of every single device of the listing.
+void askStatistics(FleetListing& listing);
 
 // The family of SATA drives (ops names beginning with orca, v417 or hbxsata, any case), whose SMART
 // attributes have the SATA layout.

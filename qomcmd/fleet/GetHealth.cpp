@@ -1,6 +1,7 @@
 // GetHealth: PASSED or FAILED per device with the reasons, for one device, a turbo device's members or every
 // single device; exit 0 when every device passed, kExitDeviceFailed when one failed.
 #include "base/Arguments.h"
+#include "base/HostPrivilege.h"
 #include "fleet/FleetCommands.h"
 #include "fleet/FleetDevices.h"
 #include "fleet/HealthVerdict.h"
@@ -79,9 +80,10 @@ bool chooseDevices(const FleetListing& listing, const char* target, std::vector<
 }
 
 void printVerdict(const FleetDevice& device, const HealthVerdict& verdict) {
-    std::printf("%s: %s\n", device.reference.c_str(), verdict.passed ? "PASSED" : "FAILED");
+    std::printf("%s: %s\n", printableText(device.reference.c_str()).c_str(),
+                verdict.passed ? "PASSED" : "FAILED");
     for (const std::string& reason : verdict.reasons) {
-        std::printf("  %s\n", reason.c_str());
+        std::printf("  %s\n", printableText(reason.c_str()).c_str());
     }
 }
 
@@ -118,8 +120,9 @@ int cmdGetHealth(int, char**, CommandContext* context) {
     }
     OutputForm& form = outputForm(context);
     std::size_t failed = 0;
+    const int privilege = hostPrivilege();
     for (const FleetDevice* device : chosen) {
-        const HealthVerdict verdict = judgeHealth(*device);
+        const HealthVerdict verdict = judgeHealth(*device, privilege);
         failed += verdict.passed ? 0 : 1;
         if (form.printsText()) {
             printVerdict(*device, verdict);

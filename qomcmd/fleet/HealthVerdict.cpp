@@ -1,6 +1,8 @@
 // The SMART value tables and the health verdict (see HealthVerdict.h).
 #include "fleet/HealthVerdict.h"
 
+#include "output/Printers.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -48,17 +50,17 @@ constexpr SmartFlag kSasFaults[] = {
 #define SATA_PLAIN(name, attribute)                                                                          \
     { name, SATA_VALUE(attribute), false, kNoField, BadSide::None, nullptr, kNoField }
 
-// A SATA attribute's normalized value falls as it wears: below its threshold is bad.
+// A SATA attribute's normalized value falls as it wears: at or below its threshold it has failed.
 constexpr SmartValue kSataValues[] = {
     {"smartRawReadErrorRateValue", SATA_FLAGGED(sataRawReadErrorRate, value), false,
-     SATA_FLAGGED(sataRawReadErrorRate, threshold), BadSide::Below, "smartRawReadErrorRateExceeded",
+     SATA_FLAGGED(sataRawReadErrorRate, threshold), BadSide::AtOrBelow, "smartRawReadErrorRateExceeded",
      SATA_FLAGGED(sataRawReadErrorRate, exceeded)},
     {"smartThroughputPerformanceValue", SATA_FLAGGED(sataThroughputPerformance, value), false,
-     SATA_FLAGGED(sataThroughputPerformance, threshold), BadSide::Below, "smartThroughputPerformanceExceeded",
-     SATA_FLAGGED(sataThroughputPerformance, exceeded)},
+     SATA_FLAGGED(sataThroughputPerformance, threshold), BadSide::AtOrBelow,
+     "smartThroughputPerformanceExceeded", SATA_FLAGGED(sataThroughputPerformance, exceeded)},
     {"smartReallocatedBlockCountValue", SATA_FLAGGED(sataReallocatedBlockCount, value), false,
-     SATA_FLAGGED(sataReallocatedBlockCount, threshold), BadSide::Below, "smartReallocatedBlockCountExceeded",
-     SATA_FLAGGED(sataReallocatedBlockCount, exceeded)},
+     SATA_FLAGGED(sataReallocatedBlockCount, threshold), BadSide::AtOrBelow,
+     "smartReallocatedBlockCountExceeded", SATA_FLAGGED(sataReallocatedBlockCount, exceeded)},
     {"smartVolatileMemoryBackupSourceFailureValue", AT(sataVolatileMemoryBackupSourceFailureValue), false,
      kNoField, BadSide::None, "smartVolatileMemoryBackupSourceFailureExceeded",
      AT(sataVolatileMemoryBackupSourceFailureExceeded)},
@@ -90,6 +92,7 @@ constexpr SmartValue kSataValues[] = {
     SATA_PLAIN("smartUDMACRCErrorCountValue", sataUDMACRCErrorCount),
     SATA_PLAIN("smartWriteCountValue", sataWriteCount),
     SATA_PLAIN("smartSsdLifeRemainingValue", sataSsdLifeRemaining),
+    SATA_PLAIN("smartLinkErrorEventsValue", sataLinkErrorEvents),
     SATA_PLAIN("smartHostBlocksWrittenValue", sataHostBlocksWritten),
     SATA_PLAIN("smartHostBlocksReadValue", sataHostBlocksRead),
     {"estimatedRemainingLifePercentage", AT(estimatedRemainingLifePercentage), false, kNoField, BadSide::None,
@@ -104,18 +107,18 @@ constexpr SmartValue kSataValues[] = {
 // DeviceState values of a device that has failed or is gone: Failed and Offline.
 constexpr std::uint32_t kBadDeviceStates[] = {5, 6};
 
-const char* nameOf(const NamedValue* table, std::int64_t value) {
-    for (; table->name != nullptr; ++table) {
-        if (table->value == value) {
-            return table->name;
-        }
-    }
-    return "?";
-}
-
 bool pastThreshold(const SmartValue& value, std::uint64_t reading, std::uint64_t threshold) {
     return threshold != 0 && ((value.bad == BadSide::Above && reading > threshold) ||
-                              (value.bad == BadSide::Below && reading < threshold));
+                              (value.bad == BadSide::Below && reading < threshold) ||
+                              (value.bad == BadSide::AtOrBelow && reading <= threshold));
+}
+
+// How a value stands past its threshold, for the reason.
+const char* standing(BadSide side, std::uint64_t reading, std::uint64_t threshold) {
+    if (side == BadSide::Above) {
+        return "is above";
+    }
+    return reading == threshold ? "is at" : "is below";
 }
 
 } // namespace
@@ -140,7 +143,12 @@ std::uint64_t readValue(const QomGetStateResult& state, std::size_t offset, bool
     return value;
 }
 
-HealthVerdict judgeHealth(const FleetDevice& device) {
+bool shownByGetState(const FleetDevice& device, int hostPrivilege, std::size_t offset) {
+    return device.state != nullptr && offset != kNoField &&
+           stateShowsField(device.state.get(), isSataReference(device.reference), hostPrivilege, offset);
+}
+
+HealthVerdict judgeHealth(const FleetDevice& device, int hostPrivilege) {
     HealthVerdict verdict;
     auto fail = [&](std::string reason) {
         verdict.passed = false;
@@ -155,26 +163,27 @@ HealthVerdict judgeHealth(const FleetDevice& device) {
     const QomGetStateResult& state = *device.state;
     for (const std::uint32_t bad : kBadDeviceStates) {
         if (state.deviceState == bad) {
-            fail(std::string("deviceState is ") + nameOf(qomDeviceStateEnumStrTable, bad));
+            fail(std::string("deviceState is ") + nameIn(qomDeviceStateEnumStrTable, bad, "?"));
         }
     }
     const bool sata = isSataReference(device.reference);
+    const auto shown = [&](std::size_t offset) { return shownByGetState(device, hostPrivilege, offset); };
     for (const SmartValue& value : smartValues(sata)) {
         const std::uint64_t reading = readValue(state, value.offset, value.wide);
-        if (value.thresholdOffset != kNoField) {
+        if (shown(value.offset) && shown(value.thresholdOffset)) {
             const std::uint64_t threshold = readValue(state, value.thresholdOffset, false);
             if (pastThreshold(value, reading, threshold)) {
-                fail(std::string(value.name) + " " + std::to_string(reading) + " is " +
-                     (value.bad == BadSide::Above ? "above" : "below") + " its threshold " +
-                     std::to_string(threshold));
+                fail(std::string(value.name) + " " + std::to_string(reading) + " " +
+                     standing(value.bad, reading, threshold) + " its threshold " + std::to_string(threshold));
             }
         }
-        if (value.flag != nullptr && readValue(state, value.flagOffset, false) != 0) {
+        if (value.flag != nullptr && shown(value.flagOffset) &&
+            readValue(state, value.flagOffset, false) != 0) {
             fail(std::string(value.flag) + " is set");
         }
     }
     for (const SmartFlag& fault : smartFaults(sata)) {
-        if (readValue(state, fault.offset, false) != 0) {
+        if (shown(fault.offset) && readValue(state, fault.offset, false) != 0) {
             fail(std::string(fault.name) + " is set");
         }
     }

@@ -1,7 +1,7 @@
 // The SMART values of GetState's record that the fleet subcommands read, and the health verdict over them: a
 // device FAILS when it does not answer GetState, when its state is Failed or Offline, when a value is past
 // its threshold (a threshold of 0 is none), when the device flags a value or a fault, or when its last
-// diagnostic failed.
+// diagnostic failed. Only what GetState shows of the record counts (a SATA drive's attribute set decides).
 #pragma once
 
 #include "fleet/FleetDevices.h"
@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-// Which side of its threshold is bad for a value.
-enum class BadSide { None, Above, Below };
+// Which side of its threshold is bad for a value: Above and Below strictly past it; AtOrBelow for a SATA
+// attribute's normalized value, which has failed once it has fallen to its threshold.
+enum class BadSide { None, Above, Below, AtOrBelow };
 // What a value measures, where it has a unit.
 enum class SmartUnit { None, Celsius, Hours, Count };
 
@@ -40,9 +41,13 @@ std::span<const SmartFlag> smartFaults(bool sata);
 
 std::uint64_t readValue(const QomGetStateResult& state, std::size_t offset, bool wide);
 
+// Whether GetState shows the field at the offset of the device's record (kNoField: never), for a host of this
+// privilege.
+bool shownByGetState(const FleetDevice& device, int hostPrivilege, std::size_t offset);
+
 struct HealthVerdict {
     bool passed = true;
     std::vector<std::string> reasons;
 };
 
-HealthVerdict judgeHealth(const FleetDevice& device);
+HealthVerdict judgeHealth(const FleetDevice& device, int hostPrivilege);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -60,7 +61,7 @@ constexpr ListedField kFields[] = {
      [](NameValueVector* v, const char* n, const FleetDevice& d) { return qomFmtU32(v, n, d.capacityInGB); }},
     {"capacityBytes", nullptr,
      [](NameValueVector* v, const char* n, const FleetDevice& d) {
-         return qomFmtU64(v, n, d.capacityBytes());
+         return formatText(v, n, d.capacityBytes());
      }},
     {"usableCapacityInSectors", nullptr,
      [](NameValueVector* v, const char* n, const FleetDevice& d) {
@@ -90,18 +91,40 @@ constexpr ListedField kFields[] = {
      }},
 };
 
-// A filter: the argument, the field it compares and whether case matters.
+std::string typeOf(const FleetDevice& device) {
+    if (device.turbo()) {
+        return kTurboType;
+    }
+    return device.infoResult == QOM_RESULT_SUCCESS ? nameIn(qomDriveTypeEnumStrTable, device.driveType, "")
+                                                   : "";
+}
+
+// GetState's deviceState, "" when the device has none (a turbo device) or did not answer.
+std::string stateOf(const FleetDevice& device) {
+    const bool answered = device.state != nullptr && device.state->operationResult == QOM_RESULT_SUCCESS;
+    return answered ? nameIn(qomDeviceStateEnumStrTable, device.state->deviceState, "") : "";
+}
+
+// A filter: the argument, what it compares, whether case matters, the names a value must be one of (null:
+// any text; its topic in help; a name it takes beyond them) and the listing section it needs.
 struct ListFilter {
     const char* argument;
-    const char* field;
+    std::string (*value)(const FleetDevice& device);
     bool ignoreCase;
+    const NamedValue* names = nullptr;
+    const char* topic = nullptr;
+    const char* alsoNamed = nullptr;
+    std::uint32_t section = QOM_LIST_INFO;
 };
 
-constexpr ListFilter kFilters[] = {
-    {"serialNumber", "serialNumber", false},
-    {"product", "productId", true},
-    {"firmwareVersion", "firmwareVersion", false},
-    {"type", "type", true},
+// Not constexpr: the named-value tables are the library's (a DLL's data on Windows).
+const ListFilter kFilters[] = {
+    {"serialNumber", [](const FleetDevice& d) { return d.serialNumber; }, false},
+    {"vendor", [](const FleetDevice& d) { return d.vendorId; }, true},
+    {"product", [](const FleetDevice& d) { return d.productId; }, true},
+    {"firmwareVersion", [](const FleetDevice& d) { return d.firmwareVersion; }, false},
+    {"type", typeOf, true, qomDriveTypeEnumStrTable, "DriveType", kTurboType},
+    {"state", stateOf, true, qomDeviceStateEnumStrTable, "DeviceState", nullptr, QOM_LIST_STATE},
 };
 
 const char* valueOf(const NameValueVector* vector, const char* name) {
@@ -113,9 +136,20 @@ const char* valueOf(const NameValueVector* vector, const char* name) {
     return "";
 }
 
+// A device whose GetInfo failed shows what is known without it (its reference, type when turbo, privilege
+// and members) and GetInfo's result; its identity is not a record's zeros.
+bool knownWithoutInfo(const ListedField& field, const FleetDevice& device) {
+    const std::string_view name = field.name;
+    return name == "reference" || name == "operationResult" || name == "drivePrivilege" ||
+           name == "members" || (name == "type" && device.turbo());
+}
+
 NameValueVector* fieldsOf(const FleetDevice& device) {
     NameValueVector* vector = nvvNew();
     for (const ListedField& field : kFields) {
+        if (device.infoResult != QOM_RESULT_SUCCESS && !knownWithoutInfo(field, device)) {
+            continue;
+        }
         if (vector == nullptr || field.format(vector, field.name, device) == 0) {
             nvvDestruct(vector);
             return nullptr;
@@ -129,39 +163,81 @@ struct GivenFilter {
     const char* value;
 };
 
-bool passes(const NameValueVector* fields, const std::vector<GivenFilter>& filters) {
+bool passes(const FleetDevice& device, const std::vector<GivenFilter>& filters) {
     return std::all_of(filters.begin(), filters.end(), [&](const GivenFilter& given) {
-        const char* value = valueOf(fields, given.filter->field);
-        return given.filter->ignoreCase ? equalsIgnoringCase(value, given.value)
-                                        : std::strcmp(value, given.value) == 0;
+        const std::string value = given.filter->value(device);
+        return given.filter->ignoreCase ? equalsIgnoringCase(value.c_str(), given.value)
+                                        : value == given.value;
     });
 }
 
-// The filters given; false (with the message) when type= names no type.
-bool readFilters(CommandContext* context, std::vector<GivenFilter>& filters) {
+bool isNamed(const ListFilter& filter, const char* value) {
+    if (filter.alsoNamed != nullptr && equalsIgnoringCase(value, filter.alsoNamed)) {
+        return true;
+    }
+    for (const NamedValue* entry = filter.names; entry->name != nullptr; ++entry) {
+        if (equalsIgnoringCase(entry->name, value)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A name=value word after the subcommand that names no filter: the listing would ignore it and show every
+// device, so it is refused (the hint line names the closest filter).
+const char* unknownFilter(const CommandContext* context) {
+    for (int i = context->subcommandIndex + 1; i < context->wordCount; ++i) {
+        const char* word = context->words[i];
+        const char* equals = word != nullptr ? std::strchr(word, '=') : nullptr;
+        if (equals == nullptr || equals == word) {
+            continue;
+        }
+        const std::string name(word, static_cast<std::size_t>(equals - word));
+        if (std::none_of(std::begin(kFilters), std::end(kFilters), [&](const ListFilter& filter) {
+                return equalsIgnoringCase(filter.argument, name.c_str());
+            })) {
+            return word;
+        }
+    }
+    return nullptr;
+}
+
+// The filters given and the sections they need; false (with the message) when one is unknown or names no
+// value of its table.
+bool readFilters(CommandContext* context, std::vector<GivenFilter>& filters, std::uint32_t& sections) {
     for (const ListFilter& filter : kFilters) {
         if (const char* value = getArg(context, filter.argument)) {
             filters.push_back({&filter, value});
+            sections |= filter.section;
         }
     }
+    if (const char* word = unknownFilter(context)) {
+        const std::string name(word, static_cast<std::size_t>(std::strchr(word, '=') - word));
+        std::printf("ERROR: %s= is not a filter of ListDevices (serialNumber=, vendor=, product=, "
+                    "firmwareVersion=, type=, state=)\n",
+                    name.c_str());
+        return false;
+    }
     for (const GivenFilter& given : filters) {
-        if (std::strcmp(given.filter->argument, "type") != 0 || equalsIgnoringCase(given.value, kTurboType)) {
+        const ListFilter& filter = *given.filter;
+        if (filter.names == nullptr || isNamed(filter, given.value)) {
             continue;
         }
-        bool known = false;
-        for (const NamedValue* entry = qomDriveTypeEnumStrTable; entry->name != nullptr; ++entry) {
-            known = known || equalsIgnoringCase(entry->name, given.value);
+        if (filter.alsoNamed != nullptr) {
+            std::printf("ERROR: %s=%s is neither a %s (qomcmd help %s) nor %s\n", filter.argument,
+                        given.value, filter.topic, filter.topic, filter.alsoNamed);
+        } else {
+            std::printf("ERROR: %s=%s is not a %s (qomcmd help %s)\n", filter.argument, given.value,
+                        filter.topic, filter.topic);
         }
-        if (!known) {
-            std::printf("ERROR: type=%s is neither a DriveType (qomcmd help DriveType) nor turbo\n",
-                        given.value);
-            return false;
-        }
+        return false;
     }
     return true;
 }
 
-// The text form: a heading and one line per device, columns two spaces apart, "-" for an empty value.
+// The text form: a heading and one line per device, columns two spaces apart (as wide as a terminal shows
+// their text), "-" for an empty value, device text escaped; a device whose GetInfo failed shows the result
+// in place of its identity.
 void printTable(const std::vector<NameValueVector*>& rows) {
     std::vector<const ListedField*> columns;
     std::vector<std::size_t> widths;
@@ -171,29 +247,49 @@ void printTable(const std::vector<NameValueVector*>& rows) {
             widths.push_back(std::strlen(field.column));
         }
     }
-    auto cell = [](const NameValueVector* row, const ListedField* field) {
-        const char* value = valueOf(row, field->name);
-        return *value == '\0' ? "-" : value;
+    const auto infoFailed = [](const NameValueVector* row) {
+        return std::strcmp(valueOf(row, "operationResult"), qomOperationResultToString(QOM_RESULT_SUCCESS)) !=
+               0;
+    };
+    auto cell = [&](const NameValueVector* row, std::size_t c) {
+        const bool failed = infoFailed(row);
+        if (failed && c == 1) {
+            return "GetInfo gives " + printableText(valueOf(row, "operationResult"));
+        }
+        const char* value = valueOf(row, columns[c]->name);
+        if (failed && c > 0 && std::strcmp(columns[c]->name, "members") != 0) {
+            return std::string();
+        }
+        return *value == '\0' ? std::string("-") : printableText(value);
     };
     for (const NameValueVector* row : rows) {
         for (std::size_t c = 0; c < columns.size(); ++c) {
-            widths[c] = std::max(widths[c], std::strlen(cell(row, columns[c])));
+            if (!infoFailed(row) || c == 0) {
+                widths[c] = std::max(widths[c], displayWidth(cell(row, c)));
+            }
         }
     }
+    // An empty cell (a failed device's identity) leaves its column to a cell before it that is wider than its
+    // own (the result), which keeps two spaces before the next cell.
     auto printLine = [&](auto text) {
         std::string line;
+        std::size_t at = 0;
+        std::size_t column = 0;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const std::string value = text(c);
-            line += value;
-            if (c + 1 < columns.size()) {
-                line.append(widths[c] - value.size() + 2, ' ');
+            if (!value.empty()) {
+                column = at > 0 && at + 2 > column ? at + 2 : column;
+                line.append(column - at, ' ');
+                line += value;
+                at = column + displayWidth(value);
             }
+            column += widths[c] + 2;
         }
         std::printf("%s\n", line.c_str());
     };
     printLine([&](std::size_t c) { return std::string(columns[c]->column); });
     for (const NameValueVector* row : rows) {
-        printLine([&](std::size_t c) { return std::string(cell(row, columns[c])); });
+        printLine([&](std::size_t c) { return cell(row, c); });
     }
 }
 
@@ -212,14 +308,15 @@ NameValueVector* summary(std::uint32_t result, std::size_t count) {
 
 int cmdListDevices(int, char**, CommandContext* context) {
     std::vector<GivenFilter> filters;
-    if (!readFilters(context, filters)) {
+    std::uint32_t sections = QOM_LIST_INFO;
+    if (!readFilters(context, filters, sections)) {
         return 2;
     }
     if (context->dryRun) {
         printDryRunPlan(context, "ListDevices", "", {});
         return 0;
     }
-    const FleetListing listing = listFleet(QOM_LIST_INFO);
+    const FleetListing listing = listFleet(sections);
     if (listing.result != QOM_RESULT_SUCCESS) {
         printResultVector(context, "ListDevices", summary(listing.result, 0));
         return 1;
@@ -231,11 +328,9 @@ int cmdListDevices(int, char**, CommandContext* context) {
     }
     std::vector<NameValueVector*> rows;
     for (const FleetDevice& device : listing.devices) {
-        NameValueVector* fields = fieldsOf(device);
-        if (fields != nullptr && passes(fields, filters)) {
+        NameValueVector* fields = passes(device, filters) ? fieldsOf(device) : nullptr;
+        if (fields != nullptr) {
             rows.push_back(fields);
-        } else {
-            nvvDestruct(fields);
         }
     }
     OutputForm& form = outputForm(context);
@@ -248,7 +343,7 @@ int cmdListDevices(int, char**, CommandContext* context) {
     } else {
         form.results("ListDevices", summary(listing.result, rows.size()));
         for (NameValueVector* row : rows) {
-            form.results("ListDevices", row);
+            form.knownResults("ListDevices", row);
         }
     }
     return 0;

@@ -3,6 +3,8 @@
 // then the metrics of the run itself. Labels hold only what names a device (its reference, identity and
 // paths) or an entry of a fixed table (a SMART attribute); measured values are never labels.
 #include "base/Arguments.h"
+#include "base/HostPrivilege.h"
+#include "base/InventoryDiagnosis.h"
 #include "fleet/FleetCommands.h"
 #include "fleet/FleetDevices.h"
 #include "fleet/HealthVerdict.h"
@@ -10,15 +12,23 @@
 #include "platform/Platform.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 constexpr const char* kOperation = "Metrics";
 constexpr std::uint64_t kSecondsPerHour = 3600;
+// The result of a query the listing should have answered and did not.
+constexpr std::uint32_t kNotAsked = QOM_RESULT_NOT_SET;
 
 // A label value as the format writes it: backslash, double quote and line feed escaped.
 std::string escaped(const std::string& value) {
@@ -41,15 +51,6 @@ std::string escaped(const std::string& value) {
     return text;
 }
 
-const char* nameOf(const NamedValue* table, std::int64_t value) {
-    for (; table->name != nullptr; ++table) {
-        if (table->value == value) {
-            return table->name;
-        }
-    }
-    return "unknown";
-}
-
 using Labels = std::vector<std::pair<const char*, std::string>>;
 
 class Exposition {
@@ -66,8 +67,10 @@ public:
         }
         m_text.append(" ").append(value).append("\n");
     }
-    void sample(const char* family, const Labels& labels, std::uint64_t value) {
-        sample(family, labels, std::to_string(value));
+    // A count, or a product of device values, written exactly: the format's values are floats, which take
+    // any decimal.
+    void sample(const char* family, const Labels& labels, unsigned __int128 value) {
+        sample(family, labels, decimalText(value));
     }
     void heading(const char* family, const char* type, const char* help) {
         m_text += std::string("# HELP ") + family + ' ' + help + "\n# TYPE " + family + ' ' + type + '\n';
@@ -83,6 +86,12 @@ struct Judged {
     const FleetDevice* device;
     HealthVerdict verdict;
     bool answered; // GetState answered (single devices)
+    int hostPrivilege;
+
+    // Whether GetState shows the field of the device's record.
+    bool shows(std::size_t offset) const {
+        return answered && !device->turbo() && shownByGetState(*device, hostPrivilege, offset);
+    }
 };
 
 Labels deviceLabel(const FleetDevice& device) {
@@ -107,22 +116,21 @@ void writeSmart(Exposition& out, const char* name, const Judged& judged, bool th
     }
     const FleetDevice& device = *judged.device;
     for (const SmartValue& value : smartValues(isSataReference(device.reference))) {
-        if (thresholds && value.thresholdOffset == kNoField) {
-            continue;
-        }
         const std::size_t offset = thresholds ? value.thresholdOffset : value.offset;
-        out.sample(name, {{"device", device.reference}, {"attribute", value.name}},
-                   readValue(*device.state, offset, !thresholds && value.wide));
+        if (judged.shows(value.offset) && judged.shows(offset)) {
+            out.sample(name, {{"device", device.reference}, {"attribute", value.name}},
+                       readValue(*device.state, offset, !thresholds && value.wide));
+        }
     }
 }
 
-// The first value of the layout that has the unit, when the device answered.
+// The first value of the layout that has the unit and that GetState shows, when the device answered.
 const SmartValue* valueWithUnit(const Judged& judged, SmartUnit unit) {
     if (!hasState(judged)) {
         return nullptr;
     }
     for (const SmartValue& value : smartValues(isSataReference(judged.device->reference))) {
-        if (value.unit == unit) {
+        if (value.unit == unit && judged.shows(value.offset)) {
             return &value;
         }
     }
@@ -131,9 +139,50 @@ const SmartValue* valueWithUnit(const Judged& judged, SmartUnit unit) {
 
 void writeUnit(Exposition& out, const char* name, const Judged& judged, SmartUnit unit, std::uint64_t scale) {
     if (const SmartValue* value = valueWithUnit(judged, unit)) {
-        out.sample(name, deviceLabel(*judged.device),
-                   readValue(*judged.device->state, value->offset, value->wide) * scale);
+        const unsigned __int128 reading = readValue(*judged.device->state, value->offset, value->wide);
+        out.sample(name, deviceLabel(*judged.device), reading * scale);
     }
+}
+
+bool statisticsAnswered(const FleetDevice& device) {
+    return device.statistics != nullptr && device.statistics->operationResult == QOM_RESULT_SUCCESS;
+}
+
+void writeStatistic(Exposition& out, const char* name, const Judged& judged,
+                    std::uint64_t QomGetStatisticsResult::*counter) {
+    if (statisticsAnswered(*judged.device)) {
+        out.sample(name, deviceLabel(*judged.device), (*judged.device->statistics).*counter);
+    }
+}
+
+// The queries a device was asked and what each gave: GetInfo of every device, GetState and GetStatistics of
+// a single one (null when it was not asked).
+struct Query {
+    const char* name;
+    const std::uint32_t* (*result)(const FleetDevice& device);
+};
+
+constexpr Query kQueries[] = {
+    {"GetInfo", [](const FleetDevice& d) -> const std::uint32_t* { return &d.infoResult; }},
+    {"GetState",
+     [](const FleetDevice& d) -> const std::uint32_t* {
+         return d.turbo() ? nullptr : d.state != nullptr ? &d.state->operationResult : &kNotAsked;
+     }},
+    {"GetStatistics",
+     [](const FleetDevice& d) -> const std::uint32_t* {
+         return d.statistics != nullptr ? &d.statistics->operationResult : nullptr;
+     }},
+};
+
+// Whether a query of the device failed.
+bool anyQueryFailed(const FleetDevice& device) {
+    for (const Query& query : kQueries) {
+        const std::uint32_t* result = query.result(device);
+        if (result != nullptr && *result != QOM_RESULT_SUCCESS) {
+            return true;
+        }
+    }
+    return false;
 }
 
 constexpr DeviceFamily kDeviceFamilies[] = {
@@ -145,8 +194,8 @@ constexpr DeviceFamily kDeviceFamilies[] = {
                      {"vendor", d.vendorId},
                      {"product", d.productId},
                      {"serial", d.serialNumber},
-                     {"type", d.turbo() ? "turbo" : nameOf(qomDriveTypeEnumStrTable, d.driveType)},
-                     {"connect", nameOf(qomConnectTypeEnumStrTable, d.connectType)},
+                     {"type", d.turbo() ? "turbo" : nameIn(qomDriveTypeEnumStrTable, d.driveType, "unknown")},
+                     {"connect", nameIn(qomConnectTypeEnumStrTable, d.connectType, "unknown")},
                      {"device_path", d.devicePath},
                      {"logical_path", d.logicalPath}},
                     1);
@@ -165,11 +214,15 @@ constexpr DeviceFamily kDeviceFamilies[] = {
      }},
     {"qomcmd_device_capacity_bytes", "gauge", "Usable capacity of a device in bytes.",
      [](Exposition& out, const char* name, const Judged& judged) {
-         out.sample(name, deviceLabel(*judged.device), judged.device->capacityBytes());
+         if (judged.device->infoResult == QOM_RESULT_SUCCESS) {
+             out.sample(name, deviceLabel(*judged.device), judged.device->capacityBytes());
+         }
      }},
     {"qomcmd_device_sector_size_bytes", "gauge", "Sector size of a device in bytes.",
      [](Exposition& out, const char* name, const Judged& judged) {
-         out.sample(name, deviceLabel(*judged.device), judged.device->sectorSize);
+         if (judged.device->infoResult == QOM_RESULT_SUCCESS) {
+             out.sample(name, deviceLabel(*judged.device), judged.device->sectorSize);
+         }
      }},
     {"qomcmd_device_drive_privilege", "gauge",
      "Privilege level of a device of its own (1 user to 4 factory; 0: the host's applies).",
@@ -221,14 +274,46 @@ constexpr DeviceFamily kDeviceFamilies[] = {
          const FleetDevice& device = *judged.device;
          const bool sata = isSataReference(device.reference);
          for (const SmartValue& value : smartValues(sata)) {
-             if (value.flag != nullptr) {
+             if (value.flag != nullptr && judged.shows(value.flagOffset)) {
                  out.sample(name, {{"device", device.reference}, {"flag", value.flag}},
                             readValue(*device.state, value.flagOffset, false) != 0 ? 1 : 0);
              }
          }
          for (const SmartFlag& fault : smartFaults(sata)) {
-             out.sample(name, {{"device", device.reference}, {"flag", fault.name}},
-                        readValue(*device.state, fault.offset, false) != 0 ? 1 : 0);
+             if (judged.shows(fault.offset)) {
+                 out.sample(name, {{"device", device.reference}, {"flag", fault.name}},
+                            readValue(*device.state, fault.offset, false) != 0 ? 1 : 0);
+             }
+         }
+     }},
+    {"qomcmd_device_read_commands_total", "counter", "Read commands of a single device (GetStatistics).",
+     [](Exposition& out, const char* name, const Judged& judged) {
+         writeStatistic(out, name, judged, &QomGetStatisticsResult::readCommands);
+     }},
+    {"qomcmd_device_write_commands_total", "counter", "Write commands of a single device (GetStatistics).",
+     [](Exposition& out, const char* name, const Judged& judged) {
+         writeStatistic(out, name, judged, &QomGetStatisticsResult::writeCommands);
+     }},
+    {"qomcmd_device_read_blocks_total", "counter", "Blocks read from a single device (GetStatistics).",
+     [](Exposition& out, const char* name, const Judged& judged) {
+         writeStatistic(out, name, judged, &QomGetStatisticsResult::readBlocks);
+     }},
+    {"qomcmd_device_write_blocks_total", "counter", "Blocks written to a single device (GetStatistics).",
+     [](Exposition& out, const char* name, const Judged& judged) {
+         writeStatistic(out, name, judged, &QomGetStatisticsResult::writeBlocks);
+     }},
+    {"qomcmd_device_query_failed", "gauge",
+     "A query of a device that failed, with its result (always 1; absent when the query answered).",
+     [](Exposition& out, const char* name, const Judged& judged) {
+         for (const Query& query : kQueries) {
+             const std::uint32_t* result = query.result(*judged.device);
+             if (result != nullptr && *result != QOM_RESULT_SUCCESS) {
+                 out.sample(name,
+                            {{"device", judged.device->reference},
+                             {"query", query.name},
+                             {"result", qomOperationResultToString(*result)}},
+                            1);
+             }
          }
      }},
 };
@@ -252,10 +337,7 @@ std::string exposition(const FleetListing& listing, const std::vector<Judged>& j
     }
     std::size_t errors = listing.result == QOM_RESULT_SUCCESS ? 0 : 1;
     for (const Judged& device : judged) {
-        errors +=
-            (device.device->infoResult != QOM_RESULT_SUCCESS || !(device.device->turbo() || device.answered))
-                ? 1
-                : 0;
+        errors += anyQueryFailed(*device.device) ? 1 : 0;
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     out.heading("qomcmd_run_success", "gauge", "Whether the library could list the devices (1) or not (0).");
@@ -276,6 +358,11 @@ std::string exposition(const FleetListing& listing, const std::vector<Judged>& j
 // Writes the text to the named file (a new file renamed into place), or to standard output.
 int writeExposition(CommandContext* context, const char* filename, const std::string& text) {
     if (filename == nullptr) {
+        // The format's lines end in LF on every system: no CR LF from a Windows C runtime's text mode.
+        std::fflush(stdout);
+#ifdef _WIN32
+        _setmode(_fileno(stdout), _O_BINARY);
+#endif
         std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
     }
@@ -283,6 +370,9 @@ int writeExposition(CommandContext* context, const char* filename, const std::st
     const bool written = file.open(filename) && file.write(text) && file.commit();
     if (!written) {
         std::printf("ERROR cannot write metrics file '%s'\n", filename);
+        printDiagnostic(context, "cannot write metrics file '%s': %s", filename,
+                        file.reason().empty() ? "the file could not be written whole"
+                                              : file.reason().c_str());
         printStatusLine(context, kOperation, QOM_RESULT_FILE_ERROR);
         return 1;
     }
@@ -305,12 +395,21 @@ int cmdMetrics(int, char**, CommandContext* context) {
         printDryRunPlan(context, kOperation, "", {});
         return 0;
     }
-    const FleetListing listing = listFleet(QOM_LIST_INFO | QOM_LIST_STATE);
+    FleetListing listing = listFleet(QOM_LIST_INFO | QOM_LIST_STATE);
+    if (listing.result != QOM_RESULT_SUCCESS) {
+        const std::string reason = diagnoseInventory(listing.result);
+        printDiagnostic(context, "no device is measured: the listing gives %s%s%s",
+                        qomOperationResultToString(listing.result), reason.empty() ? "" : "; ",
+                        reason.c_str());
+    }
+    askStatistics(listing);
+    const int privilege = hostPrivilege();
     std::vector<Judged> judged;
     judged.reserve(listing.devices.size());
     for (const FleetDevice& device : listing.devices) {
         const bool answered = device.state != nullptr && device.state->operationResult == QOM_RESULT_SUCCESS;
-        judged.push_back({&device, device.turbo() ? HealthVerdict{} : judgeHealth(device), answered});
+        judged.push_back({&device, device.turbo() ? HealthVerdict{} : judgeHealth(device, privilege),
+                          answered, privilege});
     }
     if (listing.cut) {
         printDiagnostic(context,

@@ -29,6 +29,7 @@ enum class FieldKind {
     Text,    // a string whatever it holds
     List,    // values joined with ","
     Devices, // device references joined with ",": objects with family, turbo and members
+    Measure, // a decimal of any size (a product of two 64-bit values): a number, beyond 64 bits a double
 };
 
 struct JsonField {
@@ -81,6 +82,7 @@ constexpr JsonField kJsonFields[] = {
     {"members", FieldKind::List},
     {"reasons", FieldKind::List},
     {"devices", FieldKind::Devices},
+    {"capacityBytes", FieldKind::Measure},
 };
 
 const JsonField* findField(std::string_view name) {
@@ -308,6 +310,10 @@ public:
         m_results.push_back(Json{{"operation", operation}, {"values", resultFieldsOf(results)}});
     }
 
+    void knownResults(const char* operation, NameValueVector* results) override {
+        m_results.push_back(Json{{"operation", operation}, {"values", fieldsOf(results)}});
+    }
+
     void resultPair(const char* operation, NameValueVector* first, NameValueVector* second) override {
         Json members = Json::array({resultFieldsOf(first), resultFieldsOf(second)});
         m_results.push_back(Json{{"operation", operation}, {"values", members[0]}, {"members", members}});
@@ -428,6 +434,10 @@ Json jsonFieldValue(const char* name, const char* text) {
     case FieldKind::Devices:
         forEachListed(value, [&](std::string_view item) { list.push_back(deviceObject(item)); });
         return list;
+    case FieldKind::Measure: {
+        const Json typed = typedValue(value);
+        return typed.is_string() && isDecimal(value) ? Json(std::stod(std::string(value))) : typed;
+    }
     }
     return std::string(value);
 }

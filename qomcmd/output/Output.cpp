@@ -130,6 +130,60 @@ std::string printableText(const char* text) {
     return shown;
 }
 
+namespace {
+
+// The code point of the UTF-8 sequence at text[at], and its length (1 for a byte that begins none).
+std::pair<char32_t, std::size_t> decodeAt(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
+    if (length == 1 || at + length > text.size() || lead >= 0xF5) {
+        return {lead, 1};
+    }
+    char32_t point = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) {
+            return {lead, 1};
+        }
+        point = (point << 6) | (next & 0x3F);
+    }
+    return {point, length};
+}
+
+struct CodeRange {
+    char32_t first;
+    char32_t last;
+};
+
+constexpr CodeRange kCombiningMarks[] = {{0x0300, 0x036F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF},
+                                         {0x200B, 0x200F}, {0x20D0, 0x20FF}, {0xFE00, 0xFE0F},
+                                         {0xFE20, 0xFE2F}};
+constexpr CodeRange kWide[] = {{0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},  {0x3400, 0x4DBF},
+                               {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xAC00, 0xD7A3},  {0xF900, 0xFAFF},
+                               {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},  {0x1F300, 0x1F64F},
+                               {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD}};
+
+template <std::size_t N> bool within(const CodeRange (&ranges)[N], char32_t point) {
+    for (const CodeRange& range : ranges) {
+        if (point >= range.first && point <= range.last) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::size_t displayWidth(std::string_view text) {
+    std::size_t width = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [point, length] = decodeAt(text, at);
+        at += length;
+        width += within(kCombiningMarks, point) ? 0 : within(kWide, point) ? 2 : 1;
+    }
+    return width;
+}
+
 std::unique_ptr<OutputForm> makeTextOutput() {
     // Output that is not for a terminal is written at the end of the run (or in large pieces), so a write
     // that fails does so at the last flush, where its reason can be told; some C runtimes (Wine's) would

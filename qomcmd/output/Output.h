@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Argument traces print above this level; results at 0 and above.
@@ -49,6 +50,11 @@ public:
     virtual bool printsText() const { return false; }
     virtual void invocation(const char* operation, NameValueVector* arguments) = 0;
     virtual void results(const char* operation, NameValueVector* results) = 0;
+    // A block a subcommand built from the library's answers, not a result record: every value it holds is
+    // known, whatever its operationResult says (a listed device whose GetInfo failed).
+    virtual void knownResults(const char* operation, NameValueVector* results) {
+        this->results(operation, results);
+    }
     virtual void resultPair(const char* operation, NameValueVector* first, NameValueVector* second) = 0;
     virtual void memberResults(const MemberResults& results) = 0;
     virtual void status(const char* label, std::uint32_t operationResult) = 0;
@@ -76,6 +82,9 @@ std::unique_ptr<OutputForm> makeTextOutput();
 // A value as the text form shows it: control characters (C0, DEL and, in UTF-8, C1) as \xNN or \u00NN, so
 // that text a device returns cannot drive the terminal; everything else as it is.
 std::string printableText(const char* text);
+// The columns a terminal gives UTF-8 text: one per character, two for a wide (East Asian) one, none for a
+// combining mark; a byte that is not UTF-8 counts one.
+std::size_t displayWidth(std::string_view text);
 // The form of this run: context->output, else the text form.
 OutputForm& outputForm(CommandContext* context);
 

@@ -347,6 +347,18 @@ NameValueVector* formatRows(std::span<const PrinterRow> rows, const void* record
 
 } // namespace
 
+bool stateShowsField(const void* record, bool sata, int hostPrivilege, std::size_t offset) {
+    const std::span<const PrinterRow> rows =
+        sata ? std::span<const PrinterRow>(kStateSataRows) : std::span<const PrinterRow>(kStateSasRows);
+    const PrintFacts facts{hostPrivilege};
+    for (const PrinterRow& row : rows) {
+        if (row.offset == offset) {
+            return row.condition(row, static_cast<Bytes>(record), facts);
+        }
+    }
+    return false;
+}
+
 NameValueVector* formatStateSas(const void* record) {
     return formatRows(kStateSasRows, record, PrintFacts{hostPrivilege()});
 }

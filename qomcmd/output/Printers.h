@@ -4,7 +4,14 @@
 
 #include "vrk/vrk.h"
 
+#include <cstddef>
+
 NameValueVector* formatStateSas(const void* record);
 NameValueVector* formatStateSata(const void* record);
 NameValueVector* formatInfo(const void* record);
 NameValueVector* formatStatistics(const void* record);
+
+// Whether GetState's layout shows the field at the byte offset of the record (a SAS-style or a SATA record):
+// the rows and conditions formatStateSas and formatStateSata print by (a SATA drive's attribute set, the
+// host's privilege), so what other outputs take from the record is what GetState shows of it.
+bool stateShowsField(const void* record, bool sata, int hostPrivilege, std::size_t offset);

@@ -3,6 +3,8 @@
 // What vrk needs from the operating system, implemented once per OS (Platform_posix.cpp, Platform_win32.cpp).
 // Paths are 8-bit texts as the C runtime's fopen takes them.
 
+#include "trust/TrustedFiles.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -126,18 +128,18 @@ struct TrustProblem {
     std::string what;
 };
 
-// Opens the regular file at path once and reads it whole, after checking what was opened: on Linux each
-// folder from the root down is opened without following links and checked through its descriptor (its owner
-// is a trustee, neither its group nor others may write it unless it is sticky, as /tmp), then the file (its
-// owner a trustee, writable by no group and no other user); the bytes read are those of the file checked. On
-// Windows the file and its folder are opened as themselves (no reparse point followed), held without delete
-// or write sharing while they are checked (the handle's owner and access list) and read.
+// Opens the regular file at path once and reads it whole, after checking what was opened
+// (trust::readTrustedFile): every folder from the root down a trustee's and written by trustees alone unless
+// sticky, the file a trustee's, written by no one else, with one name; the bytes read are those of the file
+// checked.
 TrustedOutcome readTrustedFile(const std::string& path, Trustee trustee, FinalLink finalLink,
                                std::string& data, TrustProblem& problem);
 // The same rule for a folder the library keeps its files in: the folders above it as for a file; the folder
 // itself may be written by trustees alone, sticky or not (anyone else could plant a name in it). Read means
 // the folder is trusted.
 TrustedOutcome checkTrustedFolder(const std::string& path, Trustee trustee, TrustProblem& problem);
+// The layer's rule for a trustee and a final link (a trustee's file in a sticky folder allowed).
+trust::Rule trustRule(Trustee trustee, FinalLink finalLink);
 
 } // namespace vrk::platform
 
@@ -159,46 +161,32 @@ bool createPublicFile(const std::string& path, const std::string& data);
 
 namespace vrk::platform {
 
-// An output file the user named, written whole or not at all. The rule for the name:
-// - a name in /dev or /proc, or one that resolves (through links) to a character device, a FIFO or a terminal
-//   (/dev/stdout, /dev/null, NUL, CON), is opened and written in place: nothing is created, truncated or
-//   renamed there;
-// - a block device is refused;
-// - any other name gets a new file beside it (created exclusively), renamed over it once every byte is
-//   written: a link at the name is replaced, never followed, and a run that stops half way leaves the name as
-//   it was.
-// Paths are 8-bit texts as the rest of this layer takes them; on Windows they are converted once, with the
-// process's code page (UTF-8 for qomcmd), and every call is the wide one.
+// An output file the user named, written whole or not at all, by the rule of trust::Output: what is no
+// regular file (a terminal, a pipe, a character device, a descriptor of the process) is written in place, a
+// block device is refused, and a regular file is a new file renamed over the name once every byte is durable.
+// Paths are 8-bit texts as the rest of this layer takes them (on Windows the process's code page, UTF-8 for
+// qomcmd).
 class OutputFile {
 public:
     OutputFile() = default;
-    // Removes the new file when it was not put in place.
-    ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Opens path by the rule above; false when it cannot be written (why: reason()).
     bool open(const std::string& path);
-    // Whether open would succeed, without writing, waiting or leaving anything behind (a dry run): a name
-    // written in place is looked at, not opened; a new file is made beside the name and removed.
+    // Whether open would succeed, without writing, waiting or leaving anything behind (a dry run).
     bool check(const std::string& path);
-    bool isOpen() const { return m_handle != -1; }
+    bool isOpen() const { return m_output.isOpen(); }
     // Writes data; a failure is remembered and makes commit fail.
     bool write(std::string_view data);
-    // Closes the file and puts it in place; false when any byte may not have reached it (the name is then
-    // left as it was).
+    // Closes the file and puts it in place; false when any byte may not be durable (the name is then left as
+    // it was, unless only the folder's sync failed).
     bool commit();
     // What went wrong, for a message ("No such file or directory", "a block device is not an output").
-    const std::string& reason() const { return m_reason; }
+    const std::string& reason() const { return m_output.reason(); }
 
 private:
-    void abandon();
-
-    std::string m_path;
-    std::string m_temporary; // empty: written in place
-    std::string m_reason;
-    intptr_t m_handle = -1;
-    bool m_failed = false;
+    trust::Output m_output;
 };
 
 } // namespace vrk::platform

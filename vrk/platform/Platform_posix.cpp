@@ -125,95 +125,11 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-// Creates a new file beside path under a name nothing else has (never following a link planted there);
-// the descriptor and its name, or -1.
-int createBeside(const std::string& path, mode_t mode, std::string& created) {
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        created = temporaryNameBeside(path);
-        int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
-    }
-    return -1;
-}
-
-// A file larger than the process may write (ulimit -f) ends the process by SIGXFSZ unless the signal is
-// ignored; ignored, the write fails with EFBIG and the new file is removed, the old one kept.
-void ignoreFileSizeSignal() {
-    struct sigaction current {};
-    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGXFSZ, &ignore, nullptr);
-    }
-}
-
-// Makes a rename in the folder of path last through a power cut, as databases do.
-bool syncFolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL; // some file systems cannot sync a folder
-    ::close(fd);
-    return ok;
-}
-
-// replaceFile with the permissions of a file that path does not yet name (the process's umask applies).
-bool replaceCreating(const std::string& path, std::span<const std::string_view> pieces,
-                     uint32_t pauseBeforeRename, mode_t newFileMode) {
-    ignoreFileSizeSignal();
-    removeLeftoversBeside(path);
-    struct stat existing;
-    const bool keepMode = ::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    std::string temporary;
-    const int fd = createBeside(path, newFileMode, temporary);
-    if (fd < 0) {
-        setLastFailure(std::strerror(errno));
-        return false;
-    }
-    bool ok = !keepMode || ::fchmod(fd, existing.st_mode & 0777) == 0;
-    for (std::string_view piece : pieces) {
-        ok = ok && writeAll(fd, piece);
-    }
-    // The new file's bytes reach the disk before its name replaces the old file's.
-    ok = ok && ::fsync(fd) == 0;
-    if (!ok) {
-        setLastFailure(std::strerror(errno));
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (ok && pauseBeforeRename) {
-        sleepMilliseconds(pauseBeforeRename);
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        setLastFailure(std::strerror(errno));
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // And the rename reaches the disk before the change is reported done.
-    syncFolderOf(path);
-    return true;
-}
-
 } // namespace
 
-bool replaceFile(const std::string& path, std::span<const std::string_view> pieces,
-                 uint32_t pauseBeforeRename) {
-    return replaceCreating(path, pieces, pauseBeforeRename, 0644);
-}
-
-bool appendToFile(const std::string& path, const std::string& data, bool followLink) {
+bool appendToNamedFile(const std::string& path, const std::string& data) {
     // Without waiting: a FIFO that nobody reads is a file that cannot be opened.
-    const int fd =
-        ::open(path.c_str(),
-               O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW), 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         setLastFailure(std::strerror(errno));
         return false;
@@ -245,13 +161,12 @@ uint64_t fileClockNow() {
     return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
-bool readFileInPieces(const std::string& path, bool followLink, const std::function<void(uint64_t)>& sized,
-                      const std::function<bool(std::string_view)>& piece) {
+bool readNamedFileInPieces(const std::string& path, const std::function<void(uint64_t)>& sized,
+                           const std::function<bool(std::string_view)>& piece) {
     // Only a regular file: O_NONBLOCK keeps a FIFO in its place from waiting for a writer.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        setLastFailure(errno == ELOOP && !followLink ? "a symbolic link is not followed"
-                                                     : std::strerror(errno));
+        setLastFailure(std::strerror(errno));
         return false;
     }
     struct stat status;

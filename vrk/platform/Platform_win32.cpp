@@ -156,12 +156,6 @@ void FolderLock::release() {
 
 namespace {
 
-bool isLink(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION information;
-    return !GetFileInformationByHandle(file, &information) ||
-           (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
 bool writeAll(HANDLE file, std::string_view data) {
     bool ok = true;
     size_t written = 0;
@@ -174,72 +168,16 @@ bool writeAll(HANDLE file, std::string_view data) {
     return ok;
 }
 
-// Creates a new file beside path under a name nothing else has (CREATE_NEW never opens what is there).
-HANDLE createBeside(const std::string& path, std::string& created) {
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        created = temporaryNameBeside(path);
-        HANDLE file = CreateFileA(created.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
-            return file;
-        }
-    }
-    return INVALID_HANDLE_VALUE;
-}
-
-bool renameReplacing(const std::string& from, const std::string& to) {
-    // A reader that opened the old file without delete sharing (another program, a virus scanner) makes the
-    // replace fail for a moment; try again before giving up.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return true;
-        }
-        DWORD error = GetLastError();
-        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
-            return false;
-        }
-        Sleep(10);
-    }
-    return false;
-}
-
 } // namespace
 
-bool replaceFile(const std::string& path, std::span<const std::string_view> pieces,
-                 uint32_t pauseBeforeRename) {
-    removeLeftoversBeside(path);
-    std::string temporary;
-    HANDLE file = createBeside(path, temporary);
+bool appendToNamedFile(const std::string& path, const std::string& data) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         setLastFailure(errorText(GetLastError()));
         return false;
     }
-    bool ok = true;
-    for (std::string_view piece : pieces) {
-        ok = ok && writeAll(file, piece);
-    }
-    ok = ok && FlushFileBuffers(file);
-    ok = CloseHandle(file) && ok;
-    if (ok && pauseBeforeRename) {
-        Sleep(pauseBeforeRename);
-    }
-    ok = ok && renameReplacing(temporary, path);
-    if (!ok) {
-        setLastFailure(errorText(GetLastError()));
-        DeleteFileA(temporary.c_str());
-    }
-    return ok;
-}
-
-bool appendToFile(const std::string& path, const std::string& data, bool followLink) {
-    HANDLE file =
-        CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        setLastFailure(errorText(GetLastError()));
-        return false;
-    }
-    const bool ok = (followLink || !isLink(file)) && writeAll(file, data);
+    const bool ok = writeAll(file, data);
     return CloseHandle(file) && ok;
 }
 
@@ -268,22 +206,16 @@ uint64_t fileClockNow() {
     return nanoseconds(now);
 }
 
-bool readFileInPieces(const std::string& path, bool followLink, const std::function<void(uint64_t)>& sized,
-                      const std::function<bool(std::string_view)>& piece) {
-    // Delete sharing lets a writer rename a new inventory over this one while it is being read.
-    HANDLE file = CreateFileA(
-        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+bool readNamedFileInPieces(const std::string& path, const std::function<void(uint64_t)>& sized,
+                           const std::function<bool(std::string_view)>& piece) {
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         setLastFailure(errorText(GetLastError()));
         return false;
     }
     LARGE_INTEGER size;
-    if (!followLink && isLink(file)) {
-        setLastFailure("a symbolic link is not followed");
-        CloseHandle(file);
-        return false;
-    }
     if (!GetFileSizeEx(file, &size)) {
         setLastFailure(errorText(GetLastError()));
         CloseHandle(file);

@@ -3,11 +3,14 @@
 
 #include "platform/Process.h"
 #include "platform/Text.h"
+#include "platform/TrustPaths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -33,29 +36,6 @@ bool isFolder(const std::string& path) {
 
 std::int64_t nanoseconds(const timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * kFileTimeUnitsPerSecond + time.tv_nsec;
-}
-
-std::wstring octalMode(mode_t mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-    return decodeUtf8(text);
-}
-
-// Why an examined entry is not the user's own; empty when it is.
-std::wstring foreignReason(const struct stat& info) {
-    if (S_ISLNK(info.st_mode)) {
-        return L"is a symbolic link";
-    }
-    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-        return L"is neither a regular file nor a folder";
-    }
-    if (info.st_uid != geteuid() && info.st_uid != 0) {
-        return L"belongs to user " + std::to_wstring(info.st_uid) + L", not to this user";
-    }
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        return L"can be written by others than its owner (mode " + octalMode(info.st_mode) + L")";
-    }
-    return {};
 }
 
 } // namespace
@@ -86,37 +66,27 @@ std::int64_t currentFileTime() {
     return nanoseconds(now);
 }
 
-Ownership checkOwnership(const std::wstring& path) {
-    const auto bytes = pathBytes(path);
-    if (!bytes || bytes->empty()) {
-        return {Ownership::Kind::missing, {}};
-    }
-    // O_PATH opens whatever is there, a link itself included, without reading or following it.
-    const int fd = open(bytes->c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            return {Ownership::Kind::missing, {}};
-        }
-        return {Ownership::Kind::foreign, L"cannot be examined (error " + std::to_wstring(errno) + L")"};
-    }
-    struct stat info {};
-    const bool examined = fstat(fd, &info) == 0;
-    const int error = errno;
-    close(fd);
-    if (!examined) {
-        return {Ownership::Kind::foreign, L"cannot be examined (error " + std::to_wstring(error) + L")"};
-    }
-    std::wstring reason = foreignReason(info);
-    return {reason.empty() ? Ownership::Kind::own : Ownership::Kind::foreign, std::move(reason)};
-}
-
 std::optional<std::uint64_t> getFreeSpace(const std::wstring& folder) {
     const auto bytes = pathBytes(folder);
     struct statvfs volume {};
     if (!bytes || statvfs(bytes->c_str(), &volume) != 0) {
         return std::nullopt;
     }
-    return static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
+    const std::uint64_t free = static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
+    // A file-size limit (ulimit -f, systemd's LimitFSIZE=) leaves no more room than it allows in one file.
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        return std::min<std::uint64_t>(free, limit.rlim_cur);
+    }
+    return free;
+}
+
+std::optional<trust::Path> trustPath(const std::wstring& path) {
+    return pathBytes(path);
+}
+
+std::wstring fromTrustPath(const trust::Path& path) {
+    return decodeUtf8(path);
 }
 
 bool createFolders(const std::wstring& path) {
@@ -128,26 +98,6 @@ bool createFolders(const std::wstring& path) {
         mkdir(bytes->substr(0, cut).c_str(), 0700);
     }
     return mkdir(bytes->c_str(), 0700) == 0 || isFolder(*bytes);
-}
-
-bool createNewFile(const std::wstring& path, std::string_view bytes) {
-    const auto name = pathBytes(path);
-    const int fd =
-        name ? open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
-    if (fd < 0) {
-        return false;
-    }
-    bool whole = true;
-    for (std::size_t written = 0; whole && written < bytes.size();) {
-        const ssize_t count = write(fd, bytes.data() + written, bytes.size() - written);
-        whole = count > 0 || (count < 0 && errno == EINTR);
-        written += count > 0 ? static_cast<std::size_t>(count) : 0;
-    }
-    whole = close(fd) == 0 && whole;
-    if (!whole) {
-        unlink(name->c_str());
-    }
-    return whole;
 }
 
 bool readFileStart(const std::wstring& path, std::size_t count, std::string& bytes) {

@@ -4,6 +4,7 @@
 
 #include "platform/LogRotation.h"
 #include "platform/Text.h"
+#include "trust/TrustedFiles.h"
 
 #include <cerrno>
 #include <chrono>
@@ -53,29 +54,47 @@ void rotate(const Log& log) {
         [](const std::wstring& name) { ::unlink(bytesOf(name).c_str()); });
 }
 
-// Opens the log for appending without following a link; a link at the name is moved aside as an old file is,
-// and the file made anew. An existing file is taken only when it is a regular file of this user that no one
-// else can write. Returns the descriptor, or -1 with the reason.
-int openLog(const Log& log, std::wstring& reason) {
-    constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(log.path.c_str(), kFlags, 0600);
-    if (fd < 0 && errno == ELOOP) {
-        rotate(log);
-        fd = ::open(log.path.c_str(), kFlags | O_EXCL, 0600);
+// The log and the folders above it: the user's or root's, written by no one else, the folder sticky if
+// shared.
+trust::Rule logRule() {
+    trust::Rule rule;
+    rule.sharedFolder = true;
+    return rule;
+}
+
+// Why the log is refused, for "Cannot write the log file <path>: ...".
+std::wstring refusalText(const trust::Problem& problem, const trust::Path& path) {
+    const std::wstring what = decodeUtf8(problem.what);
+    return problem.path == path ? L"it " + what : decodeUtf8(problem.path) + L" " + what;
+}
+
+// Opens the log for appending through the trust layer, without following a link; a link at the name is moved
+// aside as an old file is, and the file made anew. Returns the descriptor, or -1 with the reason (unsafe: the
+// file or a folder above it is refused).
+int openLog(const Log& log, std::wstring& reason, bool& unsafe) {
+    trust::Folder folder;
+    trust::Path name;
+    trust::Problem problem;
+    trust::Handle file;
+    trust::Info info;
+    trust::Outcome outcome = folder.locate(log.path, logRule(), name, problem);
+    if (outcome == trust::Outcome::Trusted) {
+        outcome = folder.openForAppend(name, logRule(), 0600, file, info, problem);
+        bool isLink = false;
+        if (outcome == trust::Outcome::Refused && folder.examine(name, info, isLink) && isLink) {
+            rotate(log);
+            outcome = folder.openForAppend(name, logRule(), 0600, file, info, problem);
+        }
     }
-    if (fd < 0) {
-        reason = decodeUtf8(std::strerror(errno));
-        return -1;
+    unsafe = outcome == trust::Outcome::Refused;
+    if (outcome == trust::Outcome::Trusted) {
+        return int(file.release());
     }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
-        (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        ::close(fd);
-        reason = L"it is not a regular file that only its owner can write";
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND);
-    return fd;
+    reason = outcome == trust::Outcome::Missing ? decodeUtf8(std::strerror(ENOENT))
+             : problem.what.starts_with("cannot be opened (") && problem.path == folder.pathOf(name)
+                 ? decodeUtf8(problem.what.substr(18, problem.what.size() - 19))
+                 : refusalText(problem, folder.pathOf(name));
+    return -1;
 }
 
 void writeAll(int fd, const char* data, std::size_t size) {
@@ -114,7 +133,8 @@ void drainPipe(Log* log) {
                 ::close(log->file);
                 rotate(*log);
                 std::wstring reason;
-                log->file = openLog(*log, reason);
+                bool unsafe = false;
+                log->file = openLog(*log, reason, unsafe);
                 log->size = 0;
                 continue;
             }
@@ -127,17 +147,17 @@ void drainPipe(Log* log) {
 
 } // namespace
 
-std::optional<std::wstring> startLogOutput(const LogFileSettings& settings) {
+std::optional<LogRefusal> startLogOutput(const LogFileSettings& settings) {
     if (settings.path.empty() || g_log != nullptr) {
         return std::nullopt;
     }
     auto log = std::make_unique<Log>();
     log->settings = settings;
     log->path = bytesOf(settings.path);
-    std::wstring reason;
-    log->file = openLog(*log, reason);
+    LogRefusal refusal;
+    log->file = openLog(*log, refusal.reason, refusal.unsafe);
     if (log->file < 0) {
-        return reason;
+        return refusal;
     }
     struct stat status {};
     ::fstat(log->file, &status);
@@ -145,7 +165,7 @@ std::optional<std::wstring> startLogOutput(const LogFileSettings& settings) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         ::close(log->file);
-        return decodeUtf8(std::strerror(errno));
+        return LogRefusal{decodeUtf8(std::strerror(errno))};
     }
     std::fflush(stdout);
     std::fflush(stderr);

@@ -4,11 +4,10 @@
 // windows.h comes before the other system headers, which need its types.
 // clang-format off
 #include <windows.h>
-#include <aclapi.h>
-#include <sddl.h>
 // clang-format on
 
 #include "platform/Process.h"
+#include "platform/TrustPaths.h"
 
 #include <algorithm>
 #include <vector>
@@ -37,86 +36,6 @@ std::int64_t fileTime(const FILETIME& time) {
     return static_cast<std::int64_t>(combined(time.dwHighDateTime, time.dwLowDateTime));
 }
 
-// An opened file or folder, closed when it goes.
-struct OpenedEntry {
-    HANDLE handle;
-    OpenedEntry(const std::wstring& path, DWORD access, DWORD flags)
-        : handle(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr)) {}
-    ~OpenedEntry() {
-        if (handle != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle);
-        }
-    }
-    OpenedEntry(const OpenedEntry&) = delete;
-    OpenedEntry& operator=(const OpenedEntry&) = delete;
-};
-
-// The running user's account; empty when it cannot be read.
-std::vector<BYTE> processUser() {
-    std::vector<BYTE> user;
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        return user;
-    }
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> buffer(size);
-    if (size != 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
-        const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
-        user.assign(static_cast<BYTE*>(sid), static_cast<BYTE*>(sid) + GetLengthSid(sid));
-    }
-    CloseHandle(token);
-    return user;
-}
-
-// The accounts that may change the launcher's files: the user, Administrators and SYSTEM (and CREATOR OWNER,
-// which stands for whoever makes an entry in a folder).
-bool isTrustedAccount(PSID sid, std::vector<BYTE>& user) {
-    return IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid) ||
-           IsWellKnownSid(sid, WinCreatorOwnerSid) || (!user.empty() && EqualSid(sid, user.data()));
-}
-
-std::wstring accountText(PSID sid) {
-    wchar_t* text = nullptr;
-    if (!ConvertSidToStringSidW(sid, &text)) {
-        return L"an unknown account";
-    }
-    std::wstring account = text;
-    LocalFree(text);
-    return account;
-}
-
-// Every right that changes a file, a folder's entries, or who may do so.
-constexpr ACCESS_MASK kWriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA |
-                                     FILE_WRITE_ATTRIBUTES | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
-                                     WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
-
-// Why the owner or access list lets an account other than the trusted ones change the entry; empty when none.
-std::wstring untrustedAccess(PSID owner, PACL access) {
-    std::vector<BYTE> user = processUser();
-    if (owner == nullptr || !isTrustedAccount(owner, user)) {
-        return L"belongs to " + (owner == nullptr ? std::wstring(L"no one") : accountText(owner)) +
-               L", neither this user, Administrators nor SYSTEM";
-    }
-    if (access == nullptr) {
-        return L"has no access list (everyone can write it)";
-    }
-    for (DWORD i = 0; i < access->AceCount; ++i) {
-        ACE_HEADER* header = nullptr;
-        if (!GetAce(access, i, reinterpret_cast<void**>(&header)) ||
-            header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE) != 0) {
-            continue;
-        }
-        auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
-        const PSID sid = &allowed->SidStart;
-        if ((allowed->Mask & kWriteRights) != 0 && !isTrustedAccount(sid, user)) {
-            return L"can be written by " + accountText(sid) + L" (its access list allows it)";
-        }
-    }
-    return {};
-}
-
 } // namespace
 
 std::wstring getDefaultClassDataFolder() {
@@ -128,16 +47,18 @@ std::optional<FileStamp> getFileStamp(const std::wstring& path) {
     if (!isUsablePath(path)) {
         return std::nullopt;
     }
-    const OpenedEntry entry(path, FILE_READ_ATTRIBUTES, 0);
+    const trust::Handle opened(reinterpret_cast<std::intptr_t>(CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+    const HANDLE entry = reinterpret_cast<HANDLE>(opened.get());
     BY_HANDLE_FILE_INFORMATION information{};
-    if (entry.handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(entry.handle, &information)) {
+    if (!opened.valid() || !GetFileInformationByHandle(entry, &information)) {
         return std::nullopt;
     }
     FILE_BASIC_INFO basic{};
-    const std::int64_t changed =
-        GetFileInformationByHandleEx(entry.handle, FileBasicInfo, &basic, sizeof basic)
-            ? basic.ChangeTime.QuadPart
-            : 0;
+    const std::int64_t changed = GetFileInformationByHandleEx(entry, FileBasicInfo, &basic, sizeof basic)
+                                     ? basic.ChangeTime.QuadPart
+                                     : 0;
     return FileStamp{combined(information.nFileSizeHigh, information.nFileSizeLow),
                      fileTime(information.ftLastWriteTime), changed,
                      combined(information.nFileIndexHigh, information.nFileIndexLow),
@@ -150,39 +71,12 @@ std::int64_t currentFileTime() {
     return fileTime(now);
 }
 
-Ownership checkOwnership(const std::wstring& path) {
-    if (!isUsablePath(path)) {
-        return {Ownership::Kind::missing, {}};
-    }
-    // The entry itself, never what a link or junction at its name leads to.
-    const OpenedEntry entry(path, READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT);
-    if (entry.handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-            return {Ownership::Kind::missing, {}};
-        }
-        return {Ownership::Kind::foreign, L"cannot be examined (error " + std::to_wstring(error) + L")"};
-    }
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(entry.handle, &information)) {
-        return {Ownership::Kind::foreign,
-                L"cannot be examined (error " + std::to_wstring(GetLastError()) + L")"};
-    }
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        return {Ownership::Kind::foreign, L"is a reparse point (a link or junction)"};
-    }
-    PSID owner = nullptr;
-    PACL access = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD error =
-        GetSecurityInfo(entry.handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                        &owner, nullptr, &access, nullptr, &descriptor);
-    if (error != ERROR_SUCCESS) {
-        return {Ownership::Kind::foreign, L"cannot be examined (error " + std::to_wstring(error) + L")"};
-    }
-    std::wstring reason = untrustedAccess(owner, access);
-    LocalFree(descriptor);
-    return {reason.empty() ? Ownership::Kind::own : Ownership::Kind::foreign, std::move(reason)};
+std::optional<trust::Path> trustPath(const std::wstring& path) {
+    return isUsablePath(path) ? std::optional<trust::Path>(path) : std::nullopt;
+}
+
+std::wstring fromTrustPath(const trust::Path& path) {
+    return path;
 }
 
 std::optional<std::uint64_t> getFreeSpace(const std::wstring& folder) {
@@ -202,30 +96,6 @@ bool createFolders(const std::wstring& path) {
         CreateDirectoryW(path.substr(0, cut).c_str(), nullptr);
     }
     return CreateDirectoryW(path.c_str(), nullptr) || isFolder(path);
-}
-
-bool createNewFile(const std::wstring& path, std::string_view bytes) {
-    if (!isUsablePath(path)) {
-        return false;
-    }
-    const HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    bool whole = true;
-    for (std::size_t written = 0; whole && written < bytes.size();) {
-        DWORD count = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1u << 30));
-        whole = WriteFile(file, bytes.data() + written, chunk, &count, nullptr) && count > 0;
-        written += count;
-    }
-    whole = CloseHandle(file) && whole;
-    if (!whole) {
-        DeleteFileW(path.c_str());
-    }
-    return whole;
 }
 
 bool readFileStart(const std::wstring& path, std::size_t count, std::string& bytes) {

@@ -8,8 +8,8 @@
 // clang-format on
 
 #include "platform/LogRotation.h"
+#include "trust/TrustedFiles.h"
 
-#include <aclapi.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -18,17 +18,12 @@
 #include <io.h>
 #include <memory>
 #include <mutex>
-#include <sddl.h>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 namespace platform {
 namespace {
-
-// The rights that let someone change what the log holds or who may.
-constexpr DWORD kWriteRights =
-    FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
 
 struct Log {
     LogFileSettings settings;
@@ -70,104 +65,40 @@ void rotate(const Log& log) {
         [](const std::wstring& name) { DeleteFileW(name.c_str()); });
 }
 
-// The user this process runs as; empty when it cannot be read.
-std::vector<BYTE> processUser() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        return {};
-    }
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> user(size);
-    if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size)) {
-        user.clear();
-    }
-    CloseHandle(token);
-    return user;
+// The log and the folders above it: the user's or an administrator's, no one else may change them.
+trust::Rule logRule() {
+    trust::Rule rule;
+    rule.sharedFolder = true;
+    return rule;
 }
 
-PSID sidOf(std::vector<BYTE>& user) {
-    return user.empty() ? nullptr : reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
-}
-
-// The user running, SYSTEM and Administrators: who may own and write the log.
-bool isTrusted(PSID sid, PSID user) {
-    return (user != nullptr && EqualSid(sid, user)) || IsWellKnownSid(sid, WinLocalSystemSid) ||
-           IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
-}
-
-// True when the file's owner is trusted and its access list lets no one else write it.
-bool onlyOwnerCanWrite(HANDLE file) {
-    PSID owner = nullptr;
-    PACL access = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
-                        nullptr, &access, nullptr, &descriptor) != ERROR_SUCCESS) {
-        return false;
-    }
-    std::vector<BYTE> user = processUser();
-    // No access list at all lets everyone in.
-    bool trusted = owner != nullptr && isTrusted(owner, sidOf(user)) && access != nullptr;
-    for (DWORD i = 0; trusted && i < access->AceCount; ++i) {
-        ACE_HEADER* header = nullptr;
-        if (!GetAce(access, i, reinterpret_cast<void**>(&header)) ||
-            header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE) != 0) {
-            continue;
-        }
-        const auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
-        const PSID sid = const_cast<DWORD*>(&allowed->SidStart);
-        trusted = (allowed->Mask & kWriteRights) == 0 || isTrusted(sid, sidOf(user)) ||
-                  IsWellKnownSid(sid, WinCreatorOwnerRightsSid) || EqualSid(sid, owner);
-    }
-    LocalFree(descriptor);
-    return trusted;
-}
-
-// A new log: full access for the user running, SYSTEM and Administrators, none for anyone else, nothing
-// inherited.
-HANDLE createLog(const std::wstring& path, DWORD disposition) {
-    std::vector<BYTE> user = processUser();
-    wchar_t* userText = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (sidOf(user) != nullptr && ConvertSidToStringSidW(sidOf(user), &userText)) {
-        const std::wstring access = L"D:P(A;;FA;;;" + std::wstring(userText) + L")(A;;FA;;;SY)(A;;FA;;;BA)";
-        ConvertStringSecurityDescriptorToSecurityDescriptorW(access.c_str(), SDDL_REVISION_1, &descriptor,
-                                                             nullptr);
-        LocalFree(userText);
-    }
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-    const HANDLE file =
-        CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE | READ_CONTROL,
-                    FILE_SHARE_READ | FILE_SHARE_DELETE, descriptor ? &attributes : nullptr, disposition,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    LocalFree(descriptor);
-    return file;
-}
-
-// Opens the log for appending without following a link: a reparse point at the name is moved aside as an old
-// file is, and the file made anew.
-HANDLE openLog(const Log& log, std::wstring& reason) {
-    HANDLE file = createLog(log.settings.path, OPEN_ALWAYS);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info) &&
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-        CloseHandle(file);
-        file = INVALID_HANDLE_VALUE;
-        if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+// Opens the log for appending through the trust layer, never through a reparse point: one at the name is
+// moved aside as an old file is, and the file made anew (full access for the user, SYSTEM and Administrators,
+// none for anyone else, nothing inherited). unsafe: the file or a folder above it is refused.
+HANDLE openLog(const Log& log, std::wstring& reason, bool& unsafe) {
+    trust::Folder folder;
+    trust::Path name;
+    trust::Problem problem;
+    trust::Handle file;
+    trust::Info info;
+    trust::Outcome outcome = folder.locate(log.settings.path, logRule(), name, problem);
+    if (outcome == trust::Outcome::Trusted) {
+        outcome = folder.openForAppend(name, logRule(), 0600, file, info, problem);
+        bool isLink = false;
+        if (outcome == trust::Outcome::Refused && folder.examine(name, info, isLink) && isLink) {
             rotate(log);
-            file = createLog(log.settings.path, CREATE_NEW);
-        } else {
-            SetLastError(ERROR_DIRECTORY);
+            outcome = folder.openForAppend(name, logRule(), 0600, file, info, problem);
         }
     }
-    if (file == INVALID_HANDLE_VALUE) {
-        reason = systemReason(GetLastError());
-    } else if (!onlyOwnerCanWrite(file)) {
-        CloseHandle(file);
-        file = INVALID_HANDLE_VALUE;
-        reason = L"it is not a file that only its owner can write";
+    unsafe = outcome == trust::Outcome::Refused;
+    if (outcome == trust::Outcome::Trusted) {
+        return reinterpret_cast<HANDLE>(file.release());
     }
-    return file;
+    const std::wstring what(problem.what.begin(), problem.what.end());
+    reason = outcome == trust::Outcome::Missing    ? systemReason(ERROR_PATH_NOT_FOUND)
+             : problem.path == folder.pathOf(name) ? L"it " + what
+                                                   : problem.path + L" " + what;
+    return INVALID_HANDLE_VALUE;
 }
 
 void drainPipe(Log* log) {
@@ -181,7 +112,8 @@ void drainPipe(Log* log) {
                 CloseHandle(log->file);
                 rotate(*log);
                 std::wstring reason;
-                log->file = openLog(*log, reason);
+                bool unsafe = false;
+                log->file = openLog(*log, reason, unsafe);
                 log->size = 0;
                 continue;
             }
@@ -201,16 +133,16 @@ void drainPipe(Log* log) {
 
 } // namespace
 
-std::optional<std::wstring> startLogOutput(const LogFileSettings& settings) {
+std::optional<LogRefusal> startLogOutput(const LogFileSettings& settings) {
     if (settings.path.empty() || g_log != nullptr) {
         return std::nullopt;
     }
     auto log = std::make_unique<Log>();
     log->settings = settings;
-    std::wstring reason;
-    log->file = openLog(*log, reason);
+    LogRefusal refusal;
+    log->file = openLog(*log, refusal.reason, refusal.unsafe);
     if (log->file == INVALID_HANDLE_VALUE) {
-        return reason;
+        return refusal;
     }
     LARGE_INTEGER size{};
     GetFileSizeEx(log->file, &size);
@@ -218,7 +150,7 @@ std::optional<std::wstring> startLogOutput(const LogFileSettings& settings) {
     if (!CreatePipe(&log->pipeRead, &log->pipeWrite, nullptr, 0)) {
         const DWORD error = GetLastError();
         CloseHandle(log->file);
-        return systemReason(error);
+        return LogRefusal{systemReason(error)};
     }
     std::fflush(stdout);
     std::fflush(stderr);

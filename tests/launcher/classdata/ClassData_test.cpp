@@ -1,8 +1,8 @@
 // The class-data plan on real files: a fake Java home whose release file gives the version, real jars and a
 // real archive folder. What the VM does with the options is shown by the end-to-end cases on the real VM.
 #include "../config/ConfigTestSupport.h"
+#include "config/JVM.h"
 #include "config/Properties.h"
-#include "jvm/JVM.h"
 #include "platform/CacheFiles.h"
 #include "platform/JavaLayout.h"
 #include "platform/Text.h"

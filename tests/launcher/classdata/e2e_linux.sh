@@ -255,6 +255,20 @@ SmallDisk | SmallDiskInside)
     done
     umount "$work/small"
     ;;
+FileSizeLimit)
+    # A file-size limit (ulimit -f, systemd's LimitFSIZE=) smaller than what a recording writes counts as too
+    # little room: exit code and both streams are those of a run without the key, first run and next, on Java 17
+    # and on Java 25 (where installed), ending normally and through System.exit.
+    ulimit -f 4096
+    homes=("$jdk")
+    java25=$(java25_home) && homes+=("$java25")
+    for home in "${homes[@]}"; do
+        rm -rf "$cds"
+        expect_same_as_without_key
+        rm -rf "$cds"
+        expect_same_as_without_key exit
+    done
+    ;;
 LongClassPath)
     # 1,300 jars with long paths: a class path of about 150 KB, more than one argument of a command line may
     # hold. The create step gets it through its argument file: the cache is made, and the next run uses it.

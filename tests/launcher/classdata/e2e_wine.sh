@@ -6,7 +6,7 @@
 set -u
 case_name=$1 wine_run=$2 launcher=$3 testvm=$4 testjava=$5
 
-work=$(mktemp -d /tmp/movra-classdata-wine-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/movra-classdata-wine-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/app" "$work/home/bin/server"
 exe=$work/app/Tool.exe
@@ -83,6 +83,19 @@ ahead_of_time_case() {
 }
 
 case $case_name in
+FolderEveryoneMayChange)
+    # A folder on the way that Everyone may change (the Unix /tmp, which Wine shows as Z:\tmp with an access
+    # entry for Everyone, as it cannot show the sticky bit): no class data, the options are those without the
+    # key, and nothing is made there.
+    java_version "17.0.9"
+    shared=$(mktemp -d /tmp/movra-classdata-shared-XXXXXX)
+    chmod 1777 "$shared"
+    write_lap "movra.java.class.data=auto" "movra.java.class.data.dir=$(win "$shared")\\cds"
+    run
+    expect_options "-Dfirst=option"
+    [ ! -e "$shared/cds" ] || { rm -rf "$shared"; fail "the class-data folder was made below Z:\\tmp"; }
+    rm -rf "$shared"
+    ;;
 Java17)
     # The first run asks for the archive under a temporary name; the test VM writes none, so the launcher
     # deletes that name again. Once an archive is there, the next run uses it.

@@ -1,6 +1,7 @@
 // The key table: how each kind of value is read and what each key does to the settings.
 
 #include "base/ErrorReporting.h"
+#include "base/StringHelpers.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "config/PropertyKeys.h"

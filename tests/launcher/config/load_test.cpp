@@ -1,13 +1,14 @@
 // Loading a real .lap file: the six passes around the JVM selection, encodings, and the failures of loading.
 
 #include "../support/Environment.h"
+#include "config/JVM.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
 #include "ConfigTestSupport.h"
-#include "jvm/JVM.h"
 #include "platform/JavaLayout.h"
 #include "platform/Memory.h"
 #include "platform/Process.h"
+#include "program/RunSequence.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -321,16 +322,16 @@ TEST_F(Load, TheRealSelectionChoosesTheConfiguredJavaHome) {
              "movra.bin.jvm.dir=server\n"
              "-Dhome=${FOUND_JAVA_HOME}\n"
              "movra.main.argument=${FOUND_JAVA_HOME}\n");
-    PropertiesFile(m_properties).load();
+    PropertiesFile(m_properties, runServices()).load();
     ASSERT_NE(m_properties.getChosenJvm(), nullptr);
     EXPECT_EQ(m_properties.getChosenJvm()->getJavaHomePath(), javaHome());
     EXPECT_EQ(joined(m_properties.getJavaSystemProperties()), L"[-Dhome=" + javaHome() + L"]");
     EXPECT_EQ(joined(m_properties.getMainArguments()), L"[" + javaHome() + L"]");
 }
 
-// The real entry of the reader, with the real services.
+// The real entry of the reader, with the services of the run.
 TEST_F(Load, LoadConfigurationReportsAMissingFile) {
-    const Report report = m_watch.run([&] { loadConfiguration(m_properties); });
+    const Report report = m_watch.run([&] { loadConfiguration(m_properties, runServices()); });
     EXPECT_EQ(report.text, L"Error in Java launcher. Could not open file " + lapPath());
 }
 

@@ -1,9 +1,9 @@
 // The jar and library folder scans, on real folders.
 
+#include "config/ClasspathScan.h"
 #include "config/Properties.h"
 #include "ConfigTestSupport.h"
 #include "platform/FileSystem.h"
-#include "start/ClasspathScan.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Variables in the lines of the .lap file: which references count, and what they resolve to.
 
 #include "../support/Environment.h"
+#include "config/JVM.h"
 #include "config/Properties.h"
 #include "config/PropertyValueVariables.h"
+#include "config/WorkingDirectoryPaths.h"
 #include "ConfigTestSupport.h"
-#include "jvm/JVM.h"
 #include "platform/FileSystem.h"
-#include "start/WorkingDirectoryPaths.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

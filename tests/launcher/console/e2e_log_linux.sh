@@ -68,13 +68,64 @@ run
 [ -f "$log" ] && [ ! -L "$log" ] && grep -qxF "out line 1 " "$log" || fail "no log of its own"
 [ -L "$log.1" ] || fail "the link was not moved aside"
 
-# A log that others can write is refused, naming it; nothing is written.
-rm -f "$work"/app/tool.log*
-: >"$log"
-chmod 666 "$log"
-run
-[ "$rc" -eq 1 ] || fail "a log others can write gave $rc"
-[ "$(cat "$work/err")" = "$exe: Error in Java launcher. Cannot write the log file $log: it is not a regular file that only its owner can write" ] ||
-    fail "reported: $(cat "$work/err")"
-[ ! -s "$log" ] || fail "the refused log was written"
+# A log that is not the user's own is refused, named on standard error, and nothing is written to it: the
+# program runs with its output on the console. Each row: what is at the log's name, the reason reported.
+# The victim is user 3000 where the test runs as root (root may move another user's link aside), the attacker
+# user 4242; what the victim runs is copied where it can reach it.
+victim_run() {
+    if [ "$(id -u)" = 0 ]; then
+        (cd "$work" && setpriv --reuid=3000 --regid=3000 --clear-groups "$exe" "$@" >"$work/out" 2>"$work/err")
+    else
+        (cd "$work" && "$exe" "$@" >"$work/out" 2>"$work/err")
+    fi
+    rc=$?
+}
+as_attacker() { setpriv --reuid=4242 --regid=4242 --clear-groups "$@"; }
+expect_refused_log() {
+    local description=$1 reason=$2 name=$3
+    victim_run
+    [ "$rc" -eq 0 ] || fail "$description: exit code $rc: $(cat "$work/err")"
+    grep -qxF "out line 1 " "$work/out" || fail "$description: the output did not reach the console"
+    grep -F "Cannot write the log file $name: $reason" "$work/err" | grep -qF "(the output is not kept in it)" ||
+        fail "$description: reported: $(cat "$work/err")"
+    [ ! -s "$work/victim" ] || fail "$description: the victim's file was written"
+}
+if [ "$(id -u)" = 0 ]; then
+    chmod 755 "$work" "$work/app"
+    chown -R 3000:3000 "$work/app"
+fi
+shared=$work/shared
+mkdir -m 1777 "$shared"
+for row in others-write group-write hard-link planted-link folder-above; do
+    rm -rf "$work"/app/tool.log* "$shared"/* "$work/attacker"
+    : >"$work/victim"
+    [ "$(id -u)" = 0 ] && chown 3000:3000 "$work/victim"
+    name=$log
+    write_lap
+    case $row in
+    others-write) : >"$log"; chmod 666 "$log"; reason="it can be written by every user (mode 0666)" ;;
+    group-write) : >"$log"; chmod 620 "$log"; reason="it can be written by group" ;;
+    hard-link)
+        # Another user links the victim's file into a shared folder under the log's name (fs.protected_hardlinks
+        # set to 0 lets any user do it; root stands in for that user here).
+        [ "$(id -u)" = 0 ] || continue
+        ln "$work/victim" "$shared/tool.log"
+        name=$shared/tool.log; write_lap "movra.log.file=$name"; reason="it has 2 names" ;;
+    planted-link)
+        [ "$(id -u)" = 0 ] || continue
+        as_attacker ln -s "$work/victim" "$shared/tool.log"
+        name=$shared/tool.log; write_lap "movra.log.file=$name"
+        reason="it is a symbolic link, which is not followed" ;;
+    folder-above)
+        [ "$(id -u)" = 0 ] || continue
+        mkdir -m 1777 "$work/attacker"; chown 4242:4242 "$work/attacker"
+        mkdir "$work/attacker/logs"; chown 3000:3000 "$work/attacker/logs"
+        name=$work/attacker/logs/tool.log; write_lap "movra.log.file=$name"
+        reason="$work/attacker belongs to user 4242, neither this user nor root" ;;
+    esac
+    [ "$(id -u)" = 0 ] && [ -e "$log" ] && chown 3000:3000 "$log"
+    expect_refused_log "$row" "$reason" "$name"
+    [ ! -f "$log" ] || [ ! -s "$log" ] || fail "$row: the refused log was written"
+    [ "$row" != planted-link ] || [ -L "$shared/tool.log" ] || fail "planted-link: the link was not kept"
+done
 echo ok

@@ -7,7 +7,7 @@
 set -u
 console=$1 testvm=$2 gui_program=$3
 
-work=$(mktemp -d /tmp/movra-service-wine-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/movra-service-wine-XXXXXX")
 # The prefix has a home of its own and no menu builder: nothing of the install is left outside the case's folder.
 export WINEPREFIX=$work/prefix HOME=$work/home LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -284,12 +284,12 @@ for f in "$log" "$log.1" "$log.2"; do
     [ "$(stat -c %s "$f")" -le 1024 ] || fail "$f holds $(stat -c %s "$f") bytes"
 done
 echo "rotation under Wine: $(stat -c %s "$log" "$log.1" "$log.2" | tr '\n' ' ')"
-# A log that others may write is refused: nothing is written to it and the program does not start.
+# A log that others may write is refused: nothing is written to it, and the program runs without it.
 rm -f "$log"*
 : >"$log"
 chmod 666 "$log"
 run "$gui"
-expect_rc 1
+expect_rc 0
 [ ! -s "$log" ] || fail "GUI: a log that others may write was written: $(cat "$log")"
 rm -f "$log"
 # The service ends by System.exit(0): what it wrote is in the log before the process ends.

@@ -54,7 +54,7 @@ protected:
     std::filesystem::path lapPath() const { return m_scratch.path() / "Tool.lap"; }
     std::wstring lapName() const { return m_scratch.wide(L"Tool.lap"); }
     std::wstring cannotOpen() const {
-        return std::wstring(coremsg::kErrorDefaultText) + L" Could not open file " + lapName();
+        return std::wstring(basemsg::kErrorDefaultText) + L" Could not open file " + lapName();
     }
 
     Report load() {
@@ -161,7 +161,7 @@ TEST_F(LapFault, SingleLineAtTheSizeLimitIsRefused) {
     }
     const Report report = load();
     EXPECT_TRUE(report.shown);
-    EXPECT_EQ(report.text, std::wstring(coremsg::kErrorDefaultText) + L" Line 1 of " + lapName() +
+    EXPECT_EQ(report.text, std::wstring(basemsg::kErrorDefaultText) + L" Line 1 of " + lapName() +
                                L" is longer than 4999 characters.");
     EXPECT_EQ(report.exitCode, 1);
     EXPECT_EQ(g_selections, 0);
@@ -177,7 +177,7 @@ TEST_F(LapFault, FileAboveTheSizeLimitIsRefusedUnread) {
         }
         std::filesystem::resize_file(lapPath(), size);
         const Report report = load();
-        EXPECT_EQ(report.text, std::wstring(coremsg::kErrorDefaultText) + L" The configuration file " +
+        EXPECT_EQ(report.text, std::wstring(basemsg::kErrorDefaultText) + L" The configuration file " +
                                    lapName() + L" is larger than 16 MiB.")
             << size;
         EXPECT_EQ(report.exitCode, 1);

@@ -5,10 +5,10 @@
 // On Linux the test makes the links itself. Under Wine a Windows program cannot make them, so the end-to-end
 // case of this folder makes them with ln -s and names the folder in MOVRA_FAULTS_LINK_LOOP.
 
+#include "config/ClasspathScan.h"
 #include "config/Properties.h"
 #include "FaultSupport.h"
 #include "platform/Process.h"
-#include "start/ClasspathScan.h"
 
 #include <filesystem>
 #include <fstream>

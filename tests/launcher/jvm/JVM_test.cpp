@@ -1,7 +1,7 @@
 // The candidate record: comparable versions and their order, the version limits, the bundle and VM-type
 // codes, the derived paths and the text form.
+#include "config/JVM.h"
 #include "config/Properties.h"
-#include "jvm/JVM.h"
 #include "JvmTestSupport.h"
 
 #include <gtest/gtest.h>

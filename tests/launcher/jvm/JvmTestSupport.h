@@ -160,7 +160,7 @@ private:
 class ReportingTest : public testing::Test {
 protected:
     void SetUp() override {
-        g_errorDefaultText = coremsg::kErrorDefaultText;
+        g_errorDefaultText = basemsg::kErrorDefaultText;
         g_errorShowDetail = true;
     }
 
@@ -181,7 +181,7 @@ protected:
     const std::vector<std::wstring>& offeredPages() const { return m_capture.offeredPages(); }
     // The text shown for a failure with message under the default settings.
     static std::wstring detail(const std::wstring& message) {
-        return coremsg::kErrorDefaultText + (L" " + message);
+        return basemsg::kErrorDefaultText + (L" " + message);
     }
 
 private:

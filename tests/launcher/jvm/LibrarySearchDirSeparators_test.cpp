@@ -1,7 +1,7 @@
 // The DLL search folder of a VM library path that is written with "/" (as users may write movra.jvm.path on
 // Windows, where both separators name the same folder).
 
-#include "jvm/JVM.h"
+#include "config/JVM.h"
 
 #include <filesystem>
 #include <fstream>

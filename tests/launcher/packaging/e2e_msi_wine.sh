@@ -4,6 +4,7 @@
 # alone). The installed program runs on the test VM library, which records the main class and its arguments.
 #
 # usage: e2e_msi_wine.sh CASE PACKER LAUNCHER_DIR SAMPLE_JAR TEST_VM
+#        e2e_msi_wine.sh Literal PACKER LAUNCHER_DIR SAMPLE_JAR TEST_VM TEXT
 set -u
 case_name=$1 packer=$2 launcher_dir=$3 sample_jar=$4 test_vm=$5
 work=$(mktemp -d /tmp/movra-msi-XXXXXX) || exit 1
@@ -35,15 +36,16 @@ wineboot -i >"$work/wineboot.txt" 2>&1 || fail "no Wine prefix"
 wineserver -p >/dev/null 2>&1
 drive=$WINEPREFIX/drive_c
 
-# Packs the sample as "Café Tool" of Acme into $work/out-VERSION, with the options given.
+# Packs the sample as $app_name of $company into $work/out-VERSION, with the options given.
+app_name="Café Tool" company=Acme
 pack() {
     local version=$1
     shift
-    node "$packer/movra-pack.mjs" --launcher-dir "$work/launcher" --out "$work/out-$version" --name "Café Tool" \
-        --company Acme --version "$version" --main-class movra.example.ShowLaunch --jar "$sample_jar" \
+    node "$packer/movra-pack.mjs" --launcher-dir "$work/launcher" --out "$work/out-$version" --name "$app_name" \
+        --company "$company" --version "$version" --main-class movra.example.ShowLaunch --jar "$sample_jar" \
         --lap-line "$vm_line" --msi "$@" >"$work/pack.txt" 2>&1
 }
-msi() { printf '%s' "$work/out-$1/Café Tool.msi"; }
+msi() { printf '%s' "$work/out-$1/$app_name.msi"; }
 # Runs msiexec with a verbose log of its own (kept as $work/msi.log, in UTF-8).
 msiexec() {
     rm -f "$work/msi.raw"
@@ -52,21 +54,60 @@ msiexec() {
     iconv -f CP1252 -t UTF-8 "$work/msi.raw" >"$work/msi.log" 2>/dev/null
     return $code
 }
-# Where the last install put a folder property (ProgramMenuFolder, DesktopFolder), as a path of this machine.
-installed_folder() {
-    sed -n "s/^Property(S): $1 = C:.\(.*\).\$/\1/p" "$work/msi.log" | tail -1 | tr '\\' / | sed "s|^|$drive/|"
-}
-# The values of a registry key, as "name=value" lines (reg export writes UTF-16; a value that is not a plain
-# string shows as name=(data)).
-reg_values() {
+# Where the last install put a folder property (ProgramMenuFolder, DesktopFolder), as a Windows path (C:\...\)
+# and as a path of this machine.
+folder_property() { sed -n "s/^Property(S): $1 = \(C:.*\)\$/\1/p" "$work/msi.log" | tail -1; }
+installed_folder() { folder_property "$1" | sed 's/^C:.\(.*\).$/\1/' | tr '\\' / | sed "s|^|$drive/|"; }
+# A registry key and those below it, as reg export writes them (in UTF-8 here, where reg writes UTF-16).
+reg_export() {
     rm -f "$work/key.reg"
     "$wine" reg export "$1" "$(win "$work/key.reg")" >/dev/null 2>&1 || return 1
-    iconv -f UTF-16LE -t UTF-8 "$work/key.reg" | tr -d '\r' | sed -n 's/^"\(.*\)"="\(.*\)"$/\1=\2/p; s/^"\([^"]*\)"=[a-z].*/\1=(data)/p; s/^@="\(.*\)"$/@=\1/p'
+    iconv -f UTF-16LE -t UTF-8 "$work/key.reg" | tr -d '\r'
+}
+# The values of a registry key, as "name=value" lines (a value that is not a plain string shows as name=(data)).
+reg_values() {
+    reg_export "$1" >"$work/key.utf8" || return 1
+    sed -n 's/^"\(.*\)"="\(.*\)"$/\1=\2/p; s/^"\([^"]*\)"=[a-z].*/\1=(data)/p; s/^@="\(.*\)"$/@=\1/p' "$work/key.utf8"
 }
 product_code() { msiinfo export "$(msi "$1")" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p'; }
 uninstall_key() { printf 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s' "$(product_code "$1")"; }
 uninstall_entries() {
     reg_values 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' | grep -cxF 'DisplayName=Café Tool'
+}
+# The subkeys of a registry key and below, as full names ("HKEY_CURRENT_USER\Software\Acme").
+reg_keys() {
+    reg_export "$1" >"$work/key.utf8" || return 1
+    sed -n 's/^\[\(.*\)\]$/\1/p' "$work/key.utf8"
+}
+# A shortcut's target, description and working folder, as "name=value" lines, read from the .lnk file itself.
+shortcut_fields() {
+    python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+flags = struct.unpack_from('<I', data, 0x14)[0]
+unicode = flags & 0x80
+pos = 0x4c
+if flags & 0x1:  # the target as an item list, skipped: the link information below names it as a path
+    pos += 2 + struct.unpack_from('<H', data, pos)[0]
+if flags & 0x2:
+    size, header, info_flags, _, base = struct.unpack_from('<IIIII', data, pos)
+    if header >= 0x24:
+        start = pos + struct.unpack_from('<I', data, pos + 0x1c)[0]
+        end = start
+        while data[end:end + 2] != b'\0\0':
+            end += 2
+        print('target=' + data[start:end].decode('utf-16-le'))
+    elif info_flags & 1:
+        start = pos + base
+        print('target=' + data[start:data.index(b'\0', start)].decode('cp1252'))
+    pos += size
+for flag, name in ((0x4, 'description'), (0x8, 'relative'), (0x10, 'workdir'), (0x20, 'arguments'), (0x40, 'icon')):
+    if flags & flag:
+        count = struct.unpack_from('<H', data, pos)[0] * (2 if unicode else 1)
+        text = data[pos + 2:pos + 2 + count].decode('utf-16-le' if unicode else 'cp1252')
+        print(f'{name}={text.rstrip(chr(0))}')
+        pos += 2 + count
+PY
 }
 expect_main_with() {
     grep -q '^CallStaticVoidMethod movra/example/ShowLaunch' "$record" || fail "main not called"
@@ -132,12 +173,16 @@ PerMachine)
     [ ! -e "$desktop/Café Tool.lnk" ] || fail "desktop shortcut left"
     [ "$(uninstall_entries)" -eq 0 ] || fail "the uninstall entry is left"
     ! reg_values 'HKEY_CLASSES_ROOT\.cafe' | grep -q 'Tool' || fail "the file type is left"
+    [ ! -e "$drive/Program Files/Acme" ] || fail "the company folder is left: $(find "$drive/Program Files/Acme")"
     ;;
 PerUser)
     # Per user, and signed as the executable is.
     openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" -days 2 \
         -subj "/CN=Movra test signer" >"$work/openssl.txt" 2>&1 || fail "no test certificate"
     pack 1.0 --per-user --sign-cert "$work/cert.pem" --sign-key "$work/key.pem" || fail "the packer failed"
+    for line in "Signing $work/out-1.0/Café Tool/Café Tool.exe" "Signing $work/out-1.0/Café Tool.msi"; do
+        grep -qxF "$line" "$work/pack.txt" || fail "the packer does not say '$line'"
+    done
     osslsigncode verify -CAfile "$work/cert.pem" -in "$(msi 1.0)" >"$work/verify.txt" 2>&1 ||
         fail "osslsigncode does not accept the installer's signature"
     msiexec /i "$(win "$(msi 1.0)")" /qn || fail "install: exit $?"
@@ -171,6 +216,82 @@ Service)
     msiexec /x "$(win "$(msi 1.0)")" /qn || fail "uninstall: exit $?"
     ! reg_values 'HKLM\System\CurrentControlSet\Services\CafeService' >/dev/null || fail "the service is left"
     ;;
+ServiceLiteral)
+    # A service whose name, display name and description hold what Windows Installer would format: registered
+    # under those names exactly, its event source too, and removed.
+    service='Svc[ProgramFilesFolder]{x}' display='Café [%PATH] $(env.HOME)' about='Serves [1] $$'
+    pack 1.0 --console --service --lap-line "movra.service.name=$service" \
+        --lap-line "movra.service.display.name=$display" --lap-line "movra.service.description=$about" ||
+        fail "the packer failed"
+    msiexec /i "$(win "$(msi 1.0)")" /qn || fail "install: exit $?"
+    services='HKLM\System\CurrentControlSet\Services'
+    reg_values "$services\\$service" >"$work/service.txt" || fail "no service $service: $(reg_keys "$services" | grep Svc)"
+    for line in "DisplayName=$display" "Description=$about"; do
+        grep -qxF "$line" "$work/service.txt" || fail "the service lacks $line"
+    done
+    reg_keys "$services\\EventLog\\Application" |
+        grep -qxF "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\EventLog\\Application\\$service" ||
+        fail "no event source $service: $(reg_keys "$services\\EventLog\\Application" | grep Svc)"
+    msiexec /x "$(win "$(msi 1.0)")" /qn || fail "uninstall: exit $?"
+    ! reg_values "$services\\$service" >/dev/null || fail "the service is left"
+    ;;
+Literal)
+    # A name, company, description and file type name holding TEXT, which wixl reads as a variable ($(env.HOME))
+    # or Windows Installer as a property, a file or an environment variable ([SystemFolder], [%PATH], [1], {...})
+    # or, leading a registry value, as a number (#1): each is stored as given, the app installs, its shortcut
+    # starts it, and the uninstall removes everything.
+    text=$6
+    app_name="$text Tool" company="Co $text" description="$text says" type_name="$text document"
+    pack 1.0 --description "$description" --file-type .lit "$type_name" --desktop-shortcut ||
+        fail "the packer failed: $(cat "$work/pack.txt")"
+    msiinfo suminfo "$(msi 1.0)" | tr -d '\r' >"$work/suminfo.txt"
+    grep -qxF "Subject: $description" "$work/suminfo.txt" && grep -qxF "Author: $company" "$work/suminfo.txt" ||
+        fail "the summary does not hold the description and company as given"
+    msiexec /i "$(win "$(msi 1.0)")" /qn || fail "install: exit $?"
+    app_folder="C:\\Program Files\\$company\\$app_name"
+    app="$drive/Program Files/$company/$app_name"
+    [ -f "$app/$app_name.exe" ] && [ -f "$app/$app_name.lap" ] ||
+        fail "not installed as '$app/$app_name.exe': $(find "$drive/Program Files" -name '*.exe' -path '*Tool*')"
+    reg_values "$(uninstall_key 1.0)" >"$work/entry.txt" || fail "no uninstall entry"
+    for line in "DisplayName=$app_name" "Publisher=$company"; do
+        grep -qxF "$line" "$work/entry.txt" || fail "the uninstall entry lacks $line"
+    done
+    reg_keys 'HKCU\Software' | grep -qxF "HKEY_CURRENT_USER\\Software\\$company\\$app_name" ||
+        fail "no user key Software\\$company\\$app_name: $(reg_keys 'HKCU\Software' | grep Tool)"
+    prog_id="$(printf '%s' "$app_name" | tr -cd 'A-Za-z0-9').lit"
+    reg_values 'HKEY_CLASSES_ROOT\.lit' | grep -qxF "@=$prog_id" || fail ".lit is not the app's type"
+    reg_values "HKEY_CLASSES_ROOT\\$prog_id" | grep -qxF "@=$type_name" ||
+        fail "the file type's name is not '$type_name': $(reg_values "HKEY_CLASSES_ROOT\\$prog_id")"
+    for folder in ProgramMenuFolder DesktopFolder; do
+        link="$(installed_folder $folder)/$app_name.lnk"
+        [ -f "$link" ] || fail "no shortcut '$link'"
+        shortcut_fields "$link" >"$work/shortcut.txt" || fail "cannot read $link"
+        for line in "target=$app_folder\\$app_name.exe" "description=$description" "workdir=$app_folder\\"; do
+            grep -qxF "$line" "$work/shortcut.txt" || fail "the shortcut in $folder lacks $line"
+        done
+    done
+    # Started as the Start menu starts it (start's /wait does not wait for a program a shortcut starts).
+    rm -f "$record"
+    "$wine" start "$(folder_property ProgramMenuFolder)$app_name.lnk" >"$work/start.txt" 2>&1 ||
+        fail "start refused the shortcut"
+    for _ in $(seq 200); do
+        grep -q '^CallStaticVoidMethod movra/example/ShowLaunch' "$record" 2>/dev/null && break
+        sleep 0.1
+    done
+    grep -q '^CallStaticVoidMethod movra/example/ShowLaunch' "$record" 2>/dev/null ||
+        fail "the shortcut did not start the app"
+    lib=$(printf '%s' "$app_folder\\lib\\movra-sample.jar" | sed 's/\\/\\x5C/g')
+    grep -qxF "option -Djava.class.path=$lib" "$record" || fail "not started from $app_folder: $(grep class.path "$record")"
+    msiexec /x "$(win "$(msi 1.0)")" /qn || fail "uninstall: exit $?"
+    [ ! -e "$drive/Program Files/$company" ] || fail "left: $(find "$drive/Program Files/$company")"
+    for folder in ProgramMenuFolder DesktopFolder; do
+        [ ! -e "$(installed_folder $folder)/$app_name.lnk" ] || fail "the shortcut in $folder is left"
+    done
+    ! reg_keys 'HKCU\Software' | grep -qF "$app_name" || fail "the user key is left"
+    ! reg_values "HKEY_CLASSES_ROOT\\$prog_id" >/dev/null || fail "the file type is left"
+    [ "$(reg_values 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' | grep -cxF "DisplayName=$app_name")" -eq 0 ] ||
+        fail "the uninstall entry is left"
+    ;;
 BadInput)
     # Exit 2, a message naming what is wrong, and nothing made.
     while IFS='|' read -r expected args; do
@@ -191,11 +312,19 @@ is not a GUID|--upgrade-code 1234
 cannot register movra.service.start=delayed-auto|--console --service --lap-line movra.service.name=S --lap-line movra.service.start=delayed-auto
 cannot register movra.service.restart.delay=60|--console --service --lap-line movra.service.name=S --lap-line movra.service.restart.delay=60
 an installer's version has at most|--version 256.1.0
+cannot be a folder name: Windows refuses "<" in one|--company 'Acme <Labs> "q"'
+--company "Acme/Labs" cannot be a folder name: Windows refuses "/" in one|--company Acme/Labs
+--company "Acme Inc." cannot be a folder name: Windows drops a trailing dot or blank|--company "Acme Inc."
+--company "Aux" cannot be a folder name: Windows keeps it for a device|--company Aux
 ROWS
     node "$packer/movra-pack.mjs" --launcher-dir "$work/launcher" --out "$work/out-x" --name A --main-class a.B \
         --jar "$sample_jar" --per-user >"$work/pack.txt" 2>&1
     [ $? -eq 2 ] && grep -qF -- "--per-user is an installer's option: add --msi" "$work/pack.txt" ||
         fail "an installer option without --msi: $(cat "$work/pack.txt")"
+    # Installed per user, the company names no folder: any text is taken.
+    rm -rf "$work/out-1.0"
+    company='Acme <Labs> "q"'
+    pack 1.0 --per-user || fail "a per-user installer refused the company '$company': $(cat "$work/pack.txt")"
     ;;
 *) fail "unknown case" ;;
 esac

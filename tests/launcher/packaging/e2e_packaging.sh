@@ -76,23 +76,7 @@ if [ -n "${7:-}" ] && [ -x "${7:-}" ] && [ -n "${8:-}" ]; then
         x86_64-w64-mingw32-strip -o "$work/launcher/$(basename "$program")" "$program" || fail "cannot strip $program"
     done
     launcher_dir=$work/launcher
-    # An icon of three sizes, 32-bit images, as an .ico file holds them.
-    make_icon() {
-        python3 - "$1" <<'PY'
-import struct, sys
-def image(n):
-    header = struct.pack('<IiiHHIIiiII', 40, n, 2 * n, 1, 32, 0, 0, 0, 0, 0, 0)
-    return header + bytes([40, 90, 200, 255]) * (n * n) + bytes(((n + 31) // 32) * 4 * n)
-sizes = (16, 32, 48)
-images = [image(n) for n in sizes]
-out = struct.pack('<HHH', 0, 1, len(images))
-offset = 6 + 16 * len(images)
-for n, data in zip(sizes, images):
-    out += struct.pack('<BBBBHHII', n, n, 0, 0, 1, 32, len(data), offset)
-    offset += len(data)
-open(sys.argv[1], 'wb').write(out + b''.join(images))
-PY
-    }
+    make_icon() { python3 "$(dirname "$0")/make_icon.py" "$1"; }
     # Runs a packed exe with the message box traced; sets rc.
     run_traced() {
         "$wine_run" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ \
@@ -378,7 +362,10 @@ UsageErrors)
     expect_refused <<ROWS
 --main-class is required|--name A --jar "$sample_jar"
 at least one --jar is required|--name A --main-class a.B
-cannot be a file name|--name ../A --main-class a.B --jar "$sample_jar"
+cannot be a file name: Windows refuses "/" in one|--name ../A --main-class a.B --jar "$sample_jar"
+--name "A<b>" cannot be a file name: Windows refuses "<" in one|--name "A<b>" --main-class a.B --jar "$sample_jar"
+cannot be a file name: Windows refuses the control character U+0009 in one|--name $'A\tb' --main-class a.B --jar "$sample_jar"
+--name ".A" cannot be a file name: it begins with "."|--name .A --main-class a.B --jar "$sample_jar"
 Windows keeps it for a device|--name CON --main-class a.B --jar "$sample_jar"
 Windows keeps it for a device|--name lpt1.txt --main-class a.B --jar "$sample_jar"
 Windows drops a trailing dot or blank|--name "Tool." --main-class a.B --jar "$sample_jar"

@@ -4,8 +4,8 @@
 #ifdef _WIN32
 
 #include "../support/ReportCapture.h"
+#include "config/JVM.h"
 #include "config/Properties.h"
-#include "jvm/JVM.h"
 #include "start/JVMLauncher.h"
 
 #include <filesystem>

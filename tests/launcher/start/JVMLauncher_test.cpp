@@ -1,6 +1,6 @@
 #include "../support/ReportCapture.h"
+#include "config/JVM.h"
 #include "config/Properties.h"
-#include "jvm/JVM.h"
 #include "platform/FileSystem.h"
 #include "start/JVMLauncher.h"
 

@@ -32,7 +32,7 @@ public:
     ReportCapture() : m_previous(setReportOutput({&record, &exitByThrowing, &recordOffer})) { clear(); }
     ~ReportCapture() {
         setReportOutput(m_previous);
-        setErrorDefaultText(coremsg::kErrorDefaultText);
+        setErrorDefaultText(basemsg::kErrorDefaultText);
         setErrorShowDetail(true);
     }
     ReportCapture(const ReportCapture&) = delete;

@@ -13,7 +13,7 @@ protected:
     using Box = ShownBox;
 
     void SetUp() override {
-        g_errorDefaultText = coremsg::kErrorDefaultText;
+        g_errorDefaultText = basemsg::kErrorDefaultText;
         g_errorShowDetail = true;
     }
 

@@ -83,7 +83,7 @@ const std::map<std::string, std::vector<std::string>> kParameters = {
     {"GetDeviceCapabilities", {"target"}},
     {"SetBeaconState", {"target", "beaconState"}},
     {"SetPerformanceMode", {"target", "performanceMode"}},
-    {"ListDevices", {"serialNumber", "product", "firmwareVersion", "type"}},
+    {"ListDevices", {"serialNumber", "vendor", "product", "firmwareVersion", "type", "state"}},
     {"GetHealth", {"target"}},
     {"Metrics", {"filename"}},
     {"Run", {"script"}},

@@ -29,13 +29,25 @@ void healthySas(QomGetStateResult& state) {
     state.estimatedRemainingLifeThreshold = 10;
 }
 
+// A healthy SATA drive of the second attribute set (its marker word is not all ones).
 void healthySata(QomGetStateResult& state) {
     state.deviceState = 1;
     state.sataRawReadErrorRate.value = 100;
     state.sataRawReadErrorRate.threshold = 6;
     state.sataReallocatedBlockCount.value = 100;
     state.sataReallocatedBlockCount.threshold = 10;
+    state.sataLinkErrorEvents.id = 0xC7;
 }
+
+// The same drive of the first attribute set, which shows the throughput performance and its threshold.
+void healthyFirstSetSata(QomGetStateResult& state) {
+    healthySata(state);
+    state.sataLinkErrorEvents.id = 0xFFFFFFFF;
+    state.sataThroughputPerformance.value = 100;
+    state.sataThroughputPerformance.threshold = 27;
+}
+
+constexpr int kUserHost = 1;
 
 const HealthCase kCases[] = {
     {"healthy_sas", "gen4sas:d", healthySas, {}},
@@ -116,6 +128,51 @@ const HealthCase kCases[] = {
          s.smartTemperatureThreshold = 70;
      },
      {}},
+    // A normalized SATA value that has fallen to its threshold has failed; SAS-style values stay strict.
+    {"sata_at_threshold_fails",
+     "orca:d",
+     [](QomGetStateResult& s) {
+         healthySata(s);
+         s.sataReallocatedBlockCount.value = 10;
+     },
+     {"smartReallocatedBlockCountValue 10 is at its threshold 10"}},
+    {"sata_first_set_at_threshold_fails",
+     "v417:d",
+     [](QomGetStateResult& s) {
+         healthyFirstSetSata(s);
+         s.sataThroughputPerformance.value = 27;
+         s.sataThroughputPerformance.exceeded = 1;
+     },
+     {"smartThroughputPerformanceValue 27 is at its threshold 27",
+      "smartThroughputPerformanceExceeded is set"}},
+    // What GetState does not show of a drive's attribute set does not count: the second set has no
+    // throughput or raw read error threshold and flag, the first no volatile memory flag.
+    {"sata_second_set_ignores_first_set_fields",
+     "orca:d",
+     [](QomGetStateResult& s) {
+         healthySata(s);
+         s.sataThroughputPerformance.value = 26;
+         s.sataThroughputPerformance.threshold = 27;
+         s.sataThroughputPerformance.exceeded = 1;
+         s.sataRawReadErrorRate.value = 2;
+         s.sataRawReadErrorRate.exceeded = 1;
+     },
+     {}},
+    {"sata_first_set_ignores_second_set_fields",
+     "hbxsata:d",
+     [](QomGetStateResult& s) {
+         healthyFirstSetSata(s);
+         s.sataVolatileMemoryBackupSourceFailureExceeded = 1;
+     },
+     {}},
+    // New firmware waiting for a power cycle: the drive itself is sound (only Failed and Offline fail).
+    {"power_cycle_required_passes",
+     "gen4sas:d",
+     [](QomGetStateResult& s) {
+         healthySas(s);
+         s.deviceState = 7;
+     },
+     {}},
     {"not_answering",
      "gen4sas:d",
      [](QomGetStateResult& s) { s.operationResult = 2; },
@@ -132,7 +189,7 @@ TEST_P(Health, JudgesTheRecord) {
     FleetDevice device;
     device.reference = c.reference;
     device.state = state;
-    const HealthVerdict verdict = judgeHealth(device);
+    const HealthVerdict verdict = judgeHealth(device, kUserHost);
     EXPECT_EQ(verdict.passed, c.reasons.empty());
     EXPECT_EQ(verdict.reasons, c.reasons);
 }
@@ -143,16 +200,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, Health, ::testing::ValuesIn(kCases),
 TEST(HealthVerdict, AFailedLastDiagnosticFailsAndNoStateIsNoAnswer) {
     FleetDevice device;
     device.reference = "gen4sas:d";
-    EXPECT_EQ(judgeHealth(device).reasons,
+    EXPECT_EQ(judgeHealth(device, kUserHost).reasons,
               std::vector<std::string>{"does not answer: GetState gives NotSet"});
     auto state = std::make_shared<QomGetStateResult>();
     state->operationResult = QOM_RESULT_SUCCESS;
     state->deviceState = 1;
     device.state = state;
     device.lastDiagnostic = QOM_DIAGNOSTIC_FAILED;
-    EXPECT_EQ(judgeHealth(device).reasons, std::vector<std::string>{"the last diagnostic failed"});
+    EXPECT_EQ(judgeHealth(device, kUserHost).reasons, std::vector<std::string>{"the last diagnostic failed"});
     device.lastDiagnostic = QOM_DIAGNOSTIC_PASSED;
-    EXPECT_TRUE(judgeHealth(device).passed);
+    EXPECT_TRUE(judgeHealth(device, kUserHost).passed);
 }
 
 } // namespace

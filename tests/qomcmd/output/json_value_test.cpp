@@ -21,6 +21,9 @@ const TypedCase kTypedCases[] = {
     {"count", "007", "007"},
     {"count", "0x10", "0x10"},
     {"count", "99999999999999999999", "99999999999999999999"},
+    // A capacity beyond 64 bits is a number still, as near as a double holds it.
+    {"capacityBytes", "18446744073709551615", UINT64_MAX},
+    {"capacityBytes", "9444732965739290427392", 9444732965739290427392.0},
     {"hasAlert", "true", true},
     {"invert", "false", false},
     {"eraseCommands", "N/A", nullptr},

@@ -4,6 +4,7 @@
 
 #include "grant/Grant.h"
 #include "TestHome.h"
+#include "TrustFixtures.h"
 #include "vrk/vrk.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@ namespace {
 
 using nlohmann::json;
 using namespace vrk;
+using vrktest::hostPrivilege;
+using vrktest::privilegeReason;
 using vrktest::setField;
 
 std::string thisHost() {
@@ -24,18 +27,6 @@ std::string thisHost() {
     uint64_t build = 0;
     qomGetSystemName(&major, &minor, &build, hostName);
     return hostName;
-}
-
-uint32_t hostPrivilege() {
-    QomEmptyArgs args{};
-    QomGetHostPrivilegeResult result{};
-    EXPECT_EQ(qomApiGetHostPrivilege(&args, &result), QOM_RESULT_SUCCESS);
-    return result.hostPrivilege;
-}
-
-std::string privilegeReason() {
-    char reason[1024] = {};
-    return qomGetHostPrivilegeReason(reason, sizeof reason) ? reason : "";
 }
 
 uint32_t drivePrivilege(const char* target) {

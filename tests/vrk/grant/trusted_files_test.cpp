@@ -6,24 +6,18 @@
 #include "ChildProcess.h"
 #include "grant/Grant.h"
 #include "TestHome.h"
+#include "TrustFixtures.h"
 #include "vrk/vrk.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
-
-#if defined(_WIN32)
-#include <aclapi.h>
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace vrk;
+using namespace vrktest;
 
 std::string thisHost() {
     char hostName[QOM_HOST_NAME_SIZE] = {};
@@ -31,25 +25,6 @@ std::string thisHost() {
     uint64_t build = 0;
     qomGetSystemName(&major, &minor, &build, hostName);
     return hostName;
-}
-
-uint32_t hostPrivilege() {
-    QomEmptyArgs args{};
-    QomGetHostPrivilegeResult result{};
-    EXPECT_EQ(qomApiGetHostPrivilege(&args, &result), QOM_RESULT_SUCCESS);
-    return result.hostPrivilege;
-}
-
-std::string privilegeReason() {
-    char reason[1024] = {};
-    return qomGetHostPrivilegeReason(reason, sizeof reason) ? reason : "";
-}
-
-uint32_t setPrivPath(const std::string& path) {
-    QomSetPrivPathArgs args{};
-    QomSetPrivPathResult result{};
-    vrktest::setField(args.path, path);
-    return qomApiSetPrivPath(&args, &result);
 }
 
 struct KeyPair {
@@ -85,41 +60,6 @@ TEST_F(TrustedFiles, TrustedKeysWithAByteOrderMarkAreRead) {
     EXPECT_EQ(hostPrivilege(), 1u);
     EXPECT_NE(privilegeReason().find("(line 2)"), std::string::npos) << privilegeReason();
 }
-
-#if defined(_WIN32)
-void letEveryone(const fs::path& path, DWORD rights) {
-    PACL current = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_EQ(GetNamedSecurityInfoA(path.string().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                    nullptr, &current, nullptr, &descriptor),
-              DWORD(ERROR_SUCCESS));
-    EXPLICIT_ACCESSA entry = {};
-    entry.grfAccessPermissions = rights;
-    entry.grfAccessMode = GRANT_ACCESS;
-    entry.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
-    entry.Trustee.ptstrName = const_cast<char*>("Everyone");
-    PACL widened = nullptr;
-    ASSERT_EQ(SetEntriesInAclA(1, &entry, current, &widened), DWORD(ERROR_SUCCESS));
-    ASSERT_EQ(SetNamedSecurityInfoA(const_cast<char*>(path.string().c_str()), SE_FILE_OBJECT,
-                                    DACL_SECURITY_INFORMATION, nullptr, nullptr, widened, nullptr),
-              DWORD(ERROR_SUCCESS));
-    LocalFree(widened);
-    LocalFree(descriptor);
-}
-void letEveryoneWrite(const fs::path& path) {
-    letEveryone(path, GENERIC_WRITE);
-}
-void letEveryoneRead(const fs::path& path) {
-    letEveryone(path, GENERIC_READ);
-}
-#else
-void letEveryoneWrite(const fs::path& path) {
-    ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
-}
-void letEveryoneRead(const fs::path& path) {
-    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-}
-#endif
 
 // The folder that holds the privilege file counts as much as the file: whoever can write it can put another
 // file in its place.
@@ -197,8 +137,8 @@ TEST_F(TrustedFiles, VrkgrantSignsOnlyWithAKeyOthersCannotRead) {
 
 #if !defined(_WIN32)
 
-bool canPlayNobody() {
-    return ::geteuid() == 0 && fs::exists("/usr/bin/setpriv") && fs::exists("/usr/bin/python3");
+bool canPlayNobodyWithPython() {
+    return canPlayNobody() && fs::exists("/usr/bin/python3");
 }
 
 // Links of root's, in root's folders, are followed: nobody else could turn them.
@@ -249,7 +189,7 @@ class FlippedLink : public TrustedFiles {
 protected:
     void SetUp() override {
         TrustedFiles::SetUp();
-        if (!canPlayNobody()) {
+        if (!canPlayNobodyWithPython()) {
             GTEST_SKIP() << "needs root, setpriv and python3 to act as user nobody";
         }
         shared = home.file("shared");

@@ -192,9 +192,9 @@ TEST_F(HeldLock, AWriterGivesUpAndSaysWhoHoldsTheLock) {
     ASSERT_TRUE(writer.endsWithin(60000)) << "a writer waits for ever";
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(writer.wait(), int(QOM_RESULT_INVENTORY_WRITE_FAILED));
-    // It waited the documented five seconds, not for ever.
+    // It waited the documented five seconds (and the time a process takes to start and end), not more.
     EXPECT_GE(waited, std::chrono::seconds(5));
-    EXPECT_LT(waited, std::chrono::seconds(40));
+    EXPECT_LT(waited, std::chrono::seconds(9));
     const std::string said = vrktest::readText(errors);
     const std::string who = "process " + std::to_string(holder->processId());
     EXPECT_NE(said.find("vrk: waiting up to 5 s for the device inventory"), std::string::npos) << said;
@@ -207,6 +207,28 @@ TEST_F(HeldLock, AWriterGivesUpAndSaysWhoHoldsTheLock) {
     // answer without the line.
     EXPECT_EQ(serialOf("gen4sas:drive2"), "S-drive2");
     EXPECT_EQ(home.readInventory()["devices"][2].value("trace", ""), "");
+}
+
+// A turbo change that waited for the lock in vain wrote nothing: no member reports success.
+TEST_F(HeldLock, ATurboChangeThatGaveUpReportsNoSuccess) {
+    QomSetSerialArgs args[2] = {};
+    QomSetSerialResult results[2] = {};
+    TurboRequest request{};
+    request.memberCount = 2;
+    request.operation = TURBO_OP_SET_SERIAL;
+    const char* members[] = {"gen4sas:drive1", "gen4sas:drive2"};
+    for (int i = 0; i < 2; ++i) {
+        vrktest::setField(args[i].target, members[i]);
+        vrktest::setField(args[i].serialNumber, "LATE");
+        request.args[i] = &args[i];
+        request.results[i] = &results[i];
+    }
+    EXPECT_EQ(qomApiExecOnTurbo(&request), uint32_t(QOM_RESULT_INVENTORY_WRITE_FAILED));
+    for (const QomSetSerialResult& result : results) {
+        EXPECT_EQ(result.operationResult, uint32_t(QOM_RESULT_INVENTORY_WRITE_FAILED));
+    }
+    EXPECT_EQ(serialOf("gen4sas:drive1"), "S-drive1");
+    EXPECT_EQ(serialOf("gen4sas:drive2"), "S-drive2");
 }
 
 // A turbo change is one change of the inventory: killed while its second member's step pauses, it leaves

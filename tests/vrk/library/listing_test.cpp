@@ -139,8 +139,10 @@ TEST_F(Listing, AnswersAsTheDevicesOwnRulesSay) {
         {"gen4sas:refused", QOM_RESULT_NOT_SUPPORTED, QOM_RESULT_PRIVILEGE_DENIED, QOM_DIAGNOSTIC_NONE},
         {"ZULN:allowed", QOM_RESULT_SUCCESS, QOM_RESULT_SUCCESS, QOM_DIAGNOSTIC_PASSED},
         {"gen4sas:failing", 5, 2, QOM_DIAGNOSTIC_FAILED},
-        {"orca:second", QOM_RESULT_SUCCESS, QOM_RESULT_SUCCESS, QOM_DIAGNOSTIC_NONE},
-        {"gen4sas:sized", QOM_RESULT_SUCCESS, QOM_RESULT_SUCCESS, QOM_DIAGNOSTIC_NONE},
+        // A diagnostic recorded without a "passed" result (a number, no result at all) did not pass.
+        {"orca:second", QOM_RESULT_SUCCESS, QOM_RESULT_SUCCESS, QOM_DIAGNOSTIC_FAILED},
+        {"gen4sas:sized", QOM_RESULT_SUCCESS, QOM_RESULT_SUCCESS, QOM_DIAGNOSTIC_FAILED},
+        {"ZULN:nvme0", QOM_RESULT_SUCCESS, QOM_RESULT_SUCCESS, QOM_DIAGNOSTIC_NONE},
         {"turbo:pair", 5, QOM_RESULT_NOT_SET, QOM_DIAGNOSTIC_NONE},
     };
     for (const Case& expected : cases) {

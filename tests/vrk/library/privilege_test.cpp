@@ -2,6 +2,7 @@
 // refusal of what the privilege does not allow.
 
 #include "TestHome.h"
+#include "TrustFixtures.h"
 #include "vrk/vrk.h"
 
 #include <gtest/gtest.h>
@@ -9,14 +10,8 @@
 namespace {
 
 using nlohmann::json;
+using vrktest::hostPrivilege;
 using vrktest::setField;
-
-uint32_t hostPrivilege() {
-    QomEmptyArgs args{};
-    QomGetHostPrivilegeResult result{};
-    EXPECT_EQ(qomApiGetHostPrivilege(&args, &result), QOM_RESULT_SUCCESS);
-    return result.hostPrivilege;
-}
 
 QomCapabilities capabilities(int privilege, const char* target) {
     QomCapabilities record{};

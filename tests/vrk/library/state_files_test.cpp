@@ -5,6 +5,7 @@
 
 #include "ChildProcess.h"
 #include "TestHome.h"
+#include "TrustFixtures.h"
 #include "vrk/vrk.h"
 
 #include <chrono>
@@ -29,7 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using vrktest::hostPrivilege;
 using vrktest::setField;
+using vrktest::setPrivPath;
 
 const char* const kTarget = "gen4sas:drive0";
 
@@ -48,20 +51,6 @@ uint32_t getInfoResult() {
     return qomApiGetInfo(&args, info.get());
 }
 
-uint32_t hostPrivilege() {
-    QomGetHostPrivilegeArgs args{};
-    QomGetHostPrivilegeResult result{};
-    qomApiGetHostPrivilege(&args, &result);
-    return result.hostPrivilege;
-}
-
-uint32_t setPrivPath(const std::string& path) {
-    QomSetPrivPathArgs args{};
-    QomSetPrivPathResult result{};
-    setField(args.path, path);
-    return qomApiSetPrivPath(&args, &result);
-}
-
 class StateFiles : public testing::Test {
 protected:
     void SetUp() override {
@@ -78,29 +67,9 @@ protected:
 // ---- Who may write the home, the settings and the privilege file
 
 #if defined(_WIN32)
-// Adds an access entry that lets every user write the file or folder.
-void letEveryoneWrite(const fs::path& path) {
-    PACL current = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_EQ(GetNamedSecurityInfoA(path.string().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                    nullptr, &current, nullptr, &descriptor),
-              DWORD(ERROR_SUCCESS));
-    EXPLICIT_ACCESSA entry = {};
-    entry.grfAccessPermissions = GENERIC_WRITE;
-    entry.grfAccessMode = GRANT_ACCESS;
-    entry.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
-    entry.Trustee.ptstrName = const_cast<char*>("Everyone");
-    PACL widened = nullptr;
-    ASSERT_EQ(SetEntriesInAclA(1, &entry, current, &widened), DWORD(ERROR_SUCCESS));
-    ASSERT_EQ(SetNamedSecurityInfoA(const_cast<char*>(path.string().c_str()), SE_FILE_OBJECT,
-                                    DACL_SECURITY_INFORMATION, nullptr, nullptr, widened, nullptr),
-              DWORD(ERROR_SUCCESS));
-    LocalFree(widened);
-    LocalFree(descriptor);
-}
 const std::vector<std::string> kOpenModes = {"everyone"};
 void openUp(const fs::path& path, const std::string&) {
-    letEveryoneWrite(path);
+    vrktest::letEveryoneWrite(path);
 }
 #else
 // The ways a folder or file is open to others: every user, every user with the sticky bit (as /tmp), its
@@ -313,7 +282,11 @@ TEST_F(StateFiles, TheNewInventoryIsSyncedBeforeTheRenameAndTheFolderAfterIt) {
         "' SetSerial gen4sas:drive1 SYNCED";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream lines(calls);
+    // Names as the calls give them: full paths, or names in a folder held open (the folder itself as ".").
     const std::string inventory = home.file("vrkinventory.json").string();
+    const auto isNewInventory = [&](const std::string& name) {
+        return name.rfind(inventory + ".new-", 0) == 0 || name.rfind("vrkinventory.json.new-", 0) == 0;
+    };
     std::string folder = home.path().string();
     std::map<std::string, std::string> opened; // descriptor: what it names
     int step = 0;                              // 1: the new file synced; 2: renamed; 3: the folder synced
@@ -328,19 +301,43 @@ TEST_F(StateFiles, TheNewInventoryIsSyncedBeforeTheRenameAndTheFolderAfterIt) {
         } else if (line.find("fsync(") != std::string::npos || line.find("fdatasync(") != std::string::npos) {
             const size_t open = line.find('(');
             const std::string synced = opened[line.substr(open + 1, line.find(')') - open - 1)];
-            if (step == 0 && synced.rfind(inventory + ".new-", 0) == 0) {
+            if (step == 0 && isNewInventory(synced)) {
                 step = 1;
-            } else if (step == 2 && (synced == folder || synced == folder + "/")) {
+            } else if (step == 2 && (synced == folder || synced == folder + "/" || synced == ".")) {
                 step = 3;
             }
-        } else if (line.find("rename") != std::string::npos && name.rfind(inventory + ".new-", 0) == 0 &&
-                   line.find("\"" + inventory + "\"") != std::string::npos) {
+        } else if (line.find("rename") != std::string::npos && isNewInventory(name) &&
+                   (line.find("\"" + inventory + "\"") != std::string::npos ||
+                    line.find("\"vrkinventory.json\"") != std::string::npos)) {
             EXPECT_EQ(step, 1) << "renamed before the new inventory was synced: " << line;
             step = 2;
         }
     }
     EXPECT_EQ(step, 3) << "the calls were:\n" << vrktest::readText(calls);
     EXPECT_EQ(home.readInventory()["devices"][1]["info"]["serialNumber"], "SYNCED");
+}
+
+// A change is reported done only once it is durable: with the folder's sync failing (the second fsync of the
+// change, after the new inventory's own), SetSerial fails instead of reporting success.
+TEST_F(StateFiles, AFailedFolderSyncFailsTheChange) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs strace";
+    }
+    const auto setSerialWithFsync = [&](const std::string& inject, const std::string& serial) {
+        const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=fsync " +
+                                    inject + " '" + vrktest::programPath("vrk_client").string() +
+                                    "' SetSerial gen4sas:drive1 " + serial;
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(setSerialWithFsync("", "SYNCED"), 0);
+    EXPECT_EQ(setSerialWithFsync("-e inject=fsync:error=EIO:when=2", "UNSYNCED"),
+              int(QOM_RESULT_INVENTORY_WRITE_FAILED));
+    EXPECT_EQ(setSerialWithFsync("-e inject=fsync:error=EIO:when=1", "UNWRITTEN"),
+              int(QOM_RESULT_INVENTORY_WRITE_FAILED));
+    EXPECT_EQ(home.readInventory()["devices"][1]["info"]["serialNumber"], "UNSYNCED")
+        << "the rename went through, only its sync failed";
+    EXPECT_NE(log().find("cannot be synced (Input/output error)"), std::string::npos) << log();
 }
 
 // ---- Links planted at the library's own names
@@ -379,6 +376,23 @@ TEST_F(StateFiles, LinksAtTheLibrarysNamesAreNeverFollowed) {
                   std::string("S-") + planted.name);
         fs::remove(home.file(planted.name));
     }
+    fs::remove_all(elsewhere);
+}
+
+// A link planted as the settings file is not read through either: the privilege file its target names (of
+// the highest level) decides nothing, the default one does.
+TEST_F(StateFiles, ALinkAsTheSettingsFileIsNotRead) {
+    home.writePrivilege(1);
+    const fs::path elsewhere = home.path().string() + "-elsewhere";
+    fs::create_directory(elsewhere);
+    vrktest::writeText(elsewhere / "granted.json", json{{"hostPrivilege", 4}}.dump());
+    vrktest::writeText(elsewhere / "settings.json",
+                       json{{"privilegePath", (elsewhere / "granted.json").string()}}.dump());
+    fs::create_symlink(elsewhere / "settings.json", home.file("vrksettings.json"));
+    EXPECT_EQ(hostPrivilege(), uint32_t(QOM_PRIVILEGE_USER));
+    EXPECT_NE(log().find("vrksettings.json is not used: it is a symbolic link, which is not followed"),
+              std::string::npos)
+        << log();
     fs::remove_all(elsewhere);
 }
 
@@ -435,7 +449,7 @@ int asNobody(const std::vector<std::string>& arguments) {
 // highest level and names it with SetPrivPath, then writes the settings file by hand. Neither raises anyone's
 // privilege, not even once the home is closed again (the settings file is still nobody's).
 TEST_F(StateFiles, ANobodyInASharedHomeRaisesNoOnesPrivilege) {
-    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) {
+    if (!vrktest::canPlayNobody()) {
         GTEST_SKIP() << "needs root and setpriv to act as user nobody";
     }
     home.writePrivilege(1);
@@ -446,6 +460,9 @@ TEST_F(StateFiles, ANobodyInASharedHomeRaisesNoOnesPrivilege) {
 
     EXPECT_EQ(asNobody({"SetPrivPath", planted.string()}), int(QOM_RESULT_FILE_ERROR));
     EXPECT_FALSE(fs::exists(home.file("vrksettings.json")));
+    // Nobody's run made the log, which is nobody's and so never appended to by root: root's lines go to a log
+    // of root's.
+    fs::remove(home.file("vrklogfile.txt"));
     EXPECT_EQ(hostPrivilege(), uint32_t(QOM_PRIVILEGE_USER));
 
     vrktest::writeText(home.file("vrksettings.json"), json{{"privilegePath", planted.string()}}.dump());

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -91,6 +95,42 @@ TEST_F(Turbo, FanOutRunsTheOperationOnEveryMember) {
         EXPECT_STREQ(results[i].target, all.buffers[i]);
         EXPECT_EQ(inventory["devices"][i]["info"]["serialNumber"], "T-" + std::to_string(i));
     }
+}
+
+// A fan-out's change is written in one rename or not at all: when the inventory cannot be written (here a
+// file-size limit, which no user's rights decide), no member reports a change that never happened.
+TEST_F(Turbo, AChangeThatWasNotWrittenReportsNoSuccess) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file-size limit is POSIX";
+#else
+    Members all("turbo:all");
+    ASSERT_EQ(qomApiGetPcieFromTurbo(&all.query), 0);
+    std::vector<QomSetSerialArgs> args(all.query.memberCount);
+    std::vector<QomSetSerialResult> results(all.query.memberCount);
+    TurboRequest request{};
+    request.memberCount = all.query.memberCount;
+    request.operation = TURBO_OP_SET_SERIAL;
+    for (uint32_t i = 0; i < request.memberCount; ++i) {
+        setField(args[i].target, all.buffers[i]);
+        setField(args[i].serialNumber, "LOST-" + std::to_string(i));
+        request.args[i] = &args[i];
+        request.results[i] = &results[i];
+    }
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{1024, limit.rlim_max};
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const uint32_t code = qomApiExecOnTurbo(&request);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_NE(code, 0u);
+    json inventory = home.readInventory();
+    for (uint32_t i = 0; i < request.memberCount; ++i) {
+        EXPECT_NE(results[i].operationResult, QOM_RESULT_SUCCESS) << "member " << i;
+        EXPECT_EQ(inventory["devices"][i]["info"]["serialNumber"], "S-drive" + std::to_string(i));
+    }
+#endif
 }
 
 TEST_F(Turbo, MemberResultsAreTheirOwn) {

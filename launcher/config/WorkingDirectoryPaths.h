@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jvm/JVM.h"
+#include "config/JVM.h"
 
 class Properties;
 

@@ -1,9 +1,9 @@
-#include "start/ClasspathScan.h"
+#include "config/ClasspathScan.h"
 
 #include "base/ErrorReporting.h"
+#include "base/StringHelpers.h"
 #include "config/ConfigMessages.h"
 #include "config/Properties.h"
-#include "config/PropertyKeys.h"
 #include "platform/FileSystem.h"
 
 #include <string_view>

@@ -1,10 +1,10 @@
 // One candidate VM: its paths, its ranking key and its text form.
-#include "jvm/JVM.h"
+#include "config/JVM.h"
 
 #include "base/ErrorReporting.h"
 #include "base/StringHelpers.h"
+#include "config/ConfigMessages.h"
 #include "config/Vocabulary.h"
-#include "jvm/JvmMessages.h"
 #include "platform/FileSystem.h"
 #include "platform/JavaLayout.h"
 
@@ -60,7 +60,7 @@ std::wstring separator() {
 } // namespace
 
 const std::wstring& JVM::getJrePath() {
-    return guarded(HandlerForm::passing, jvmmsg::kJrePathContext, [&]() -> const std::wstring& {
+    return guarded(HandlerForm::passing, configmsg::kJrePathContext, [&]() -> const std::wstring& {
         if (!m_jrePath.empty()) {
             return m_jrePath;
         }
@@ -71,25 +71,25 @@ const std::wstring& JVM::getJrePath() {
         } else if (m_javaBundle == vocab::kBundleSdk) {
             m_jrePath = m_javaHomePath + separator() + std::wstring(platform::kEmbeddedJreFolder) + vmParent;
         } else {
-            fail(jvmmsg::kJrePathUnknownHome);
+            fail(configmsg::kJrePathUnknownHome);
         }
         return m_jrePath;
     });
 }
 
 std::wstring JVM::getJvmDllPath(const std::wstring& binJvmDir) {
-    return guarded(HandlerForm::passing, jvmmsg::kJvmDllPathContext, [&] {
+    return guarded(HandlerForm::passing, configmsg::kJvmDllPathContext, [&] {
         return getJrePath() + binJvmDir + separator() + std::wstring(platform::kJvmLibraryName);
     });
 }
 
 bool JVM::jvmDllExists(const std::wstring& binJvmDir) {
-    return guarded(HandlerForm::passing, jvmmsg::kJvmDllExistsContext,
+    return guarded(HandlerForm::passing, configmsg::kJvmDllExistsContext,
                    [&] { return fileExists(getJvmDllPath(binJvmDir)); });
 }
 
 std::wstring JVM::getComparableVersion(const std::wstring& version) {
-    return guarded(HandlerForm::passing, jvmmsg::kComparableVersionContext, [&] {
+    return guarded(HandlerForm::passing, configmsg::kComparableVersionContext, [&] {
         std::wstring comparable;
         std::size_t components = 0;
         std::size_t position = version.find_first_not_of(kVersionSeparators);
@@ -111,12 +111,12 @@ std::wstring JVM::getComparableVersion(const std::wstring& version) {
 }
 
 void JVM::adjustComparableVersionForBundle(const std::wstring& desiredJavaBundle) {
-    guarded(HandlerForm::passing, jvmmsg::kBundleContext, [&] {
+    guarded(HandlerForm::passing, configmsg::kBundleContext, [&] {
         if (m_javaBundle != vocab::kBundleSdk && m_javaBundle != vocab::kBundleJre) {
-            fail(jvmmsg::kBundleNotSet);
+            fail(configmsg::kBundleNotSet);
         }
         const unsigned code = codeFor(kBundleCodes, desiredJavaBundle, m_javaBundle == vocab::kBundleSdk,
-                                      jvmmsg::kBundleSettingWrong);
+                                      configmsg::kBundleSettingWrong);
         if (code == 0) {
             m_acceptable = false;
         }
@@ -125,12 +125,12 @@ void JVM::adjustComparableVersionForBundle(const std::wstring& desiredJavaBundle
 }
 
 void JVM::adjustComparableVersionForBinJvmDir(const std::wstring& customBinJvmDir) {
-    guarded(HandlerForm::passing, jvmmsg::kBinJvmDirContext, [&] {
+    guarded(HandlerForm::passing, configmsg::kBinJvmDirContext, [&] {
         if (m_binJvmDir != vocab::kVmTypeClient && m_binJvmDir != vocab::kVmTypeServer) {
-            fail(jvmmsg::kBinJvmDirNotSet);
+            fail(configmsg::kBinJvmDirNotSet);
         }
         const unsigned code = codeFor(kBinJvmDirCodes, customBinJvmDir, m_binJvmDir == vocab::kVmTypeClient,
-                                      jvmmsg::kBinJvmDirSettingWrong);
+                                      configmsg::kBinJvmDirSettingWrong);
         if (code == 0) {
             m_acceptable = false;
         }

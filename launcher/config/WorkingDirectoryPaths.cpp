@@ -1,4 +1,4 @@
-#include "start/WorkingDirectoryPaths.h"
+#include "config/WorkingDirectoryPaths.h"
 
 #include "config/Properties.h"
 #include "platform/FileSystem.h"

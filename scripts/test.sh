@@ -7,6 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
+# Caches that programs make on first use (fontconfig's list of fonts, which Wine reads) stay in the build
+# folder: a test run leaves the user's home as it was.
+export XDG_CACHE_HOME=$PWD/build/cache
 jobs=$(nproc)
 status=0
 signature='failed to map the shared user data'

@@ -7,17 +7,19 @@
 #include "Fields.h"
 #include "Guard.h"
 #include "Inventory.h"
+#include "InventoryCheckParts.h"
 #include "NamedValues.h"
 #include "Privilege.h"
 #include "vrk/vrk.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <simdjson.h>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -137,49 +139,86 @@ bool fillField(od::value value, const vrk::Field& field, void* record) {
     return true;
 }
 
-// The fields of a table by name.
-class FieldNames {
+// The default values of a record's fields, as sections that give none leave them, and their copy into a
+// record that is filled device after device. The large fields (texts of kilobytes, drive mappings) are zero
+// by default and rarely given: once a record holds the defaults, only the large fields the last device wrote
+// are cleared again, and the rest is copied. Nothing but a reading writes into a large field except zeros.
+template <typename Record> class Defaults {
 public:
-    explicit FieldNames(vrk::FieldTable fields) : m_fields(fields) {
-        for (const vrk::Field& field : fields) {
-            m_byName.emplace(field.name, &field);
+    explicit Defaults(std::initializer_list<vrk::FieldTable> tables) : m_record(std::make_unique<Record>()) {
+        std::memset(m_record.get(), 0, sizeof(Record));
+        const vrk::Json none = vrk::Json::object();
+        for (vrk::FieldTable fields : tables) {
+            vrk::fillSection(none, fields, m_record.get());
+            for (const vrk::Field& field : fields) {
+                const size_t size = largeSize(field);
+                if (size != 0 && allZero(field.offset, size)) {
+                    m_large.push_back({field.offset, size, false});
+                }
+            }
         }
+        std::sort(m_large.begin(), m_large.end(),
+                  [](const Large& a, const Large& b) { return a.offset < b.offset; });
     }
-    vrk::FieldTable fields() const { return m_fields; }
-    const vrk::Field* find(std::string_view name) const {
-        auto found = m_byName.find(name);
-        return found == m_byName.end() ? nullptr : found->second;
+
+    // Gives record the default values, before a device is read into it.
+    void copyTo(Record* record) {
+        if (record != m_filled) {
+            std::memcpy(record, m_record.get(), sizeof(Record));
+            m_filled = record;
+            for (Large& large : m_large) {
+                large.written = false;
+            }
+            return;
+        }
+        size_t copied = 0;
+        for (Large& large : m_large) {
+            copy(record, copied, large.offset);
+            if (large.written) {
+                std::memset(reinterpret_cast<char*>(record) + large.offset, 0, large.size);
+                large.written = false;
+            }
+            copied = large.offset + large.size;
+        }
+        copy(record, copied, sizeof(Record));
+    }
+
+    // Notes that a reading wrote the field into the record.
+    void wrote(const vrk::Field& field) {
+        for (Large& large : m_large) {
+            large.written = large.written || large.offset == field.offset;
+        }
     }
 
 private:
-    vrk::FieldTable m_fields;
-    std::unordered_map<std::string_view, const vrk::Field*> m_byName;
-};
+    struct Large {
+        size_t offset;
+        size_t size;
+        bool written;
+    };
+    static constexpr size_t kLarge = 1024;
 
-const FieldNames& infoNames() {
-    static const FieldNames names(vrk::infoFields());
-    return names;
-}
-const FieldNames& stateNames() {
-    static const FieldNames names(vrk::stateFields());
-    return names;
-}
-const FieldNames& sataStateNames() {
-    static const FieldNames names(vrk::sataStateFields());
-    return names;
-}
-
-// A record whose fields of the tables hold their default values, as sections that give none leave them.
-template <typename Record>
-std::unique_ptr<Record> defaultRecord(std::initializer_list<vrk::FieldTable> tables) {
-    auto record = std::make_unique<Record>();
-    std::memset(record.get(), 0, sizeof *record);
-    const vrk::Json none = vrk::Json::object();
-    for (vrk::FieldTable fields : tables) {
-        vrk::fillSection(none, fields, record.get());
+    static size_t largeSize(const vrk::Field& field) {
+        const size_t size = field.kind == K::Text           ? size_t(field.size)
+                            : field.kind == K::DriveMapping ? sizeof(QomDriveMappingStr)
+                                                            : 0;
+        return size >= kLarge ? size : 0;
     }
-    return record;
-}
+    bool allZero(size_t offset, size_t size) const {
+        const char* bytes = reinterpret_cast<const char*>(m_record.get()) + offset;
+        return std::all_of(bytes, bytes + size, [](char c) { return c == 0; });
+    }
+    void copy(Record* record, size_t begin, size_t end) const {
+        if (end > begin) {
+            std::memcpy(reinterpret_cast<char*>(record) + begin,
+                        reinterpret_cast<const char*>(m_record.get()) + begin, end - begin);
+        }
+    }
+
+    std::unique_ptr<Record> m_record;
+    std::vector<Large> m_large; // by offset
+    Record* m_filled = nullptr; // the record that holds the defaults but for the large fields written
+};
 
 // Calls each(key, value) for every member of an object value; false when it cannot be read.
 template <typename Each> bool eachMember(od::value value, const Each& each) {
@@ -209,10 +248,10 @@ class DeviceReader {
 public:
     bool read(std::string_view text, QomGetInfoResult* info, QomGetStateResult* state, DeviceRules& rules) {
         if (info) {
-            std::memcpy(info, m_infoDefaults.get(), sizeof *info);
+            m_infoDefaults.copyTo(info);
         }
         if (state) {
-            std::memcpy(state, m_stateDefaults.get(), sizeof *state);
+            m_stateDefaults.copyTo(state);
         }
         m_vendorId = {};
         m_productId = {};
@@ -227,15 +266,16 @@ public:
             document.get_value().get(device)) {
             return false;
         }
+        const vrk::check::SectionRule* sections = vrk::check::sectionRules();
         const bool read = eachMember(device, [&](std::string_view key, od::value value) {
             if (key == "info") {
-                return !info || section(value, infoNames(), info, true);
+                return !info || section(value, sections[vrk::check::kInfo].fields, info, true);
             }
             if (key == "state") {
-                return !state || section(value, stateNames(), state, false);
+                return !state || section(value, sections[vrk::check::kState].fields, state, false);
             }
             if (key == "sataState") {
-                return !state || section(value, sataStateNames(), state, false);
+                return !state || section(value, sections[vrk::check::kSataState].fields, state, false);
             }
             if (key == "capabilities") {
                 return capabilities(value, rules);
@@ -261,7 +301,9 @@ public:
     }
 
 private:
-    bool section(od::value value, const FieldNames& names, void* record, bool info) {
+    // The fields are found as the inventory's check finds them (a section lists them in the table's order).
+    bool section(od::value value, const vrk::check::FieldIndex& fields, void* record, bool info) {
+        vrk::check::FieldFinder finder(fields);
         return eachMember(value, [&](std::string_view key, od::value item) {
             if (info && (key == "vendorId" || key == "productId")) {
                 std::string_view word;
@@ -275,8 +317,17 @@ private:
                 return !item.get_bool().get(m_secondAttributeSet);
             }
             m_capacityGiven = m_capacityGiven || (info && key == "capacityInGB");
-            const vrk::Field* field = names.find(key);
-            return !field || fillField(item, *field, record);
+            const size_t position = finder.find(key);
+            if (position == std::string_view::npos) {
+                return true;
+            }
+            const vrk::Field* field = &finder.field(position);
+            if (info) {
+                m_infoDefaults.wrote(*field);
+            } else {
+                m_stateDefaults.wrote(*field);
+            }
+            return fillField(item, *field, record);
         });
     }
 
@@ -341,10 +392,8 @@ private:
     }
 
     od::parser m_parser;
-    const std::unique_ptr<QomGetInfoResult> m_infoDefaults =
-        defaultRecord<QomGetInfoResult>({vrk::infoFields()});
-    const std::unique_ptr<QomGetStateResult> m_stateDefaults =
-        defaultRecord<QomGetStateResult>({vrk::stateFields(), vrk::sataStateFields()});
+    Defaults<QomGetInfoResult> m_infoDefaults{vrk::infoFields()};
+    Defaults<QomGetStateResult> m_stateDefaults{vrk::stateFields(), vrk::sataStateFields()};
     std::string m_vendorId;
     std::string m_productId;
     bool m_capacityGiven = false;
@@ -394,7 +443,16 @@ public:
 
     // Fills the record of one device (DeviceNotFound in both results when its text cannot be read).
     void fill(const vrk::DeviceEntry& entry, QomListedDevice& listed) {
-        std::memset(&listed, 0, sizeof listed);
+        // The large info and state records are cleared only where no reading of the device fills them whole.
+        const bool info = (m_sections & QOM_LIST_INFO) != 0;
+        const bool state = (m_sections & QOM_LIST_STATE) != 0 && !entry.membersGiven;
+        std::memset(&listed, 0, offsetof(QomListedDevice, info));
+        if (!info) {
+            std::memset(&listed.info, 0, sizeof listed.info);
+        }
+        if (!state) {
+            std::memset(&listed.state, 0, sizeof listed.state);
+        }
         vrk::copyText(listed.deviceReference, sizeof listed.deviceReference, entry.reference());
         listed.drivePrivilege = vrk::drivePrivilegeOf(entry, m_privileges);
         if (entry.membersGiven) {

@@ -140,6 +140,10 @@ cell_classdata_planted_link() {
 cell_classdata_hard_link() {
     rm -rf "$work/vhome/cds"
     write_lap "$jdk17" "movra.java.class.data=auto" "movra.java.class.data.dir=$work/vhome/cds"
+    # The first run records, its detached step makes the archive, the next run gives it its name.
+    victim_launch
+    local i
+    for i in $(seq 600); do pgrep -f -- "$work/vhome/cds/" >/dev/null || break; sleep 0.1; done
     victim_launch
     local archive
     archive=$(find "$work/vhome/cds" -name '*.jsa' | head -1)

@@ -375,6 +375,10 @@ bool Folder::hold(const Path& path, int& error) {
         CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
     error = held.valid() ? 0 : int(GetLastError());
+    // A missing folder is a path not found, as the system says of a file named in it.
+    if (error == ERROR_FILE_NOT_FOUND) {
+        error = ERROR_PATH_NOT_FOUND;
+    }
     if (held.valid()) {
         m_state->chain.clear();
         m_state->chain.push_back(std::move(held));

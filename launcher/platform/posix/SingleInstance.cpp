@@ -1,117 +1,181 @@
-// One copy per user and name: the first start holds a lock on "<name>.lock" in $XDG_RUNTIME_DIR for its whole
-// life (the kernel drops it however the process ends, so no name is ever stale) and listens on "<name>.sock"
-// beside it; a later start finds the lock taken, connects, sends its message and waits for the first copy's
-// acknowledgement.
+// One copy per user and name: the first start holds a lock on "<name>.lock" in the user's runtime folder for
+// its whole life (the kernel drops it however the process ends, so no name is ever stale) and listens on
+// "<name>.sock" beside it. A later start that finds the lock taken connects, sends its message, and on the
+// holder's "taken" confirms and ends; on anything else it tries the lock again, until the patience runs out.
+// The holder serves every connection at once, each for a bounded time, and makes the call only for a start
+// that confirmed, so an idle or stopped peer holds up no one and a start is never told "handed over" in vain.
 #include "platform/SingleInstance.h"
 
 #include "platform/Process.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <list>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
-constexpr char kAcknowledged = 1;
-// How long a later start tries to reach a first copy that holds the lock but does not listen yet, and how
-// long either side waits for the other's bytes.
-constexpr auto kConnectPatience = std::chrono::seconds(5);
-constexpr timeval kReadPatience{5, 0};
+using Clock = std::chrono::steady_clock;
 
-std::wstring systemError(const char* what) {
-    return decodeUtf8(std::string(what) + ": " + std::strerror(errno));
+// The most later starts the holder talks to at once; a new one past this pushes out the one waiting longest.
+constexpr std::size_t kMaxPeers = 64;
+constexpr auto kRetryPause = std::chrono::milliseconds(20);
+
+std::wstring systemError(const char* what, int error = errno) {
+    return decodeUtf8(std::string(what) + ": " + std::strerror(error));
 }
 
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
     ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    int release() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        if (this != &other) {
+            reset(other.release());
+        }
+        return *this;
     }
-    void reset() {
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+    void reset(int fd = -1) {
         if (m_fd >= 0) {
             ::close(m_fd);
         }
-        m_fd = -1;
+        m_fd = fd;
     }
 
 private:
     int m_fd;
 };
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (written < 0 && errno == EINTR) {
+// Milliseconds until deadline for poll, at least 0.
+int msUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 60000));
+}
+
+// Waits until fd is ready for events or the deadline passes.
+bool waitFor(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        pollfd entry{fd, events, 0};
+        const int ready = ::poll(&entry, 1, msUntil(deadline));
+        if (ready < 0 && errno == EINTR) {
             continue;
         }
-        if (written <= 0) {
+        return ready > 0;
+    }
+}
+
+// Sends all of bytes on a non-blocking socket before the deadline.
+bool sendAll(int fd, std::string_view bytes, Clock::time_point deadline) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        } else if (sent < 0 && errno == EINTR) {
+            continue;
+        } else if (sent < 0 && errno == EAGAIN) {
+            if (!waitFor(fd, POLLOUT, deadline)) {
+                return false;
+            }
+        } else {
             return false;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
 }
 
-// Everything the peer sends until it shuts its side, at most kMaxInstanceMessage bytes.
-std::optional<std::string> readAll(int fd) {
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return std::nullopt;
-        }
-        if (got == 0) {
-            return bytes;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        if (bytes.size() > kMaxInstanceMessage) {
-            return std::nullopt;
-        }
+std::optional<uid_t> peerUser(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+        return std::nullopt;
     }
+    return peer.uid;
 }
 
 bool peerIsThisUser(int fd) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
+    return peerUser(fd) == ::geteuid();
 }
 
-// The runtime folder: set, the user's own and closed to everyone else.
-std::optional<std::string> runtimeFolder(std::wstring& why) {
-    const std::wstring folder = getEnvironmentVariable(L"XDG_RUNTIME_DIR");
-    const std::optional<std::string> path = encodeUtf8(folder);
+// The message as it goes over the socket: its length (four bytes, least significant first), then the bytes.
+std::string framed(const InstanceMessage& message) {
+    const std::string bytes = encodeInstanceMessage(message);
+    std::string out;
+    for (int shift = 0; shift < 32; shift += 8) {
+        out.push_back(static_cast<char>((bytes.size() >> shift) & 0xFF));
+    }
+    return out + bytes;
+}
+
+// The length a frame announces, once its first four bytes are there.
+std::optional<std::size_t> frameLength(std::string_view bytes) {
+    if (bytes.size() < 4) {
+        return std::nullopt;
+    }
+    std::size_t length = 0;
+    for (int i = 3; i >= 0; --i) {
+        length = (length << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+    }
+    return length;
+}
+
+// A folder fit to hold the name: a real folder (no link), of this user, that no one else may enter or write.
+std::optional<std::wstring> folderRefusal(const std::string& path) {
     struct stat info {};
-    if (folder.empty() || !path) {
-        why = L"XDG_RUNTIME_DIR is not set";
-    } else if (::lstat(path->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        why = L"XDG_RUNTIME_DIR " + folder + L" is not a folder";
-    } else if (info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
-        why = L"XDG_RUNTIME_DIR " + folder + L" is not this user's alone (owner and mode 0700)";
-    } else {
-        return path;
+    if (::lstat(path.c_str(), &info) != 0) {
+        return systemError("cannot read it");
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return L"it is not a folder";
+    }
+    if (info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+        return L"it is not this user's alone (owner and mode 0700)";
     }
     return std::nullopt;
+}
+
+// The folder that holds the name: $XDG_RUNTIME_DIR when it is set and fit, else /tmp/movra-<uid>, made by
+// this user with mode 0700 and refused when anyone else owns it or may write it (as terminal multiplexers
+// do). place says which was used and why.
+std::optional<std::string> runtimeFolder(std::wstring& place, std::wstring& why) {
+    const std::wstring runtime = getEnvironmentVariable(L"XDG_RUNTIME_DIR");
+    const std::optional<std::string> runtimePath = encodeUtf8(runtime);
+    std::wstring notRuntime = L"XDG_RUNTIME_DIR is not set";
+    if (!runtime.empty() && runtimePath) {
+        const std::optional<std::wstring> refusal = folderRefusal(*runtimePath);
+        if (!refusal) {
+            place = L"XDG_RUNTIME_DIR " + runtime;
+            return runtimePath;
+        }
+        notRuntime = L"XDG_RUNTIME_DIR " + runtime + L" is refused: " + *refusal;
+    }
+    const std::string fallback = "/tmp/movra-" + std::to_string(::geteuid());
+    if (::mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) {
+        why =
+            notRuntime + L"; cannot make " + decodeUtf8(fallback) + L": " + decodeUtf8(std::strerror(errno));
+        return std::nullopt;
+    }
+    if (const std::optional<std::wstring> refusal = folderRefusal(fallback)) {
+        why = notRuntime + L"; " + decodeUtf8(fallback) + L" is refused: " + *refusal;
+        return std::nullopt;
+    }
+    place = decodeUtf8(fallback) + L" (" + notRuntime + L")";
+    return fallback;
 }
 
 bool socketAddress(const std::string& path, sockaddr_un& address) {
@@ -124,48 +188,161 @@ bool socketAddress(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
-// The first copy's side: the lock, the listening socket and the thread that answers later starts.
-class Listener {
-public:
-    Listener(int lock, int socket, std::string socketPath, InstanceReceiver receive)
-        : m_lock(lock), m_socket(socket), m_socketPath(std::move(socketPath)), m_receive(std::move(receive)),
-          m_thread([this] { serve(); }) {}
+// One later start the holder talks to: its frame as it comes in, then, once answered "taken", its message
+// until it confirms.
+struct Peer {
+    FileDescriptor socket;
+    Clock::time_point deadline;
+    std::string bytes;
+    std::optional<InstanceMessage> message; // set once answered "taken"
+};
 
-    ~Listener() {
-        ::shutdown(m_socket.get(), SHUT_RDWR);
-        m_thread.join();
-        ::unlink(m_socketPath.c_str());
-    }
+// The first copy's side: the lock, the listening socket and the thread that answers later starts.
+class Listener final : public InstanceHold {
+public:
+    Listener(FileDescriptor lock, FileDescriptor socket, FileDescriptor wakeRead, FileDescriptor wakeWrite,
+             std::string socketPath, InstanceReceiver receive)
+        : m_lock(std::move(lock)), m_socket(std::move(socket)), m_wakeRead(std::move(wakeRead)),
+          m_wakeWrite(std::move(wakeWrite)), m_socketPath(std::move(socketPath)),
+          m_receive(std::move(receive)), m_thread([this] { serve(); }) {}
+
+    ~Listener() override { stopTaking(); }
 
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
 
+    void stopTaking() override {
+        if (!m_thread.joinable()) {
+            return;
+        }
+        const char wake = 0;
+        while (::write(m_wakeWrite.get(), &wake, 1) < 0 && errno == EINTR) {
+        }
+        m_thread.join();
+    }
+
 private:
     void serve() {
+        bool taking = true;
         for (;;) {
-            FileDescriptor peer(::accept4(m_socket.get(), nullptr, nullptr, SOCK_CLOEXEC));
-            if (peer.get() < 0) {
-                if (errno == EINTR || errno == ECONNABORTED) {
-                    continue;
-                }
+            const auto now = Clock::now();
+            m_peers.remove_if([&](Peer& peer) { return peer.deadline <= now && (letGo(peer), true); });
+            if (!taking && std::none_of(m_peers.begin(), m_peers.end(),
+                                        [](const Peer& peer) { return peer.message.has_value(); })) {
                 return;
             }
-            ::setsockopt(peer.get(), SOL_SOCKET, SO_RCVTIMEO, &kReadPatience, sizeof kReadPatience);
-            if (!peerIsThisUser(peer.get())) {
-                continue;
+            const bool listening = taking;
+            std::vector<pollfd> entries{{m_wakeRead.get(), POLLIN, 0}};
+            if (listening) {
+                entries.push_back({m_socket.get(), POLLIN, 0});
             }
-            const std::optional<std::string> bytes = readAll(peer.get());
-            std::optional<InstanceMessage> message = bytes ? decodeInstanceMessage(*bytes) : std::nullopt;
-            if (message && writeAll(peer.get(), std::string_view(&kAcknowledged, 1))) {
-                m_receive(std::move(*message));
+            for (const Peer& peer : m_peers) {
+                entries.push_back({peer.socket.get(), POLLIN, 0});
+            }
+            if (::poll(entries.data(), entries.size(), msUntil(nextDeadline())) < 0 && errno != EINTR) {
+                return;
+            }
+            auto peer = m_peers.begin();
+            for (std::size_t i = listening ? 2 : 1; i < entries.size(); ++i) {
+                const auto current = peer++;
+                if (entries[i].revents != 0 && !advance(*current, taking)) {
+                    m_peers.erase(current);
+                }
+            }
+            if (listening && entries[1].revents != 0) {
+                accept();
+            }
+            if (entries[0].revents != 0) {
+                taking = stopTakingNow();
             }
         }
     }
 
+    // Leaves the listening socket: connections already queued are refused, and later starts find no one
+    // answering; those still sending are let go, those answered "taken" are waited for.
+    bool stopTakingNow() {
+        m_socket.reset();
+        ::unlink(m_socketPath.c_str());
+        m_peers.remove_if([](const Peer& peer) { return !peer.message.has_value(); });
+        return false;
+    }
+
+    void accept() {
+        FileDescriptor peer(::accept4(m_socket.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        // Another user's start, even one past the folder, gets nothing.
+        if (peer.get() < 0 || !peerIsThisUser(peer.get())) {
+            return;
+        }
+        if (m_peers.size() >= kMaxPeers) {
+            letGo(m_peers.front());
+            m_peers.pop_front();
+        }
+        m_peers.push_back({std::move(peer), Clock::now() + kInstancePatience, {}, std::nullopt});
+    }
+
+    // Reads what the peer sent and answers; false when the peer is done with.
+    bool advance(Peer& peer, bool taking) {
+        char buffer[4096];
+        const ssize_t got = ::recv(peer.socket.get(), buffer, sizeof buffer, 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            return true;
+        }
+        if (peer.message) {
+            if (got == 1 && buffer[0] == kInstanceConfirm) {
+                m_receive(std::move(*peer.message));
+            }
+            return false;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        peer.bytes.append(buffer, static_cast<std::size_t>(got));
+        const std::optional<std::size_t> length = frameLength(peer.bytes);
+        if (!length || peer.bytes.size() < 4 + *length) {
+            return !length || *length <= kMaxInstanceMessage;
+        }
+        std::optional<InstanceMessage> message =
+            peer.bytes.size() == 4 + *length ? decodeInstanceMessage(std::string_view(peer.bytes).substr(4))
+                                             : std::nullopt;
+        if (!message) {
+            return false;
+        }
+        const char answer = taking ? kInstanceTaken : kInstanceEnding;
+        if (!taking || ::send(peer.socket.get(), &answer, 1, MSG_NOSIGNAL) != 1) {
+            return false;
+        }
+        peer.message = std::move(message);
+        return true;
+    }
+
+    // Lets a peer go. One answered "taken" is shut for reading first, so that its confirmation is either in
+    // already (and counts) or fails on the peer's side (which then does not end as handed over).
+    void letGo(Peer& peer) {
+        if (!peer.message) {
+            return;
+        }
+        ::shutdown(peer.socket.get(), SHUT_RD);
+        char confirm = 0;
+        if (::recv(peer.socket.get(), &confirm, 1, MSG_DONTWAIT) == 1 && confirm == kInstanceConfirm) {
+            m_receive(std::move(*peer.message));
+        }
+    }
+
+    Clock::time_point nextDeadline() const {
+        Clock::time_point next = Clock::now() + std::chrono::seconds(60);
+        for (const Peer& peer : m_peers) {
+            next = std::min(next, peer.deadline);
+        }
+        return next;
+    }
+
     FileDescriptor m_lock;
     FileDescriptor m_socket;
+    FileDescriptor m_wakeRead;
+    FileDescriptor m_wakeWrite;
     std::string m_socketPath;
     InstanceReceiver m_receive;
+    std::list<Peer> m_peers;
     std::thread m_thread;
 };
 
@@ -175,77 +352,107 @@ InstanceClaim unavailable(std::wstring why) {
     return claim;
 }
 
-InstanceClaim listenAsFirst(int lock, const std::string& socketPath, const InstanceReceiver& receive) {
+InstanceClaim listenAsFirst(FileDescriptor lock, const std::string& socketPath,
+                            const InstanceReceiver& receive) {
     sockaddr_un address{};
-    FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (socket.get() < 0 || !socketAddress(socketPath, address)) {
-        ::close(lock);
+    FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    int wake[2];
+    if (socket.get() < 0 || !socketAddress(socketPath, address) || ::pipe2(wake, O_CLOEXEC) != 0) {
         return unavailable(systemError("cannot make the instance socket"));
     }
+    FileDescriptor wakeRead(wake[0]);
+    FileDescriptor wakeWrite(wake[1]);
     // The lock is ours, so a socket file left there belongs to a copy that has ended.
     ::unlink(socketPath.c_str());
     if (::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(socket.get(), 16) != 0) {
+        ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(socket.get(), SOMAXCONN) != 0) {
         const std::wstring why = systemError("cannot listen on the instance socket");
-        ::close(lock);
         return unavailable(why + L" (" + decodeUtf8(socketPath) + L")");
     }
     InstanceClaim claim;
     claim.outcome = InstanceClaim::Outcome::first;
-    claim.hold = std::make_shared<Listener>(lock, socket.release(), socketPath, receive);
+    claim.hold = std::make_shared<Listener>(std::move(lock), std::move(socket), std::move(wakeRead),
+                                            std::move(wakeWrite), socketPath, receive);
     return claim;
 }
 
-InstanceClaim handOver(const std::string& socketPath, const InstanceMessage& own) {
-    sockaddr_un address{};
-    if (!socketAddress(socketPath, address)) {
-        return unavailable(L"the instance socket's path is too long");
+// What one attempt to hand over found.
+enum class Attempt { handedOver, notTaken, otherUser };
+
+Attempt tryHandOver(const sockaddr_un& address, const std::string& frame, Clock::time_point deadline,
+                    std::wstring& why) {
+    FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    // A full backlog (EAGAIN), no listener (ECONNREFUSED) or no socket file yet (ENOENT): try again later.
+    if (socket.get() < 0 ||
+        ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        why = systemError("the running copy cannot be reached");
+        return Attempt::notTaken;
     }
-    const auto giveUp = std::chrono::steady_clock::now() + kConnectPatience;
-    for (;;) {
-        FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (socket.get() >= 0 &&
-            ::connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-            ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &kReadPatience, sizeof kReadPatience);
-            char answer = 0;
-            if (!peerIsThisUser(socket.get())) {
-                return unavailable(L"the instance socket is held by another user");
-            }
-            if (writeAll(socket.get(), encodeInstanceMessage(own)) &&
-                ::shutdown(socket.get(), SHUT_WR) == 0 && ::recv(socket.get(), &answer, 1, 0) == 1 &&
-                answer == kAcknowledged) {
-                InstanceClaim claim;
-                claim.outcome = InstanceClaim::Outcome::handedOver;
-                return claim;
-            }
-            return unavailable(L"the running copy did not take the arguments");
-        }
-        if (std::chrono::steady_clock::now() > giveUp) {
-            return unavailable(systemError("the running copy cannot be reached"));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!peerIsThisUser(socket.get())) {
+        why = L"the instance socket is held by another user";
+        return Attempt::otherUser;
     }
+    char answer = 0;
+    if (!sendAll(socket.get(), frame, deadline) || !waitFor(socket.get(), POLLIN, deadline) ||
+        ::recv(socket.get(), &answer, 1, 0) != 1 || answer != kInstanceTaken) {
+        why = L"the running copy did not take the arguments";
+        return Attempt::notTaken;
+    }
+    // The holder makes the call once this byte is in; a holder that has given up refuses it.
+    if (::send(socket.get(), &kInstanceConfirm, 1, MSG_NOSIGNAL) != 1) {
+        why = L"the running copy gave up waiting for this start";
+        return Attempt::notTaken;
+    }
+    return Attempt::handedOver;
 }
 
 } // namespace
 
 InstanceClaim claimInstance(const std::wstring& name, const InstanceMessage& own,
                             const InstanceReceiver& receive) {
+    std::wstring place;
     std::wstring why;
-    const std::optional<std::string> folder = runtimeFolder(why);
+    const std::optional<std::string> folder = runtimeFolder(place, why);
     if (!folder) {
         return unavailable(why);
     }
     const std::string base = *folder + "/movra-instance-" + encodeUtf8(name, '_').value_or("");
-    const int lock = ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lock < 0) {
-        return unavailable(systemError("cannot open the instance lock"));
+    sockaddr_un address{};
+    if (!socketAddress(base + ".sock", address)) {
+        return unavailable(L"the instance socket's path is too long");
     }
-    if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
-        return listenAsFirst(lock, base + ".sock", receive);
+    const std::string frame = framed(own);
+    const auto deadline = Clock::now() + kInstancePatience;
+    for (;;) {
+        FileDescriptor lock(
+            ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (lock.get() < 0) {
+            return unavailable(systemError("cannot open the instance lock"));
+        }
+        if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+            InstanceClaim claim = listenAsFirst(std::move(lock), base + ".sock", receive);
+            claim.place = place;
+            return claim;
+        }
+        lock.reset();
+        switch (tryHandOver(address, frame, deadline, why)) {
+        case Attempt::handedOver: {
+            InstanceClaim claim;
+            claim.outcome = InstanceClaim::Outcome::handedOver;
+            claim.place = place;
+            return claim;
+        }
+        case Attempt::otherUser:
+            return unavailable(why);
+        case Attempt::notTaken:
+            break;
+        }
+        if (Clock::now() + kRetryPause > deadline) {
+            return unavailable(why + L" (waited " + std::to_wstring(kInstancePatience.count() / 1000) +
+                               L" s)");
+        }
+        std::this_thread::sleep_for(kRetryPause);
     }
-    ::close(lock);
-    return handOver(base + ".sock", own);
 }
 
 } // namespace platform

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -142,6 +144,134 @@ TEST(InventoryText, JsonIsReadAsAnyJsonReaderReadsIt) {
         std::string serial;
         EXPECT_EQ(getInfo("gen4sas:drive0", &serial), QOM_RESULT_SUCCESS) << test.what;
         EXPECT_EQ(serial, test.serial) << test.what;
+    }
+}
+
+// The members of an object of each kind the check reads, each valid where it stands, with the inventory that
+// holds the object and how the reason names it.
+struct KeyedObject {
+    const char* what;
+    std::vector<std::string> members; // "key": value
+    std::string (*inventory)(const std::string& object);
+    const char* owner;
+};
+
+std::vector<std::string> numberedMembers(const char* prefix, const char* value, size_t count) {
+    std::vector<std::string> members;
+    for (size_t i = 0; i < count; ++i) {
+        members.push_back("\"" + std::string(prefix) + std::to_string(i) + "\": " + value);
+    }
+    return members;
+}
+
+std::string deviceWith(const std::string& key, const std::string& object) {
+    return inventoryWith(R"({"opsName": "gen4sas", "deviceName": "drive0", ")" + key + "\": " + object + "}");
+}
+
+// An object of the first count members, and the member at repeat again (none when repeat is count).
+std::string objectOf(const std::vector<std::string>& members, size_t count, size_t repeat) {
+    std::string object = "{";
+    for (size_t i = 0; i < count; ++i) {
+        object += (i ? ", " : "") + members[i];
+    }
+    return object + (repeat < count ? ", " + members[repeat] : "") + "}";
+}
+
+// A key given twice is refused whatever the size of its object and wherever the first of the two stands: the
+// check keeps a few keys in place and the others otherwise, and the keys a rule knows by their place.
+TEST(InventoryText, AKeyGivenTwiceIsRefusedInAnObjectOfAnySize) {
+    const KeyedObject objects[] = {
+        {"a free-form object", numberedMembers("k", "[1, {\"a\": 2}]", 200),
+         [](const std::string& object) { return deviceWith("comment", object); },
+         "device gen4sas:drive0 an object "},
+        {"the capabilities", numberedMembers("Operation", "\"Available\"", 200),
+         [](const std::string& object) { return deviceWith("capabilities", object); },
+         "device gen4sas:drive0 \"capabilities\" "},
+        {"a section",
+         {R"("vendorId": "MOVRA")",
+          R"("firmwareVersion": "4.2.1")",
+          R"("bootLoaderVersion": "1.0.7")",
+          R"("hardwareConfigVersion": "3")",
+          R"("xRomVersion": "2.1")",
+          R"("usableCapacityInSectors": 1875385008)",
+          R"("defaultCapacityInSectors": 1875385008)",
+          R"("sectorSize": 512)",
+          R"("devicePath": "/dev/sg0")",
+          R"("logicalPath": "/dev/sda")",
+          R"("driveType": "sasSsd")",
+          R"("connectType": "sas")",
+          R"("serialNumber": "S4A0000101")",
+          R"("wwnn": "5000c50012340001")",
+          R"("difLevel": "dif0")",
+          R"("supportedSectorSizes": [512, 4096])",
+          R"("productId": "MV4000S")",
+          R"("supportedDifLevels": ["dif0", "dif1", "dif3"])",
+          R"("supportedDiagnostics": ["short", "extended"])",
+          R"("userMin": 976773168)",
+          R"("userMax": 1875385008)",
+          R"("encryptionMode": "selfEncrypting")",
+          R"("nandTotal": 1024)",
+          R"("channels": 16)",
+          R"("logical": 8)",
+          R"("nandBlock": 4096)",
+          R"("memSize": 2048)",
+          R"("firmwareType": 1)"},
+         [](const std::string& object) { return deviceWith("info", object); },
+         "device gen4sas:drive0 section \"info\" "},
+        {"a device",
+         {R"("opsName": "gen4sas")",
+          R"("deviceName": "drive0")",
+          R"("info": {})",
+          R"("state": {})",
+          R"("statistics": {})",
+          R"("logPage19": {})",
+          R"("log": "")",
+          R"("defects": "")",
+          R"("trace": "")",
+          R"("fieldData": "")",
+          R"("msid": "")",
+          R"("tracing": false)",
+          R"("captureWritesFile": false)",
+          R"("resizeDefaultSupported": false)",
+          R"("drivePrivilege": 0)",
+          R"("cacheLineFlushSize": 0)",
+          R"("capabilities": {})",
+          R"("failures": {})",
+          R"("comment": 0)",
+          R"("factoryDefaults": 0)",
+          R"("lastSanitize": 0)",
+          R"("lastDiagnostic": 0)",
+          R"("configImage": 0)"},
+         [](const std::string& object) { return inventoryWith(object); },
+         "device gen4sas:drive0 "},
+    };
+    // Objects of count keys with the key at repeat given again.
+    const std::pair<size_t, size_t> sizes[] = {{2, 0},   {2, 1},  {16, 0},  {16, 15}, {17, 0},   {17, 15},
+                                               {17, 16}, {20, 3}, {20, 19}, {23, 0},  {200, 10}, {200, 150}};
+    for (const KeyedObject& object : objects) {
+        for (const auto& [count, repeat] : sizes) {
+            if (count > object.members.size()) {
+                continue;
+            }
+            const std::string what = std::string(object.what) + " of " + std::to_string(count) +
+                                     " keys, key " + std::to_string(repeat) + " again";
+            {
+                vrktest::TestHome home;
+                home.writeInventoryText(object.inventory(objectOf(object.members, count, count)));
+                EXPECT_EQ(getInfo("gen4sas:drive0"), QOM_RESULT_SUCCESS) << what << ", without the repeat";
+            }
+            vrktest::TestHome home;
+            home.writePrivilege(3);
+            home.writeInventoryText(object.inventory(objectOf(object.members, count, repeat)));
+            EXPECT_EQ(setSerial("gen4sas:drive0", "X"), QOM_RESULT_INVENTORY_MALFORMED) << what;
+            const std::string& member = object.members[repeat];
+            const std::string key = member.substr(1, member.find('"', 1) - 1);
+            const std::string reason = home.file("vrkinventory.json").string() +
+                                       " is malformed: " + object.owner + "has the key \"" + key +
+                                       "\" twice\n";
+            const std::string log = vrktest::readText(home.file("vrklogfile.txt"));
+            EXPECT_NE(log.find(reason), std::string::npos) << what << ": " << log;
+        }
     }
 }
 

@@ -40,6 +40,12 @@ json inventory() {
     sata["drivePrivilege"] = 4;
     sata["lastDiagnostic"] = 3;
     devices.push_back(sata);
+    // Large fields given by one device and not by the next, which must not see them.
+    json mounted = vrktest::sasDevice("mounted");
+    mounted["info"]["mountPoint"] = "/mnt/data";
+    mounted["info"]["volumeName"] = "DATA";
+    mounted["info"]["logicalDriveList"] = {"sda1", "sda2"};
+    devices.push_back(mounted);
     json sized = vrktest::sasDevice("sized");
     sized["info"]["capacityInGB"] = 12;
     sized["info"]["serialNumber"] = "S-@escaped@";

@@ -5,6 +5,8 @@
 //   vrk_client TurboSetSerial <turbo> <serial>  sets the serial of every member at once
 //   vrk_client SetPrivPath <path>
 //   vrk_client GetHostPrivilege              prints the host privilege
+//   vrk_client List                          prints what a listing reads of every device, or why the
+//                                            inventory is refused
 // Exit code: 0 when the operation succeeded, else its OperationResult (2 for a bad command line).
 
 #include "vrk/vrk.h"
@@ -92,7 +94,26 @@ int main(int argc, char** argv) {
         std::printf("%u\n", result.hostPrivilege);
         return exitCode(code);
     }
+    if (operation == "List" && argc == 2) {
+        const uint32_t code = qomListDevices(
+            QOM_LIST_INFO | QOM_LIST_STATE,
+            [](const QomListedDevice* device, void*) {
+                std::printf("%s members=%u privilege=%u diagnostic=%u info=%u serial=%s model=%s gb=%u "
+                            "sectors=%llu state=%u\n",
+                            device->deviceReference, device->memberCount, device->drivePrivilege,
+                            device->lastDiagnostic, device->info.operationResult, device->info.serialNumber,
+                            device->info.modelNumber, device->info.capacityInGB,
+                            static_cast<unsigned long long>(device->info.usableCapacityInSectors),
+                            device->state.operationResult);
+                return 0;
+            },
+            nullptr);
+        char reason[1024] = {};
+        qomGetInventoryRefusalReason(reason, sizeof reason);
+        std::printf("result %u %s\n", code, reason);
+        return exitCode(code);
+    }
     std::fprintf(stderr, "usage: vrk_client SetSerial|GetSerial|SetBeaconState <target> [value]\n"
-                         "       vrk_client SetPrivPath <path> | GetHostPrivilege\n");
+                         "       vrk_client SetPrivPath <path> | GetHostPrivilege | List\n");
     return 2;
 }

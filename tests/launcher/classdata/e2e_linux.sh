@@ -5,38 +5,21 @@
 set -u
 case_name=$1 launcher=$2 jar=$3 jdk=$4
 
-work=$(mktemp -d /tmp/movra-classdata-e2e-XXXXXX)
+work_prefix=classdata-e2e
+fail_details() { echo "--- archive folder"; ls -la "$cds" 2>/dev/null; }
+before_run() { rm -f "$classes"; }
+source "$(dirname "$0")/../support/e2e_linux.sh"
 trap 'umount "$work/small" 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -p "$work/app"
-exe=$work/app/Tool
-cp "$launcher" "$exe"
 cp "$jar" "$work/app/classdata.jar"
 jar=$work/app/classdata.jar
-lap=$exe.lap
 cds=$work/cds
-out=$work/out
-err=$work/err
 classes=$work/classes
-rc=0
 
-fail() {
-    echo "FAIL ($case_name): $*" >&2
-    echo "--- .lap" >&2; cat "$lap" >&2
-    echo "--- archive folder" >&2; ls -la "$cds" >&2 2>/dev/null
-    echo "--- stdout" >&2; cat "$out" >&2 2>/dev/null
-    echo "--- stderr" >&2; cat "$err" >&2 2>/dev/null
-    exit 1
-}
 # The .lap: the Java home, the program, the key and the archive folder, then the given lines. The class-loading
 # log goes to a file of its own, so the program's output stays what it prints.
 write_lap() {
     printf '%s\n' "movra.java.home.path=$1" "movra.main.class=movra.test.ClassData" "-Djava.class.path=$jar" \
         "-Xlog:class+load=info:file=$classes" "${@:2}" >"$lap"
-}
-run() {
-    rm -f "$classes"
-    "$exe" "$@" >"$out" 2>"$err"
-    rc=$?
 }
 # The program's own output and nothing else: no note of the VM on either stream.
 expect_clean_run() {
@@ -47,16 +30,6 @@ expect_clean_run() {
 # The VM's own account of where the main class came from: the archive, or the jar.
 expect_main_class_from() {
     grep -q "movra.test.ClassData source: $1" "$classes" || fail "the main class was not loaded from '$1'"
-}
-# A Java 25 or later installed beside the build's VM; the case is skipped on a machine without one.
-java25_home() {
-    local release major
-    for release in /usr/lib/jvm/*/release; do
-        major=$(sed -n 's/^JAVA_VERSION="\([0-9]*\).*/\1/p' "$release")
-        if [ -n "$major" ] && [ "$major" -ge 25 ]; then dirname "$release"; return; fi
-    done
-    echo "no Java 25 or later under /usr/lib/jvm: skipped"
-    exit 77
 }
 archives() { find "$cds" -maxdepth 1 -type f -name 'Tool-*' -printf '%f\n' 2>/dev/null | sort; }
 # Waits until no archive step for the archive folder runs: the step is detached, nothing else waits for it.
@@ -153,7 +126,8 @@ UnwritableFolder)
 SystemExitFinishes)
     # System.exit never returns to the launcher: the VM's exit hook starts the archive step before the process
     # ends with the program's code, and the next run uses the archive (Java 17 and Java 25).
-    for home in "$jdk" "$(java25_home)"; do
+    require_java25
+    for home in "$jdk" "$java25"; do
         rm -rf "$cds"
         write_lap "$home" "movra.java.class.data=auto" "movra.java.class.data.dir=$cds"
         run_and_settle exit
@@ -180,7 +154,8 @@ ToolOptionsNamedOnce)
     # The program's run records a class list and the launcher has the home's java dump the archive from it,
     # out of sight (Java 25): with JAVA_TOOL_OPTIONS set, both streams of the recording run are exactly those of
     # a run without the key (the VM names the variable once), and the next run starts from the archive.
-    home=$(java25_home)
+    require_java25
+    home=$java25
     export JAVA_TOOL_OPTIONS=-Dmovra.test=1
     write_lap "$home"
     run
@@ -203,7 +178,8 @@ WithoutJavaProgram | FailedCreation)
     # starts as without the key and prints nothing more. A failed step is over once it is older than a step
     # may take: it leaves only the marker of the failed creation, after which no run records again. The
     # home's VM is the real one, reached through links.
-    real=$(java25_home)
+    require_java25
+    real=$java25
     home=$work/home-without-java
     mkdir -p "$home/bin"
     for entry in "$real"/*; do [ "$(basename "$entry")" = bin ] || ln -s "$entry" "$home/"; done
@@ -429,7 +405,8 @@ FileSizeLimit)
 LongClassPath)
     # 1,300 jars with long paths: a class path of about 150 KB, more than one argument of a command line may
     # hold. The archive step gets it through its argument file: the archive is made, and the next run uses it.
-    home=$(java25_home)
+    require_java25
+    home=$java25
     lib=$work/app/lib-folder-with-a-name-long-enough-to-make-each-class-path-entry-take-more-room
     mkdir -p "$lib" "$work/resource"
     echo "a resource" >"$work/resource/note.txt"
@@ -448,7 +425,8 @@ LargeHeap | LauncherOptionsVariable)
     # A heap of 40 GiB leaves the VM without compressed object pointers, and JDK_JAVA_OPTIONS is read by the
     # java of the archive step but never by the VM in the launcher: the archive is made as the program's VM
     # runs, and the next run uses it.
-    home=$(java25_home)
+    require_java25
+    home=$java25
     lines=()
     if [ "$case_name" = LargeHeap ]; then lines=("-Xmx40g"); else export JDK_JAVA_OPTIONS=-XX:-UseCompressedOops; fi
     write_lap "$home" "${lines[@]}" "movra.java.class.data=auto" "movra.java.class.data.dir=$cds"
@@ -462,7 +440,8 @@ LargeHeap | LauncherOptionsVariable)
 KilledCreateStep)
     # The archive step is killed: once it is over, its marker keeps the next runs from recording again, until
     # it is a day old; then the archive is made (java works again) and used.
-    real=$(java25_home)
+    require_java25
+    real=$java25
     home=$work/home
     mkdir -p "$home/bin"
     for entry in "$real"/*; do [ "$(basename "$entry")" = bin ] || ln -s "$entry" "$home/"; done

@@ -10,6 +10,8 @@ trap 'rm -rf "$work"' EXIT
 exe=$work/app/Tool log=$work/app/tool.log
 mkdir -p "$work/app"
 cp "$launcher" "$exe"
+# The program's classes too, so another user can reach them wherever the build lies (a clone in /root).
+cp -R "$classes" "$work/classes" && classes=$work/classes
 fail() {
     echo "FAIL: $*" >&2
     for f in "$work"/app/tool.log*; do echo "--- $f" >&2; cat "$f" >&2; done

@@ -5,6 +5,20 @@
 # Each step says how long it took; a skipped case is listed with its reason.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Wine shows a folder that every user may write (such as /tmp, sticky or not) as writable by Everyone, and the
+# Windows programs rightly refuse to trust a file below it: their tests need a checkout that no one else can
+# change. Said before the long build, not after it as many failed cases.
+folder=$PWD
+while :; do
+    if [ $((8#$(stat -c %a "$folder") & 2)) -ne 0 ]; then
+        echo "test.sh: $folder can be written by every user, and the Windows tests under Wine refuse to trust" \
+            "files below such a folder; clone the project into a folder only you can write (your home, say)" >&2
+        exit 1
+    fi
+    [ "$folder" != / ] || break
+    folder=$(dirname "$folder")
+done
 bash scripts/setup.sh
 
 # Caches that programs make on first use (fontconfig's list of fonts, which Wine reads) stay in the build

@@ -177,7 +177,7 @@ bool readFile(const std::string& path, std::string& data, bool followLink, size_
     int error = 0;
     for (;;) {
         const size_t before = data.size();
-        const size_t wanted = before < info.size ? size_t(info.size) - before
+        const size_t wanted = before < info.size         ? size_t(info.size) - before
                               : data.capacity() > before ? data.capacity() - before
                                                          : 65536;
         if (!trust::readSome(file, data, wanted, error)) {

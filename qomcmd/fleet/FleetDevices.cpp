@@ -15,17 +15,25 @@
 namespace {
 
 using ListDevicesFunction = std::uint32_t (*)(std::uint32_t sections, QomListVisitor visit, void* context);
+using ListSectionsFunction = std::uint32_t (*)();
 
-// The library's listing, when the loaded library exports it.
-ListDevicesFunction findListDevices() {
+// A function of the loaded library that not every library exports, or null.
+template <typename Function> Function findAddition(const char* name) {
 #ifdef _WIN32
     const HMODULE library = GetModuleHandleW(L"vrk.dll");
-    return library == nullptr ? nullptr
-                              : reinterpret_cast<ListDevicesFunction>(
-                                    reinterpret_cast<void*>(GetProcAddress(library, "qomListDevices")));
+    return library == nullptr
+               ? nullptr
+               : reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 #else
-    return reinterpret_cast<ListDevicesFunction>(dlsym(RTLD_DEFAULT, "qomListDevices"));
+    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
 #endif
+}
+
+// The sections the library's listing fills: a listing older than qomListSections fills info and state alone
+// (and its records end before the statistics).
+std::uint32_t listedSections() {
+    const ListSectionsFunction sections = findAddition<ListSectionsFunction>("qomListSections");
+    return sections != nullptr ? sections() : std::uint32_t(QOM_LIST_INFO | QOM_LIST_STATE);
 }
 
 std::string textOf(const char* field, std::size_t size) {
@@ -79,6 +87,9 @@ int visitListed(const QomListedDevice* listed, void* context) {
         device.diagnosticKnown = true;
         device.lastDiagnostic = listed->lastDiagnostic;
         device.state = std::make_shared<const QomGetStateResult>(listed->state);
+    }
+    if ((visit.sections & QOM_LIST_STATISTICS) != 0 && !device.turbo()) {
+        device.statistics = std::make_shared<const QomGetStatisticsResult>(listed->statistics);
     }
     visit.devices->push_back(std::move(device));
     return 0;
@@ -154,6 +165,24 @@ FleetListing listThroughScan(std::uint32_t sections) {
     return listing;
 }
 
+// StatisticsLevel "host": the host's command and block counts.
+constexpr std::uint32_t kHostCountsLevel = 2;
+
+// Asks GetStatistics of every single device of the listing.
+void askStatistics(FleetListing& listing) {
+    for (FleetDevice& device : listing.devices) {
+        if (device.turbo()) {
+            continue;
+        }
+        QomGetStatisticsArgs args{};
+        auto statistics = std::make_shared<QomGetStatisticsResult>();
+        setTarget(args, device.reference);
+        args.level = kHostCountsLevel;
+        qomApiGetStatistics(&args, statistics.get());
+        device.statistics = std::move(statistics);
+    }
+}
+
 } // namespace
 
 const char* nameIn(const NamedValue* table, std::int64_t value, const char* unnamed) {
@@ -179,14 +208,28 @@ std::string FleetDevice::capacityBytes() const {
 }
 
 FleetListing listFleet(std::uint32_t sections) {
-    const ListDevicesFunction listDevices = findListDevices();
+    const ListDevicesFunction listDevices = findAddition<ListDevicesFunction>("qomListDevices");
+    const bool statistics = (sections & QOM_LIST_STATISTICS) != 0;
+    sections &= ~std::uint32_t(QOM_LIST_STATISTICS);
     if (listDevices == nullptr) {
-        return listThroughScan(sections);
+        FleetListing listing = listThroughScan(sections);
+        if (statistics) {
+            askStatistics(listing);
+        }
+        return listing;
+    }
+    // The statistics are read in the same pass where the listing has them, else asked device by device.
+    const bool statisticsListed = statistics && (listedSections() & QOM_LIST_STATISTICS) != 0;
+    if (statisticsListed) {
+        sections |= QOM_LIST_STATISTICS;
     }
     FleetListing listing;
     listing.oneRead = true;
     Visit visit{sections, &listing.devices};
     listing.result = listDevices(sections, visitListed, &visit);
+    if (statistics && !statisticsListed) {
+        askStatistics(listing);
+    }
     // GetDrivePrivilege on a turbo device answers with its first member's privilege, as every fan-out's
     // combined result is the first member's: the listing gives the turbo device's own.
     std::unordered_map<std::string, std::uint32_t> privileges;
@@ -200,23 +243,6 @@ FleetListing listFleet(std::uint32_t sections) {
         }
     }
     return listing;
-}
-
-// StatisticsLevel "host": the host's command and block counts.
-constexpr std::uint32_t kHostCountsLevel = 2;
-
-void askStatistics(FleetListing& listing) {
-    for (FleetDevice& device : listing.devices) {
-        if (device.turbo()) {
-            continue;
-        }
-        QomGetStatisticsArgs args{};
-        auto statistics = std::make_shared<QomGetStatisticsResult>();
-        setTarget(args, device.reference);
-        args.level = kHostCountsLevel;
-        qomApiGetStatistics(&args, statistics.get());
-        device.statistics = std::move(statistics);
-    }
 }
 
 bool isSataReference(const std::string& reference) {

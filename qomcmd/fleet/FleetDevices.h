@@ -31,7 +31,7 @@ struct FleetDevice {
     std::uint32_t connectType = 0; // ConnectType
     // GetState's record (asked with QOM_LIST_STATE; a turbo device has none).
     std::shared_ptr<const QomGetStateResult> state;
-    // GetStatistics' record, when asked (askStatistics; a turbo device has none).
+    // GetStatistics' record, when asked (QOM_LIST_STATISTICS; a turbo device has none).
     std::shared_ptr<const QomGetStatisticsResult> statistics;
 
     bool turbo() const { return !members.empty(); }
@@ -52,11 +52,10 @@ const char* nameIn(const NamedValue* table, std::int64_t value, const char* unna
 // A number of up to 128 bits in decimal.
 std::string decimalText(unsigned __int128 value);
 
-// Every device, with the sections asked for (QOM_LIST_INFO, QOM_LIST_STATE).
+// Every device, with the sections asked for (QOM_LIST_INFO, QOM_LIST_STATE, QOM_LIST_STATISTICS:
+// GetStatistics at level host, the command and block counts of every single device, asked device by device of
+// a library whose listing lacks them).
 FleetListing listFleet(std::uint32_t sections);
-
-// Asks GetStatistics (level host: command and block counts) of every single device of the listing.
-void askStatistics(FleetListing& listing);
 
 // The family of SATA drives (ops names beginning with orca, v417 or hbxsata, any case), whose SMART
 // attributes have the SATA layout.

@@ -395,14 +395,13 @@ int cmdMetrics(int, char**, CommandContext* context) {
         printDryRunPlan(context, kOperation, "", {});
         return 0;
     }
-    FleetListing listing = listFleet(QOM_LIST_INFO | QOM_LIST_STATE);
+    const FleetListing listing = listFleet(QOM_LIST_INFO | QOM_LIST_STATE | QOM_LIST_STATISTICS);
     if (listing.result != QOM_RESULT_SUCCESS) {
         const std::string reason = diagnoseInventory(listing.result);
         printDiagnostic(context, "no device is measured: the listing gives %s%s%s",
                         qomOperationResultToString(listing.result), reason.empty() ? "" : "; ",
                         reason.c_str());
     }
-    askStatistics(listing);
     const int privilege = hostPrivilege();
     std::vector<Judged> judged;
     judged.reserve(listing.devices.size());

@@ -4,6 +4,7 @@
 #include "base/AsciiCase.h"
 
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 
 #ifdef _WIN32
@@ -76,6 +77,7 @@ int visitListed(const QomListedDevice* listed, void* context) {
     const Visit& visit = *static_cast<const Visit*>(context);
     FleetDevice device;
     device.reference = textOf(listed->deviceReference, sizeof listed->deviceReference);
+    device.sata = isSataReference(device.reference);
     for (std::uint32_t i = 0; i < listed->memberCount && i < QOM_MAX_TURBO_MEMBERS; ++i) {
         device.members.push_back(textOf(listed->members[i], sizeof listed->members[i]));
     }
@@ -119,6 +121,7 @@ template <class Args> void setTarget(Args& args, const std::string& reference) {
 FleetDevice askDevice(const std::string& reference, std::uint32_t sections) {
     FleetDevice device;
     device.reference = reference;
+    device.sata = isSataReference(reference);
     device.members = turboMembers(reference);
     const std::string& single = device.turbo() ? device.members[0] : reference;
     QomGetDrivePrivilegeArgs privilegeArgs{};
@@ -195,12 +198,13 @@ const char* nameIn(const NamedValue* table, std::int64_t value, const char* unna
 }
 
 std::string decimalText(unsigned __int128 value) {
-    std::string digits;
+    char digits[40];
+    char* first = std::end(digits);
     do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+        *--first = static_cast<char>('0' + static_cast<int>(value % 10));
         value /= 10;
     } while (value != 0);
-    return digits;
+    return std::string(first, std::end(digits));
 }
 
 std::string FleetDevice::capacityBytes() const {

@@ -14,6 +14,7 @@
 struct FleetDevice {
     std::string reference;
     std::vector<std::string> members; // a turbo device's
+    bool sata = false; // a SATA drive (isSataReference), whose SMART attributes have the SATA layout
     std::uint32_t drivePrivilege = 0; // Privilege; 0 when the host's applies
     bool diagnosticKnown = false;     // the library reports the last diagnostic
     std::uint32_t lastDiagnostic = QOM_DIAGNOSTIC_NONE;

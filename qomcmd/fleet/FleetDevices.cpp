@@ -77,7 +77,6 @@ int visitListed(const QomListedDevice* listed, void* context) {
     const Visit& visit = *static_cast<const Visit*>(context);
     FleetDevice device;
     device.reference = textOf(listed->deviceReference, sizeof listed->deviceReference);
-    device.sata = isSataReference(device.reference);
     for (std::uint32_t i = 0; i < listed->memberCount && i < QOM_MAX_TURBO_MEMBERS; ++i) {
         device.members.push_back(textOf(listed->members[i], sizeof listed->members[i]));
     }
@@ -121,7 +120,6 @@ template <class Args> void setTarget(Args& args, const std::string& reference) {
 FleetDevice askDevice(const std::string& reference, std::uint32_t sections) {
     FleetDevice device;
     device.reference = reference;
-    device.sata = isSataReference(reference);
     device.members = turboMembers(reference);
     const std::string& single = device.turbo() ? device.members[0] : reference;
     QomGetDrivePrivilegeArgs privilegeArgs{};

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+// The family of SATA drives (ops names beginning with orca, v417 or hbxsata, any case), whose SMART
+// attributes have the SATA layout.
+bool isSataReference(const std::string& reference);
+
 struct FleetDevice {
     std::string reference;
     std::vector<std::string> members; // a turbo device's
-    bool sata = false; // a SATA drive (isSataReference), whose SMART attributes have the SATA layout
     std::uint32_t drivePrivilege = 0; // Privilege; 0 when the host's applies
     bool diagnosticKnown = false;     // the library reports the last diagnostic
     std::uint32_t lastDiagnostic = QOM_DIAGNOSTIC_NONE;
@@ -36,8 +39,20 @@ struct FleetDevice {
     std::shared_ptr<const QomGetStatisticsResult> statistics;
 
     bool turbo() const { return !members.empty(); }
+    // A SATA drive (isSataReference), whose SMART attributes have the SATA layout: asked once.
+    bool sata() const {
+        if (!m_sataKnown) {
+            m_sata = isSataReference(reference);
+            m_sataKnown = true;
+        }
+        return m_sata;
+    }
     // Sectors times sector size, in decimal: exact, never wrapped nor cut at 64 bits.
     std::string capacityBytes() const;
+
+private:
+    mutable bool m_sataKnown = false;
+    mutable bool m_sata = false;
 };
 
 struct FleetListing {
@@ -57,7 +72,3 @@ std::string decimalText(unsigned __int128 value);
 // GetStatistics at level host, the command and block counts of every single device, asked device by device of
 // a library whose listing lacks them).
 FleetListing listFleet(std::uint32_t sections);
-
-// The family of SATA drives (ops names beginning with orca, v417 or hbxsata, any case), whose SMART
-// attributes have the SATA layout.
-bool isSataReference(const std::string& reference);

@@ -126,7 +126,7 @@ void writeSmart(Exposition& out, const char* name, const Judged& judged, bool th
         return;
     }
     const FleetDevice& device = *judged.device;
-    for (const SmartValue& value : smartValues(device.sata)) {
+    for (const SmartValue& value : smartValues(device.sata())) {
         const std::size_t offset = thresholds ? value.thresholdOffset : value.offset;
         if (judged.shows(value.offset) && judged.shows(offset)) {
             out.sample(name, {{"device", device.reference}, {"attribute", value.name}},
@@ -140,7 +140,7 @@ const SmartValue* valueWithUnit(const Judged& judged, SmartUnit unit) {
     if (!hasState(judged)) {
         return nullptr;
     }
-    for (const SmartValue& value : smartValues(judged.device->sata)) {
+    for (const SmartValue& value : smartValues(judged.device->sata())) {
         if (value.unit == unit && judged.shows(value.offset)) {
             return &value;
         }
@@ -283,7 +283,7 @@ constexpr DeviceFamily kDeviceFamilies[] = {
              return;
          }
          const FleetDevice& device = *judged.device;
-         const bool sata = device.sata;
+         const bool sata = device.sata();
          for (const SmartValue& value : smartValues(sata)) {
              if (value.flag != nullptr && judged.shows(value.flagOffset)) {
                  out.sample(name, {{"device", device.reference}, {"flag", value.flag}},

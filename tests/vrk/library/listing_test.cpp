@@ -154,7 +154,7 @@ TEST_F(Listing, GivesEachDeviceWhatGetInfoGetStateAndGetStatisticsGive) {
 
 TEST_F(Listing, AnswersAsTheDevicesOwnRulesSay) {
     std::map<std::string, const QomListedDevice*> byReference;
-    const auto listed = listing(QOM_LIST_INFO | QOM_LIST_STATE);
+    const auto listed = listing(QOM_LIST_INFO | QOM_LIST_STATE | QOM_LIST_STATISTICS);
     for (const auto& entry : listed) {
         byReference[entry->device.deviceReference] = &entry->device;
     }

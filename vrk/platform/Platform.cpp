@@ -174,6 +174,7 @@ bool readFile(const std::string& path, std::string& data, bool followLink, size_
         return false;
     }
     data.reserve(size_t(info.size) + std::max<size_t>(room, 1));
+    preferLargePages(data.data(), data.capacity());
     int error = 0;
     for (;;) {
         const size_t before = data.size();

@@ -66,6 +66,11 @@ uint64_t numberOf(od::value value, const NamedValue* table) {
         const NamedValue* entry = vrk::findNamedValue(table, text);
         return entry ? uint64_t(entry->value) : 0;
     }
+    // Most numbers are counts, read by the parser's quicker reading of an unsigned integer.
+    uint64_t count = 0;
+    if (!value.get_uint64().get(count)) {
+        return count;
+    }
     od::number number;
     if (value.get_number().get(number)) {
         return 0;
@@ -232,8 +237,17 @@ template <typename Each> bool eachMember(od::value value, const Each& each) {
     }
     for (auto member : object) {
         od::field field;
-        std::string_view key;
-        if (std::move(member).get(field) || field.unescaped_key(false).get(key) ||
+        if (std::move(member).get(field)) {
+            return false;
+        }
+        // The key is read in place unless it has an escape: its closing quote is the last one before the
+        // colon that precedes its value.
+        const char* text = field.key().raw();
+        const char* quote = field.value().raw_json_token().data();
+        while (*--quote != '"') {
+        }
+        std::string_view key(text, size_t(quote - text));
+        if ((vrk::check::hasBackslash(key) && field.unescaped_key(false).get(key)) ||
             !each(key, field.value())) {
             return false;
         }

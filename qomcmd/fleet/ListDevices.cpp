@@ -258,6 +258,17 @@ TextRow textRow(const NameValueVector* fields, const std::vector<const ListedFie
     const char* result = valueOf(fields, "operationResult");
     row.infoFailed = std::strcmp(result, qomOperationResultToString(QOM_RESULT_SUCCESS)) != 0;
     row.cells.reserve(columns.size());
+    // The fields come in the table's order, as the columns do: each is looked for after the last found.
+    std::uint32_t next = 0;
+    auto columnValue = [&](const char* name) {
+        for (std::uint32_t i = next; i < fields->count; ++i) {
+            if (std::strcmp(fields->pairs[i].name, name) == 0) {
+                next = i + 1;
+                return static_cast<const char*>(fields->pairs[i].value);
+            }
+        }
+        return valueOf(fields, name);
+    };
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (row.infoFailed && c == 1) {
             row.cells.push_back("GetInfo gives " + printableText(result));
@@ -267,7 +278,7 @@ TextRow textRow(const NameValueVector* fields, const std::vector<const ListedFie
             row.cells.emplace_back();
             continue;
         }
-        const char* value = valueOf(fields, columns[c]->name);
+        const char* value = columnValue(columns[c]->name);
         row.cells.push_back(*value == '\0' ? std::string("-") : printableText(value));
     }
     return row;

@@ -198,10 +198,16 @@ const char* nameIn(const NamedValue* table, std::int64_t value, const char* unna
 std::string decimalText(unsigned __int128 value) {
     char digits[40];
     char* first = std::end(digits);
-    do {
+    // Digit by digit in 128 bits only past 64 (a division in 128 bits is a call).
+    while (value > UINT64_MAX) {
         *--first = static_cast<char>('0' + static_cast<int>(value % 10));
         value /= 10;
-    } while (value != 0);
+    }
+    auto low = static_cast<std::uint64_t>(value);
+    do {
+        *--first = static_cast<char>('0' + static_cast<int>(low % 10));
+        low /= 10;
+    } while (low != 0);
     return std::string(first, std::end(digits));
 }
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <initializer_list>
@@ -43,21 +44,31 @@ public:
     explicit Exposition(std::function<void(std::string_view)> write) : m_write(std::move(write)) {}
 
     void sample(const char* family, Labels labels, std::string_view value) {
-        m_text += family;
+        const std::size_t familySize = std::strlen(family);
+        // At most: the family, each label's name, quotes, separator and its value escaped whole, the value.
+        std::size_t most = familySize + 2 + value.size() + 2;
+        for (const auto& [name, text] : labels) {
+            most += std::strlen(name) + 4 + 2 * text.size();
+        }
+        char* at = room(most);
+        at = put(at, std::string_view(family, familySize));
+        char separator = '{';
+        for (const auto& [name, text] : labels) {
+            *at++ = separator;
+            at = put(at, name);
+            *at++ = '=';
+            *at++ = '"';
+            at = putEscaped(at, text);
+            *at++ = '"';
+            separator = ',';
+        }
         if (labels.size() != 0) {
-            char separator = '{';
-            for (const auto& [name, text] : labels) {
-                m_text.append(1, separator).append(name).append("=\"");
-                appendEscaped(text);
-                m_text += '"';
-                separator = ',';
-            }
-            m_text += '}';
+            *at++ = '}';
         }
-        m_text.append(" ").append(value).append("\n");
-        if (m_text.size() >= kPiece) {
-            flush();
-        }
+        *at++ = ' ';
+        at = put(at, value);
+        *at++ = '\n';
+        m_size = static_cast<std::size_t>(at - m_buffer.data());
     }
     // A count, or a product of device values, written exactly: the format's values are floats, which take
     // any decimal.
@@ -65,35 +76,50 @@ public:
         sample(family, labels, decimalText(value));
     }
     void heading(const char* family, const char* type, const char* help) {
-        m_text.append("# HELP ").append(family).append(" ").append(help).append("\n# TYPE ");
-        m_text.append(family).append(" ").append(type).append("\n");
+        const std::string text =
+            std::string("# HELP ") + family + ' ' + help + "\n# TYPE " + family + ' ' + type + '\n';
+        m_size = static_cast<std::size_t>(put(room(text.size()), text) - m_buffer.data());
     }
     // Hands what is made so far to write.
     void flush() {
-        if (!m_text.empty()) {
-            m_write(m_text);
-            m_text.clear();
+        if (m_size != 0) {
+            m_write(std::string_view(m_buffer.data(), m_size));
+            m_size = 0;
         }
     }
 
 private:
-    // A label value as the format writes it: backslash, double quote and line feed escaped.
-    void appendEscaped(std::string_view value) {
-        std::size_t plain = 0;
-        for (std::size_t at = 0; at < value.size(); ++at) {
-            const char c = value[at];
-            if (c == '\\' || c == '"' || c == '\n') {
-                m_text.append(value.substr(plain, at - plain)).append(1, '\\').append(1, c == '\n' ? 'n' : c);
-                plain = at + 1;
+    // Where the next size bytes at most go: after what is made, once a full piece is handed on.
+    char* room(std::size_t size) {
+        if (m_size + size > m_buffer.size()) {
+            flush();
+            if (size > m_buffer.size()) {
+                m_buffer.resize(size);
             }
         }
-        value.remove_prefix(plain);
-        m_text.append(value);
+        return m_buffer.data() + m_size;
+    }
+    static char* put(char* at, std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        return at + text.size();
+    }
+    // A label value as the format writes it: backslash, double quote and line feed escaped.
+    static char* putEscaped(char* at, std::string_view value) {
+        for (const char c : value) {
+            if (c == '\\' || c == '"' || c == '\n') {
+                *at++ = '\\';
+                *at++ = c == '\n' ? 'n' : c;
+            } else {
+                *at++ = c;
+            }
+        }
+        return at;
     }
 
     static constexpr std::size_t kPiece = 1 << 18;
     std::function<void(std::string_view)> m_write;
-    std::string m_text;
+    std::vector<char> m_buffer = std::vector<char>(kPiece);
+    std::size_t m_size = 0;
 };
 
 // What one run knows of a device.

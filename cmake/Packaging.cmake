@@ -57,7 +57,18 @@ if(WIN32 AND TARGET vrk)
     # The LGPL libraries vrk.dll loads, as Debian builds them (THIRD-PARTY-NOTICES names their source).
     install(PROGRAMS ${VRK_GCRYPT_DLL} ${VRK_GPG_ERROR_DLL} DESTINATION .)
 endif()
-install(FILES LICENSE THIRD-PARTY-NOTICES DESTINATION .)
+# The third-party notices name what this build holds: written from the installed packages and the npm lock files
+# the build uses, again whenever a package is installed or upgraded (the package database changes).
+set(MOVRA_NOTICES ${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES)
+add_custom_command(
+    OUTPUT ${MOVRA_NOTICES}
+    COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/third-party-notices.sh ${MOVRA_NOTICES}
+    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/third-party-notices.sh ${CMAKE_SOURCE_DIR}/packer/package-lock.json
+            ${CMAKE_SOURCE_DIR}/third_party/package-lock.json /var/lib/dpkg/status
+    COMMENT "Writing the third-party notices"
+    VERBATIM)
+add_custom_target(third_party_notices ALL DEPENDS ${MOVRA_NOTICES})
+install(FILES LICENSE ${MOVRA_NOTICES} DESTINATION .)
 if(TARGET MovraLauncher)
     # The sample's program is the launcher under the sample's name (its .lap and jar come from examples/).
     install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/sample\")

@@ -1,14 +1,18 @@
 #!/bin/bash
-# Writes THIRD-PARTY-NOTICES: every component the shipped files contain or load, its version, its licence and the
-# licence's full text, taken from the installed packages themselves (Debian's /usr/share/doc/*/copyright and
-# /usr/share/common-licenses, the npm packages' own LICENSE files). Run it after a component changes; the
-# notices check (tests/shipping) fails while the file names a version other than the one the build uses.
+# Writes the third-party notices to OUT: every component the shipped files contain or load, its version, its
+# licence and the licence's full text, taken from the installed packages themselves (Debian's
+# /usr/share/doc/*/copyright and /usr/share/common-licenses, the npm packages' own LICENSE files). The build
+# runs it (build/<preset>/THIRD-PARTY-NOTICES), and the package carries what it wrote: the versions are those
+# the build used.
 #
-# Lines the check reads: "Linked as:" (file names of the component as programs link or load it) and "Debian
-# packages:" (name=version, each the binary package the build takes it from).
+# Lines the notices check (tests/shipping) reads: "Linked as:" (file names of the component as programs link
+# or load it), "Debian packages:" (name=version, each the binary package the build takes it from) and
+# "Licence:", each entry followed by its licence's text.
+#
+# usage: third-party-notices.sh OUT
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=${1:-$root/THIRD-PARTY-NOTICES}
+out=${1:?usage: third-party-notices.sh OUT}
 
 debian_version() { dpkg-query -W -f='${Version}' "$1"; }
 debian_source() { dpkg-query -W -f='${source:Package} ${source:Version}' "$1"; }

@@ -71,6 +71,10 @@ void removeLeftoversBeside(const Path& path) {
     }
 }
 
+std::string describe(const Problem& problem, const Path& about) {
+    return problem.path == about ? "it " + problem.what : toNarrow(problem.path) + " " + problem.what;
+}
+
 Outcome readTrustedFile(const Path& path, const Rule& rule, std::string& data, Problem& problem) {
     data.clear();
     Folder folder;

@@ -75,6 +75,10 @@ struct Problem {
     std::string what;
 };
 
+// The problem in words about the entry at about: "it <what>" when the problem is that entry's, else
+// "<path> <what>" naming the folder or link at fault.
+std::string describe(const Problem& problem, const Path& about);
+
 struct Rule {
     Trustee trustee = Trustee::UserOrAdministrators;
     // A symbolic link at the last name is followed when a trustee made it in a trusted folder; false refuses
@@ -84,6 +88,9 @@ struct Rule {
     // The folder that holds the file may be a sticky folder that others can write (as /tmp): they may add
     // names there but not rename or remove a trustee's. False: the folder is written by trustees alone.
     bool sharedFolder = false;
+    // Linux: the folder itself (Folder::open, Folder::enter) is the user's alone: owned by the user running,
+    // and no one else may even enter it (mode 0700), as a runtime folder for locks and sockets.
+    bool userAlone = false;
 };
 
 enum class Kind { File, Folder, Other };
@@ -116,11 +123,24 @@ public:
     // rule.sharedFolder allows a sticky one.
     Outcome open(const Path& path, const Rule& rule, Problem& problem);
 
+#if !defined(_WIN32)
+    // Creates a folder in this one (mode, before the umask); never through anything planted at the name.
+    bool createFolder(const Path& name, unsigned mode, int& error) const;
+    // Holds the folder at name in this one, never through a link, checked as Folder::open checks the folder
+    // itself (this one was checked from the root down already).
+    Outcome enter(const Path& name, const Rule& rule, Folder& folder, Problem& problem) const;
+    // A path to name that leads through the held folder (/proc/self/fd/N/name), for calls that take a path
+    // and no folder (bind and connect of a local socket): whatever is renamed above, it reaches this folder.
+    Path heldPathOf(const Path& name) const;
+#endif
+
     // Holds the folder the user named, as named (links followed) and unchecked: where outputs go.
     bool hold(const Path& path, int& error);
 
     // The folder's path as walked (absolute).
-    const Path& path() const { return m_path; }
+    const Path& path() const {
+        return m_path;
+    }
     Path pathOf(const Path& name) const;
 
     // Opens an existing regular file in the folder for reading, without following a link, and checks it: a
@@ -166,6 +186,12 @@ bool readAll(const Handle& file, std::string& data, int& error);
 // Writes all bytes; false with error on a failure (EFBIG for a file-size limit, which never ends the
 // process).
 bool writeAll(const Handle& file, std::string_view data, int& error);
+#if !defined(_WIN32)
+// A write past a file-size limit (ulimit -f, LimitFSIZE=) then fails with EFBIG instead of ending the process
+// by SIGXFSZ: the signal is ignored unless a handler is set. The Java VM sets its own, which ignores it too,
+// whether it was ignored before or not.
+void ignoreFileSizeSignal();
+#endif
 // Makes the file's bytes durable.
 bool syncFile(const Handle& file, int& error);
 // The system's words for an error number.

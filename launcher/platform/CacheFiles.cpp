@@ -1,6 +1,7 @@
 // What the launcher's own files ask of the trust layer, the same on every system.
 #include "platform/CacheFiles.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "platform/TrustPaths.h"
 
@@ -78,6 +79,25 @@ bool createNewFile(const std::wstring& path, std::string_view bytes) {
         folder.remove(name);
     }
     return whole;
+}
+
+bool replaceFile(const std::wstring& from, const std::wstring& to) {
+    const std::size_t cut = to.find_last_of(kPathSeparators);
+    const std::optional<trust::Path> source = trustPath(from);
+    const std::optional<trust::Path> target = trustPath(to.substr(cut == std::wstring::npos ? 0 : cut + 1));
+    trust::Folder folder;
+    trust::Path name;
+    trust::Problem problem;
+    if (!source || !target || target->empty() ||
+        folder.locate(*source, cacheRule(), name, problem) != trust::Outcome::Trusted) {
+        return false;
+    }
+    trust::Handle file;
+    trust::Info info;
+    int error = 0;
+    return folder.openFile(name, cacheRule(), file, info, problem) == trust::Outcome::Trusted &&
+           syncCheckedFile(folder, name, file, info) && folder.rename(name, *target, error) &&
+           folder.sync(error);
 }
 
 } // namespace platform

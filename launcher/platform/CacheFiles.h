@@ -68,8 +68,9 @@ bool createNewFile(const std::wstring& path, std::string_view bytes = {});
 // Up to count bytes from the start of a file; false when it cannot be opened or read.
 bool readFileStart(const std::wstring& path, std::size_t count, std::string& bytes);
 
-// Renames from to to, replacing a file there (a link there is replaced, not followed), in one step.
-// Windows: MoveFileExW with MOVEFILE_REPLACE_EXISTING. Linux: rename.
+// Renames from to to in the same folder, replacing a file there (a link there is replaced, not followed), in
+// one step and durably: from is checked as checkOwnership checks a file and its bytes are synced first, the
+// folder afterwards. True only when both syncs succeeded.
 bool replaceFile(const std::wstring& from, const std::wstring& to);
 
 // Deletes a file, read-only or not (a link is deleted itself). Windows: DeleteFileW (the read-only attribute

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LogRotation.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,8 +37,11 @@ struct LogRefusal {
 
 // Starts keeping the output in the log; nothing when settings.path is empty. Returns why when the file cannot
 // be used (nothing is changed then). Linux: pipe, dup2 onto descriptors 1 and 2. Windows: CreatePipe,
-// SetStdHandle, the C runtime's descriptors 1 and 2.
-std::optional<LogRefusal> startLogOutput(const LogFileSettings& settings);
+// SetStdHandle, the C runtime's descriptors 1 and 2. The output goes to the file in batches of whole lines
+// (Linux: a small piece waits a few milliseconds for more). When the file cannot take the output (a full
+// disk), the loss is told, once when it begins and once when it ends with the bytes lost, on the standard
+// error the process had before (when it had one) and to report.
+std::optional<LogRefusal> startLogOutput(const LogFileSettings& settings, const LogLossReport& report = {});
 
 // Writes bytes to the process's standard error as it stands now (the log, while it is kept). Windows:
 // WriteFile on the standard error handle. Linux: write on descriptor 2.

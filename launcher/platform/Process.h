@@ -32,13 +32,17 @@ std::vector<std::wstring> splitCommandLine(const std::wstring& commandLine);
 // system.
 std::wstring joinCommandLine(const std::vector<std::wstring>& items);
 
-// Runs a program (the first item, a full path) with the other items as its arguments, its standard input,
-// output and error on the null device, and this process's environment without the variables named in
-// leftOut, and waits for it to end. Its exit code; -1 when it could not be
-// started or did not end by itself. Windows: CreateProcessW with CREATE_NO_WINDOW, the command line of
-// joinCommandLine and handles to NUL as the only ones it inherits. Linux: posix_spawn with /dev/null and the
-// signals the program handles set back to their defaults, then waitpid.
-int runQuietly(const std::vector<std::wstring>& commandLine, const std::vector<std::wstring>& leftOut = {});
+// Starts a program (the first item, a full path) with the other items as its arguments, detached: nothing
+// waits for it, it outlives this process and no signal or console event of this process's session reaches
+// it. Its standard input, output and error are the null device and it inherits nothing else; its
+// environment is this process's without the variables named in leftOut. True when it started.
+// Linux: posix_spawn with POSIX_SPAWN_SETSID (a session and process group of its own), /dev/null on
+// descriptors 0 to 2, every other descriptor closed, the signals the VM handles set back to their defaults
+// and none blocked. Windows: CreateProcessW with DETACHED_PROCESS | CREATE_NO_WINDOW |
+// CREATE_NEW_PROCESS_GROUP, out of this process's job (CREATE_BREAKAWAY_FROM_JOB) where the job allows it,
+// the command line of joinCommandLine, and handles to NUL as the only ones it inherits.
+bool startDetached(const std::vector<std::wstring>& commandLine,
+                   const std::vector<std::wstring>& leftOut = {});
 
 // The arguments the program was started with, its own name left out; every argument, the first included,
 // follows the ordinary splitting rules. Windows: the whole command line (GetCommandLineW) split by

@@ -2,11 +2,11 @@
 // service refused, Java launched from a copy of the settings.
 #include "program/RunSequence.h"
 
+#include "base/DebugTrace.h"
 #include "base/ErrorReporting.h"
 #include "base/Messages.h"
 #include "config/Properties.h"
 #include "config/PropertiesFile.h"
-#include "base/DebugTrace.h"
 #include "jvm/JVMSelector.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
@@ -39,7 +39,20 @@ void startConfiguredLog(const Properties& properties) {
     if (!g_outputToLog || log.path.empty()) {
         return;
     }
-    if (const std::optional<platform::LogRefusal> refusal = platform::startLogOutput(log)) {
+    // Output the log loses is told in the debug trace too, and in the event log for a service.
+    const std::wstring debugFile = properties.getDebugFile();
+    const std::wstring service = properties.getServiceName().empty() || !platform::isStartedByServiceManager()
+                                     ? L""
+                                     : properties.getServiceName();
+    const auto reportLoss = [debugFile, service](const std::wstring& text) {
+        if (!debugFile.empty()) {
+            writeDebugLine(debugFile, text);
+        }
+        if (!service.empty()) {
+            platform::writeEventLog(service, text);
+        }
+    };
+    if (const std::optional<platform::LogRefusal> refusal = platform::startLogOutput(log, reportLoss)) {
         const std::wstring message = basemsg::kLogFileRefused + log.path + L": " + refusal->reason;
         if (!refusal->unsafe) {
             fail(message);

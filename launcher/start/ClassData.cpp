@@ -12,6 +12,7 @@
 #include "platform/Process.h"
 #include "platform/Text.h"
 #include "start/OptionAssembly.h"
+#include "trust/TrustedFiles.h"
 
 #include <algorithm>
 #include <array>
@@ -20,50 +21,24 @@
 namespace {
 
 constexpr std::wstring_view kQuietCds[] = {L"-Xlog:cds*=off"};
-constexpr std::wstring_view kAutoCreate[] = {L"-Xlog:cds*=off", L"-XX:+AutoCreateSharedArchive"};
 constexpr std::wstring_view kQuietAot[] = {L"-Xlog:aot*=off", L"-Xlog:cds*=off"};
-// The recording run announces the configuration it wrote on standard output, outside the VM's logging.
-constexpr std::wstring_view kRecordConfiguration[] = {L"-XX:+UnlockDiagnosticVMOptions",
-                                                      L"-XX:-DisplayVMOutput", L"-XX:AOTMode=record"};
-constexpr std::wstring_view kCreateCache[] = {L"-XX:AOTMode=create"};
+constexpr std::wstring_view kLinkAheadOfTime[] = {L"-XX:+AOTClassLinking"};
 
-constexpr std::uint32_t kDynamicArchiveMagic = 0xf00baba8;
-constexpr std::uint32_t kStaticArchiveMagic = 0xf00baba2;
-
-// The least a recording takes: Java 24 and later record the configuration of the whole VM (9 MB for a
-// program of one class on Java 25), Java 13 to 23 the program's own classes (0.1 MB for one class).
-constexpr std::uint64_t kConfigurationRoom = 32ULL << 20;
-constexpr std::uint64_t kDynamicArchiveRoom = 8ULL << 20;
-
-// Java 24 records a configuration on the program's run, from which its java creates an ahead-of-time cache
-// (Java 25 also logs under "aot"); Java 19 keeps a dynamic archive up to date by itself; Java 13 writes one
-// at exit when asked.
+// Java 24 links the archived classes ahead of time as well (Java 25 also logs under "aot"); Java 13 and later
+// dump the classes of the program's class path from a list.
 constexpr std::array kClassDataForms{
-    ClassDataForm{25, L".aot", kQuietAot, L"-XX:AOTCache=", L"-XX:AOTConfiguration=", kRecordConfiguration,
-                  kCreateCache, kStaticArchiveMagic, kConfigurationRoom},
-    ClassDataForm{24, L".aot", kQuietCds, L"-XX:AOTCache=", L"-XX:AOTConfiguration=", kRecordConfiguration,
-                  kCreateCache, kStaticArchiveMagic, kConfigurationRoom},
-    ClassDataForm{19,
-                  L".jsa",
-                  kAutoCreate,
-                  L"-XX:SharedArchiveFile=",
-                  L"",
-                  {},
-                  {},
-                  kDynamicArchiveMagic,
-                  kDynamicArchiveRoom},
-    ClassDataForm{13,
-                  L".jsa",
-                  kQuietCds,
-                  L"-XX:SharedArchiveFile=",
-                  L"-XX:ArchiveClassesAtExit=",
-                  {},
-                  {},
-                  kDynamicArchiveMagic,
-                  kDynamicArchiveRoom},
+    ClassDataForm{25, kQuietAot, kLinkAheadOfTime},
+    ClassDataForm{24, kQuietCds, kLinkAheadOfTime},
+    ClassDataForm{13, kQuietCds, {}},
 };
 
-// The java launcher reads this variable, the VM inside this process never does: the create step runs without
+constexpr std::wstring_view kExtension = L".jsa";
+constexpr std::wstring_view kUseOption = L"-XX:SharedArchiveFile=";
+constexpr std::wstring_view kRecordOption = L"-XX:DumpLoadedClassList=";
+constexpr std::wstring_view kDumpOption = L"-Xshare:dump";
+constexpr std::wstring_view kClassListOption = L"-XX:SharedClassListFile=";
+
+// The java launcher reads this variable, the VM inside this process never does: the archive step runs without
 // it, so that it sees the options the program's VM saw.
 constexpr std::wstring_view kLauncherOptionsVariable = L"JDK_JAVA_OPTIONS";
 
@@ -73,9 +48,11 @@ constexpr std::wstring_view kMaximumHeapOption = L"-Xmx";
 constexpr std::wstring_view kTraceRefused = L"Class data not used: ";
 constexpr std::wstring_view kTraceNotRecorded = L"Class data not recorded: ";
 constexpr std::wstring_view kTraceFolderOnClassPath =
-    L"the class path holds a folder (a recording VM ends the program over one): ";
+    L"the class path holds a folder (the VM makes no archive of one): ";
 constexpr std::wstring_view kTraceTooLittleRoom = L"too little room in ";
 constexpr std::wstring_view kTraceRecentFailure = L"its creation failed less than a day ago: ";
+constexpr std::wstring_view kTraceStepUnderWay = L"another run records or makes it: ";
+constexpr std::wstring_view kTraceNoJava = L"the Java home has no java program for the archive step";
 
 // Options by which the program manages class data itself.
 constexpr std::wstring_view kClassDataOptions[] = {
@@ -207,13 +184,73 @@ std::vector<std::wstring> javaHomeCandidates(const JVM& jvm) {
     return homes;
 }
 
-// Gives a complete archive of this run's the archive's name, else deletes it; true when it was given.
-bool keepIfComplete(const std::wstring& made, const ClassDataPlan& plan) {
-    if (isOwn(made) && isCompleteArchive(made, plan.magic) && platform::replaceFile(made, plan.archive)) {
-        return true;
+// The age of a file in seconds; none when it is missing.
+std::optional<std::int64_t> ageInSeconds(const std::wstring& path) {
+    const auto stamp = platform::getFileStamp(path);
+    if (!stamp) {
+        return std::nullopt;
     }
-    removeOwnFile(made);
+    return (platform::currentFileTime() - stamp->modified) / platform::kFileTimeUnitsPerSecond;
+}
+
+// The processes whose step files lie beside the archive, read from the names "<archive>.<process>.<kind>".
+std::vector<std::uint32_t> stepProcesses(const std::wstring& archive) {
+    const std::wstring folder = folderAbove(archive, 1);
+    const std::size_t from = archive.size() - folder.size(); // the name's length with its separator
+    std::vector<std::uint32_t> processes;
+    for (const platform::FoundEntry& entry : platform::findEntries(archive + L".*")) {
+        std::uint32_t process = 0;
+        std::size_t i = from;
+        for (; i < entry.name.size() && entry.name[i] >= L'0' && entry.name[i] <= L'9' && process < 100000000;
+             ++i) {
+            process = process * 10 + static_cast<std::uint32_t>(entry.name[i] - L'0');
+        }
+        if (i > from && i < entry.name.size() && entry.name[i] == L'.' &&
+            std::find(processes.begin(), processes.end(), process) == processes.end()) {
+            processes.push_back(process);
+        }
+    }
+    return processes;
+}
+
+void removeStepFiles(const std::wstring& archive, std::uint32_t process) {
+    removeOwnFile(stepArchiveOf(archive, process));
+    removeOwnFile(argumentFileOf(archive, process));
+    removeOwnFile(classListOf(archive, process));
+}
+
+// Gives a complete archive that a step left under its temporary name the archive's name, durably, and clears
+// that step's files; true when the archive is there.
+bool adoptStepArchive(const std::wstring& archive) {
+    for (const std::uint32_t process : stepProcesses(archive)) {
+        const std::wstring made = stepArchiveOf(archive, process);
+        if (isOwn(made) && isCompleteArchive(made) && platform::replaceFile(made, archive)) {
+            removeStepFiles(archive, process);
+            return true;
+        }
+    }
     return false;
+}
+
+// Whether another run records or makes the archive now: its launcher still runs, or its step started less
+// than the step's time ago. The files of a run that is over go; a step that left no archive in its time
+// failed, which leaves the failed-creation marker.
+bool stepUnderWay(const std::wstring& archive, std::uint32_t self) {
+    bool underWay = false;
+    for (const std::uint32_t process : stepProcesses(archive)) {
+        const auto stepAge = ageInSeconds(argumentFileOf(archive, process));
+        if (process != self && (!trust::processGone(static_cast<int>(process)) ||
+                                (stepAge && *stepAge >= 0 && *stepAge < kArchiveStepSeconds))) {
+            underWay = true;
+            continue;
+        }
+        removeStepFiles(archive, process);
+        if (stepAge && process != self) {
+            removeOwnFile(failedCreationMarker(archive));
+            platform::createNewFile(failedCreationMarker(archive));
+        }
+    }
+    return underWay;
 }
 
 // Whether the entry is the user's own, missing, or another's, which the trace names with the reason.
@@ -225,10 +262,10 @@ platform::Ownership::Kind ownershipOf(const Properties& properties, const std::w
     return found.kind;
 }
 
-// Why this run may not record: a folder on the class path, too little room, or a creation that failed
-// recently; empty when it may.
-std::wstring reasonNotToRecord(const Properties& properties, const ClassDataForm& form,
-                               const std::wstring& folder, const std::wstring& archive) {
+// Why this run may not record: a folder on the class path, too little room, another run recording or making
+// the same archive, or a step for it that failed recently; empty when it may.
+std::wstring reasonNotToRecord(const Properties& properties, const std::wstring& folder,
+                               const std::wstring& archive) {
     std::uint64_t classPathBytes = 0;
     for (const std::wstring& entry : effectiveClassPath(properties)) {
         const platform::FileStamp stamp = platform::getFileStamp(entry).value_or(platform::FileStamp{});
@@ -237,18 +274,19 @@ std::wstring reasonNotToRecord(const Properties& properties, const ClassDataForm
         }
         classPathBytes += stamp.size;
     }
-    const std::uint64_t needed = recordingRoomFor(form, classPathBytes);
+    const std::uint64_t needed = recordingRoomFor(classPathBytes);
     const std::optional<std::uint64_t> free = platform::getFreeSpace(folder);
     if (!free || *free < needed) {
         return std::wstring(kTraceTooLittleRoom) + folder + L" (" +
                (free ? std::to_wstring(*free) : L"unknown") + L" bytes free, " + std::to_wstring(needed) +
                L" needed)";
     }
+    if (stepUnderWay(archive, platform::getCurrentProcessId())) {
+        return std::wstring(kTraceStepUnderWay) + archive;
+    }
     const std::wstring marker = failedCreationMarker(archive);
-    const auto failed = platform::getFileStamp(marker);
-    if (!form.createOptions.empty() && failed) {
-        const std::int64_t age = platform::currentFileTime() - failed->modified;
-        if (age >= 0 && age < kFailedCreationRetrySeconds * platform::kFileTimeUnitsPerSecond) {
+    if (const auto failedAge = ageInSeconds(marker)) {
+        if (*failedAge >= 0 && *failedAge < kFailedCreationRetrySeconds) {
             return std::wstring(kTraceRecentFailure) + marker;
         }
         removeOwnFile(marker);
@@ -314,9 +352,9 @@ std::vector<std::wstring> effectiveClassPath(const Properties& properties) {
     return entries;
 }
 
-std::vector<std::wstring> classDataCreateCommand(const std::wstring& java, const Properties& properties,
-                                                 const ClassDataForm& form, const std::wstring& recording,
-                                                 const std::wstring& creation) {
+std::vector<std::wstring> classDataDumpCommand(const std::wstring& java, const Properties& properties,
+                                               const ClassDataForm& form, const std::wstring& classList,
+                                               const std::wstring& archive) {
     std::vector<std::wstring> command{java};
     for (const std::wstring& option : properties.getJavaSystemProperties()) {
         if ((changesClassLoading(option) && !isClassPathOption(option)) ||
@@ -325,9 +363,10 @@ std::vector<std::wstring> classDataCreateCommand(const std::wstring& java, const
         }
     }
     command.push_back(std::wstring(kClassPathOption) + L"=" + classPathForVm(properties));
-    command.insert(command.end(), form.createOptions.begin(), form.createOptions.end());
-    command.push_back(std::wstring(form.recordOption) + recording);
-    command.push_back(std::wstring(form.useOption) + creation);
+    command.push_back(std::wstring(kDumpOption));
+    command.insert(command.end(), form.dumpOptions.begin(), form.dumpOptions.end());
+    command.push_back(std::wstring(kClassListOption) + classList);
+    command.push_back(std::wstring(kUseOption) + archive);
     return command;
 }
 
@@ -361,8 +400,8 @@ std::optional<std::string> argumentFileText(const std::vector<std::wstring>& arg
     return text;
 }
 
-std::uint64_t recordingRoomFor(const ClassDataForm& form, std::uint64_t classPathBytes) {
-    return form.recordingRoom + kRecordingRoomPerClassPathByte * classPathBytes;
+std::uint64_t recordingRoomFor(std::uint64_t classPathBytes) {
+    return kClassListRoom + kRecordingRoomPerClassPathByte * classPathBytes;
 }
 
 std::uint64_t maximumHeapBytes(const std::vector<std::wstring>& options) {
@@ -379,6 +418,18 @@ std::wstring failedCreationMarker(const std::wstring& archive) {
     return archive + L".failed";
 }
 
+std::wstring classListOf(const std::wstring& archive, std::uint32_t process) {
+    return archive + L"." + std::to_wstring(process) + L".list";
+}
+
+std::wstring argumentFileOf(const std::wstring& archive, std::uint32_t process) {
+    return archive + L"." + std::to_wstring(process) + L".args";
+}
+
+std::wstring stepArchiveOf(const std::wstring& archive, std::uint32_t process) {
+    return archive + L"." + std::to_wstring(process) + L".new";
+}
+
 bool managesClassData(std::wstring_view option) {
     return beginsWithAny(option, kClassDataOptions);
 }
@@ -387,9 +438,8 @@ bool changesClassLoading(std::wstring_view option) {
     return beginsWithAny(option, kClassLoadingOptions);
 }
 
-std::wstring archiveFileName(const std::wstring& exePath, std::string_view digestText,
-                             const ClassDataForm& form) {
-    return programPrefix(exePath) + hexDigits(fnv1a(digestText), 16) + std::wstring(form.extension);
+std::wstring archiveFileName(const std::wstring& exePath, std::string_view digestText) {
+    return programPrefix(exePath) + hexDigits(fnv1a(digestText), 16) + std::wstring(kExtension);
 }
 
 std::string classDataDigestText(const Properties& properties, const JVM& jvm, const std::wstring& version) {
@@ -428,7 +478,7 @@ void pruneArchives(const std::wstring& folder, const std::wstring& prefix, std::
     }
 }
 
-bool isCompleteArchive(const std::wstring& path, std::uint32_t magic) {
+bool isCompleteArchive(const std::wstring& path) {
     std::string bytes;
     if (!platform::readFileStart(path, 4, bytes) || bytes.size() != 4) {
         return false;
@@ -437,7 +487,7 @@ bool isCompleteArchive(const std::wstring& path, std::uint32_t magic) {
     for (int i = 3; i >= 0; --i) {
         found = (found << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
     }
-    return found == magic;
+    return found == kStaticArchiveMagic;
 }
 
 ClassDataPlan planClassData(const Properties& properties, const JVM& jvm) {
@@ -457,18 +507,22 @@ ClassDataPlan planClassData(const Properties& properties, const JVM& jvm) {
     const std::wstring prefix = programPrefix(properties.getFullPathAndNameOfExe());
     ClassDataPlan plan;
     plan.archive = inFolder(folder, archiveFileName(properties.getFullPathAndNameOfExe(),
-                                                    classDataDigestText(properties, jvm, version), *form));
+                                                    classDataDigestText(properties, jvm, version)));
     // The archive's path goes into an option, which the VM must be able to read.
     if (!platform::toJvmBytes(plan.archive)) {
         return {};
     }
-    plan.magic = form->magic;
     plan.options.assign(form->runOptions.begin(), form->runOptions.end());
-    const std::wstring useArchive = std::wstring(form->useOption) + plan.archive;
-    // A folder or archive that someone else could have written decides nothing: what the VM maps runs.
+    const std::wstring useArchive = std::wstring(kUseOption) + plan.archive;
+    // A folder or archive that someone else could have written decides nothing: what the VM maps runs. The
+    // folder passes from the root down, so the names the VM and the step open in it later are the files
+    // checked or made here: no one else can rename, replace or add anything there.
     using Kind = platform::Ownership::Kind;
     const Kind folderKind = ownershipOf(properties, folder);
-    const Kind archiveKind = folderKind == Kind::own ? ownershipOf(properties, plan.archive) : folderKind;
+    Kind archiveKind = folderKind == Kind::own ? ownershipOf(properties, plan.archive) : folderKind;
+    if (archiveKind == Kind::missing && folderKind == Kind::own && adoptStepArchive(plan.archive)) {
+        archiveKind = ownershipOf(properties, plan.archive);
+    }
     if (archiveKind == Kind::own) {
         plan.options.push_back(useArchive);
         return plan;
@@ -477,42 +531,40 @@ ClassDataPlan planClassData(const Properties& properties, const JVM& jvm) {
         return {};
     }
 
-    // This run makes the archive: room for what the VM writes first (a VM that cannot write its archive
-    // ends the process with an error), then a file of its own to show that the folder can be written. A
-    // form that creates the archive afterwards needs the Java home's java for it, and is not tried again
-    // for a day where it failed: every try costs a recording run and a create step.
-    const bool createsAfterwards = !form->createOptions.empty();
-    const std::wstring java = createsAfterwards ? javaProgramOf(jvm) : std::wstring();
-    if ((createsAfterwards && java.empty()) || !platform::createFolders(folder) ||
-        ownershipOf(properties, folder) != Kind::own) {
+    // This run records the class list, if nothing stands in the way: the Java home's java for the step,
+    // room for the list, no other run on the same archive, no step for it that failed within a day.
+    const std::wstring java = javaProgramOf(jvm);
+    if (java.empty()) {
+        trace(properties, kTraceNotRecorded, std::wstring(kTraceNoJava));
         return {};
     }
-    if (const std::wstring reason = reasonNotToRecord(properties, *form, folder, plan.archive);
-        !reason.empty()) {
+    if (!platform::createFolders(folder) || ownershipOf(properties, folder) != Kind::own) {
+        return {};
+    }
+    if (const std::wstring reason = reasonNotToRecord(properties, folder, plan.archive); !reason.empty()) {
         trace(properties, kTraceNotRecorded, reason);
         return {};
     }
     pruneArchives(folder, prefix, kArchivesKeptPerProgram - 1);
-    const std::wstring temporary = plan.archive + L"." + std::to_wstring(platform::getCurrentProcessId());
-    const std::wstring recording = temporary + L".tmp";
-    // A file at this run's own temporary name was left by a killed run that had the same process id.
-    removeOwnFile(recording);
-    if (!platform::createNewFile(recording)) {
+    const std::uint32_t self = platform::getCurrentProcessId();
+    const std::wstring classList = classListOf(plan.archive, self);
+    if (!platform::createNewFile(classList)) {
         return {};
     }
-    if (form->recordOption.empty()) {
-        platform::removeFile(recording);
-        plan.options.push_back(useArchive);
-        return plan;
+    // Runs that start together each make their list; of those still running, the one of the lowest process
+    // id records, the others leave it to that one.
+    const std::vector<std::uint32_t> others = stepProcesses(plan.archive);
+    if (std::any_of(others.begin(), others.end(), [&](std::uint32_t process) {
+            return process < self && !trust::processGone(static_cast<int>(process));
+        })) {
+        removeOwnFile(classList);
+        trace(properties, kTraceNotRecorded, std::wstring(kTraceStepUnderWay) + plan.archive);
+        return {};
     }
-    plan.options.insert(plan.options.end(), form->recordingOptions.begin(), form->recordingOptions.end());
-    plan.options.push_back(std::wstring(form->recordOption) + recording);
-    plan.recording = recording;
-    if (!java.empty()) {
-        plan.creation = temporary + L".new.tmp";
-        plan.argumentFile = temporary + L".args.tmp";
-        plan.createCommand = classDataCreateCommand(java, properties, *form, recording, plan.creation);
-    }
+    plan.options.push_back(std::wstring(kRecordOption) + classList);
+    plan.classList = classList;
+    plan.dumpCommand =
+        classDataDumpCommand(java, properties, *form, classList, stepArchiveOf(plan.archive, self));
     return plan;
 }
 
@@ -522,39 +574,23 @@ void addClassDataOptions(Properties& properties, const ClassDataPlan& plan) {
     }
 }
 
-namespace {
-
-// Has java create the archive from the recorded configuration, its arguments in the argument file; true when
-// java ended with 0 and left a complete archive, which then has the archive's name.
-bool createArchive(const ClassDataPlan& plan) {
-    const std::vector<std::wstring> arguments(plan.createCommand.begin() + 1, plan.createCommand.end());
-    const std::optional<std::string> text = argumentFileText(arguments);
-    removeOwnFile(plan.argumentFile);
-    removeOwnFile(plan.creation);
-    const bool created = text && platform::createNewFile(plan.argumentFile, *text) &&
-                         platform::runQuietly({plan.createCommand.front(), L"@" + plan.argumentFile},
-                                              {std::wstring(kLauncherOptionsVariable)}) == 0 &&
-                         keepIfComplete(plan.creation, plan);
-    removeOwnFile(plan.argumentFile);
-    removeOwnFile(plan.creation);
-    return created;
-}
-
-} // namespace
-
 void finishClassData(const ClassDataPlan& plan) {
-    if (plan.recording.empty()) {
+    if (plan.classList.empty()) {
         return;
     }
-    if (plan.createCommand.empty()) {
-        keepIfComplete(plan.recording, plan);
-        return;
+    const std::uint32_t self = platform::getCurrentProcessId();
+    const std::wstring archive = stepArchiveOf(plan.archive, self);
+    const std::wstring argumentFile = argumentFileOf(plan.archive, self);
+    // A list the VM left empty records nothing. The archive's temporary name is made here, so that nothing
+    // but this run's step writes there; the argument file's time is when the step started.
+    const std::vector<std::wstring> arguments(plan.dumpCommand.begin() + 1, plan.dumpCommand.end());
+    const std::optional<std::string> text = argumentFileText(arguments);
+    const auto recorded = platform::getFileStamp(plan.classList);
+    const bool started = recorded && recorded->size > 0 && text && platform::createNewFile(archive) &&
+                         platform::createNewFile(argumentFile, *text) &&
+                         platform::startDetached({plan.dumpCommand.front(), L"@" + argumentFile},
+                                                 {std::wstring(kLauncherOptionsVariable)});
+    if (!started) {
+        removeStepFiles(plan.archive, self);
     }
-    // The empty file that showed the folder writable stays empty when the VM recorded nothing.
-    const auto recorded = platform::getFileStamp(plan.recording);
-    if (recorded && recorded->size > 0 && isOwn(plan.recording) && !createArchive(plan)) {
-        removeOwnFile(failedCreationMarker(plan.archive));
-        platform::createNewFile(failedCreationMarker(plan.archive));
-    }
-    removeOwnFile(plan.recording);
 }

@@ -16,38 +16,32 @@ class Properties;
 // a launch: whatever stands in the way (no folder, one that others could write, too little room, a VM too
 // old) means a launch without it, and the debug trace says why where the reason is not plain.
 
-// How one range of Java versions keeps class data, first version first.
+// How one range of Java versions keeps class data, first version first. Every form records the classes the
+// program loads (a class list, which costs the run nothing visible) and, once the program's result is in, has
+// the Java home's java make a static archive from that list in a process of its own that nothing waits for;
+// later runs map the archive.
 struct ClassDataForm {
     int fromMajorVersion;
-    std::wstring_view extension;
     // On every run with this form, first: they keep the VM's own notes on the archive (a stale or foreign one
-    // is refused with a warning) off the program's output, and switch on what the form needs.
+    // is refused with a warning) off the program's output.
     std::span<const std::wstring_view> runOptions;
-    std::wstring_view useOption; // followed by the archive's path, on a run that has one
-    // Followed by a temporary path, on a run that has no archive: the VM writes the archive there at its
-    // exit. Empty: the VM makes and refreshes the archive itself, and gets the use option on every run.
-    std::wstring_view recordOption;
-    // Before the record option; they switch recording on and keep what the VM says while it records off the
-    // program's output.
-    std::span<const std::wstring_view> recordingOptions;
-    // Empty: the recording is the archive. Otherwise the run records a configuration, from which the launcher
-    // has the Java home's java make the archive once the VM is gone, by these options after the class path
-    // and the options that change class loading, then the record option with the configuration and the use
-    // option with the archive's temporary path.
-    std::span<const std::wstring_view> createOptions;
-    // The first four bytes (little-endian) of a complete archive; the VM writes them last.
-    std::uint32_t magic;
-    // The free bytes a recording run needs in the archive folder before anything else: a VM that cannot
-    // write what it records ends the process with an error. Each byte of the class path adds more.
-    std::uint64_t recordingRoom;
+    // What the archive step adds to the dump: Java 24 and later also link the listed classes ahead of time.
+    std::span<const std::wstring_view> dumpOptions;
 };
 
-// What each byte of the class path's files adds to a recording run's room: the archive of a program that
-// loads every class of its jars takes about four times their size.
-inline constexpr std::uint64_t kRecordingRoomPerClassPathByte = 8;
+// The first four bytes (little-endian) of a complete static archive; the VM writes them last.
+inline constexpr std::uint32_t kStaticArchiveMagic = 0xf00baba2;
 
-// A failed creation is tried again once its marker is this old.
+// The room a recording run needs in the archive folder before anything else, for its class list (a VM that
+// cannot write a file may end the process: a file-size limit does): a floor, and as much again as the
+// class path's files hold (a list line per class is far smaller than the class).
+inline constexpr std::uint64_t kClassListRoom = 1ULL << 20;
+inline constexpr std::uint64_t kRecordingRoomPerClassPathByte = 1;
+
+// A failed archive step is tried again once its marker is this old.
 inline constexpr std::int64_t kFailedCreationRetrySeconds = 24 * 60 * 60;
+// An archive step that has left no complete archive this long after it started was killed or failed.
+inline constexpr std::int64_t kArchiveStepSeconds = 10 * 60;
 
 // The form for a Java major version; null before 13, where the VM cannot make an archive of a program.
 const ClassDataForm* classDataFormFor(int majorVersion);
@@ -66,15 +60,11 @@ std::wstring javaProgramOf(const JVM& jvm);
 // What one launch does about class data.
 struct ClassDataPlan {
     std::vector<std::wstring> options; // appended to the VM options
-    std::wstring recording;            // the temporary file the VM writes at exit; empty when none
     std::wstring archive;              // the name a complete archive is given
-    std::uint32_t magic = 0;
-    // With a form that creates the archive from a recorded configuration: the command that does it, the
-    // temporary file it writes the archive to, and the argument file that hands the command's arguments to
-    // java (a long class path passes no command line). Empty otherwise.
-    std::vector<std::wstring> createCommand;
-    std::wstring creation;
-    std::wstring argumentFile;
+    // On a run that records: the class list the VM writes (while it is there, other runs leave the archive
+    // to this one), and the archive step's command. Empty otherwise.
+    std::wstring classList;
+    std::vector<std::wstring> dumpCommand;
 };
 
 // At most this many archives are kept per program; making a new one deletes the oldest.
@@ -82,20 +72,19 @@ inline constexpr std::size_t kArchivesKeptPerProgram = 3;
 
 // The plan for this launch, from the settings (their VM options before the class path is completed) and the
 // chosen VM: nothing unless the class-data key is "auto", the VM has a form, the options leave class data to
-// the launcher, and the archive folder and the archive are the user's own (platform::checkOwnership). A run
-// that records needs more: a class path without folders, room for the recording and, for a form that creates
-// the archive afterwards, the Java home's java and no creation of this archive that failed less than a day
-// ago. Files left under temporary names by a run that was killed are never taken up.
+// the launcher, and the archive folder passes the trust layer from the root down (platform::checkOwnership).
+// An archive that an earlier run's step left complete under its temporary name is given the archive's name
+// first. A run records only with the Java home's java, a class path without folders, room for the list, no
+// step under way for the same archive and no step for it that failed less than a day ago.
 ClassDataPlan planClassData(const Properties& properties, const JVM& jvm);
 
 // Appends the plan's options to the settings' VM options.
 void addClassDataOptions(Properties& properties, const ClassDataPlan& plan);
 
-// After the VM is gone (destroyed, or ending the process after System.exit): a complete recording takes the
-// archive's name; a recorded configuration is made into the archive by java with the argument file (and
-// without JDK_JAVA_OPTIONS, which the program's VM never read), and the archive takes its name when java
-// ended with 0. Anything else is deleted; a create command that failed on a recorded configuration leaves
-// the failed-creation marker.
+// After the program's result (main returned and the VM destroyed, or the VM ending the process after
+// System.exit): on a run that recorded, starts the archive step detached (platform::startDetached): java
+// with an argument file, without JDK_JAVA_OPTIONS (which the program's VM never read), writing the archive
+// under a temporary name of this run's. A later run gives it the archive's name. Nothing here waits.
 void finishClassData(const ClassDataPlan& plan);
 
 // The parts of the plan, offered for their own tests.
@@ -109,8 +98,15 @@ std::wstring failedCreationMarker(const std::wstring& archive);
 // when an argument has no such bytes.
 std::optional<std::string> argumentFileText(const std::vector<std::wstring>& arguments);
 
-// The free bytes a recording run of the form needs for a class path of that many bytes.
-std::uint64_t recordingRoomFor(const ClassDataForm& form, std::uint64_t classPathBytes);
+// The files of the run of one launcher process that records the archive, beside it: the class list its VM
+// writes ("<archive>.<process>.list"), the argument file of its archive step, made as the step starts
+// (".args"), and the temporary name of the archive the step writes (".new").
+std::wstring classListOf(const std::wstring& archive, std::uint32_t process);
+std::wstring argumentFileOf(const std::wstring& archive, std::uint32_t process);
+std::wstring stepArchiveOf(const std::wstring& archive, std::uint32_t process);
+
+// The free bytes a recording run needs for a class path of that many bytes.
+std::uint64_t recordingRoomFor(std::uint64_t classPathBytes);
 
 // The maximum heap the options set (the last -Xmx), in bytes; 0 when none does.
 std::uint64_t maximumHeapBytes(const std::vector<std::wstring>& options);
@@ -122,12 +118,12 @@ inline constexpr std::uint64_t kUncompressedPointersHeapBytes = 32ULL << 30;
 // the jar list.
 std::vector<std::wstring> effectiveClassPath(const Properties& properties);
 
-// The command that makes the archive at creation from the configuration at recording: java, the options that
-// change class loading and the maximum heap (which decides the object pointers a cache holds), the class
-// path the VM reads, then the form's create options.
-std::vector<std::wstring> classDataCreateCommand(const std::wstring& java, const Properties& properties,
-                                                 const ClassDataForm& form, const std::wstring& recording,
-                                                 const std::wstring& creation);
+// The command of the archive step: java, the options that change class loading and the maximum heap (which
+// decides the object pointers an archive holds), the class path the VM reads, the dump options of the form,
+// then the class list and the archive to write.
+std::vector<std::wstring> classDataDumpCommand(const std::wstring& java, const Properties& properties,
+                                               const ClassDataForm& form, const std::wstring& classList,
+                                               const std::wstring& archive);
 
 // True when an option manages class data itself (-Xshare, an archive or cache of its own): the launcher then
 // adds none.
@@ -136,10 +132,9 @@ bool managesClassData(std::wstring_view option);
 // True when an option changes which classes the VM loads or how, so that it belongs in the archive's digest.
 bool changesClassLoading(std::wstring_view option);
 
-// The archive's file name: "<program>-<8 hex digits of the program's path>-<16 hex digits of the digest>" and
-// the form's extension; program is the executable's name without ".exe".
-std::wstring archiveFileName(const std::wstring& exePath, std::string_view digestText,
-                             const ClassDataForm& form);
+// The archive's file name: "<program>-<8 hex digits of the program's path>-<16 hex digits of the
+// digest>.jsa"; program is the executable's name without ".exe".
+std::wstring archiveFileName(const std::wstring& exePath, std::string_view digestText);
 
 // The digest text: the VM library's path, stamp and version, the class path entries with their stamps (size,
 // modification and change times, identity), the options that change class loading, and whether the maximum
@@ -150,5 +145,5 @@ std::string classDataDigestText(const Properties& properties, const JVM& jvm, co
 // until fewer than keep remain.
 void pruneArchives(const std::wstring& folder, const std::wstring& prefix, std::size_t keep);
 
-// True when the file begins with the form's magic, which the VM writes last.
-bool isCompleteArchive(const std::wstring& path, std::uint32_t magic);
+// True when the file begins with the magic of a complete static archive, which the VM writes last.
+bool isCompleteArchive(const std::wstring& path);

@@ -226,7 +226,7 @@ void JVMLauncher::launchGuarded() {
     addClassDataOptions(m_properties, m_classData);
     JavaVMInitArgs initArgs{};
     setupInitArgs(m_properties, initArgs);
-    if (!m_classData.recording.empty() || s_vmExitHook != nullptr || platform::isLogOutputOn()) {
+    if (!m_classData.classList.empty() || s_vmExitHook != nullptr || platform::isLogOutputOn()) {
         addExitHook(initArgs, vmExitHook);
     }
     if (platform::isLogOutputOn()) {

@@ -40,6 +40,9 @@ bool SingleInstance::handOverToRunningCopy(const Properties& properties) {
     const platform::InstanceMessage own{properties.getCallerDir(), properties.getMainArguments()};
     platform::InstanceClaim claim =
         platform::claimInstance(name, own, [this](platform::InstanceMessage message) { receive(message); });
+    if (!claim.place.empty()) {
+        trace(startmsg::kInstancePlace + claim.place);
+    }
     switch (claim.outcome) {
     case platform::InstanceClaim::Outcome::first:
         m_hold = std::move(claim.hold);
@@ -66,6 +69,9 @@ void SingleInstance::deliverTo(JavaVM* vm, const std::string& mainClass) {
 }
 
 void SingleInstance::stopDelivering() {
+    if (m_hold) {
+        m_hold->stopTaking();
+    }
     {
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -94,7 +100,7 @@ void SingleInstance::deliverLoop() {
         {
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [this] { return m_stopping || !m_pending.empty(); });
-            if (m_stopping) {
+            if (m_pending.empty()) {
                 return;
             }
             message = std::move(m_pending.front());

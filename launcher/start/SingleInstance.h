@@ -14,6 +14,8 @@ class Properties;
 // One running copy per configured name: a later start hands its arguments and working directory to the copy
 // that runs and ends; the running copy passes them to its main class's static secondInstance(String[]), on a
 // thread of its own, with the system property movra.instance.dir set to the later start's working directory.
+// Every start that ended as handed over gets its call: once main has returned no start is taken any more,
+// and those taken before are called before the VM goes.
 class SingleInstance {
 public:
     // Claims the name that movra.single.instance gives (nothing without the key). True when a running copy
@@ -25,7 +27,8 @@ public:
     // secondInstance. mainClass is the name as FindClass takes it.
     void deliverTo(JavaVM* vm, const std::string& mainClass);
 
-    // Stops delivering, after a call in progress has returned; the name stays held until this object goes.
+    // Takes no more later starts (they wait for the name to be free), makes the calls of those taken, and
+    // stops; the name stays held until this object goes.
     void stopDelivering();
 
     ~SingleInstance();
@@ -45,5 +48,5 @@ private:
     std::string m_mainClass;
     std::thread m_deliverer;
     // Declared last: released first, so the listener stops before what it feeds goes.
-    std::shared_ptr<void> m_hold;
+    std::shared_ptr<platform::InstanceHold> m_hold;
 };

@@ -59,6 +59,8 @@ inline constexpr const wchar_t* kInstanceFirst = L"Single instance: this is the 
 inline constexpr const wchar_t* kInstanceHandedOver =
     L"Single instance: the arguments went to the running copy; no VM is started for ";
 inline constexpr const wchar_t* kInstanceUnavailable = L"Single instance: starting on its own, cannot use ";
+// Followed by the folder and why it was chosen (Linux) or the pipe (Windows).
+inline constexpr const wchar_t* kInstancePlace = L"Single instance: the name is kept in ";
 inline constexpr const wchar_t* kInstanceNotDelivered =
     L"Single instance: a later start's arguments could not reach the VM.";
 inline constexpr const wchar_t* kInstanceDropped =

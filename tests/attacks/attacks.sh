@@ -3,7 +3,8 @@
 # user. The victim is user 3000, the attacker user 4242 (setpriv); what the victim runs is copied to a folder
 # both can reach. One table of cells, each a row (the attacker's position) and a file; each cell prints how many
 # of its runs the attacker won, which must be 0. Cells about /etc and /dev run inside a private mount namespace
-# with bind-mounted fakes (never the machine's own).
+# with bind-mounted fakes (never the machine's own); /tmp there is a private tmpfs, so that what the programs
+# make in /tmp (the single instance's /tmp/movra-<uid>) stays in the namespace.
 #
 # usage: attacks.sh LAUNCHER QOMCMD CLASSDATA_JAR JDK17 [CELL...]   (as root, with setpriv and python3)
 # A Java 25 under /usr/lib/jvm adds the cells of the ahead-of-time cache's argument file.
@@ -30,6 +31,7 @@ for release in /usr/lib/jvm/*/release; do
     if [ -n "$major" ] && [ "$major" -ge 25 ]; then jdk25=$(dirname "$release"); fi
 done
 
+mount -t tmpfs -o mode=1777 tmpfs /tmp || { echo "no private /tmp"; exit 1; }
 work=$(mktemp -d /tmp/movra-attacks-XXXXXX)
 trap 'umount /etc /dev/shm 2>/dev/null; rm -rf "$work"' EXIT
 chmod 755 "$work"
@@ -39,7 +41,9 @@ cp "$jar" "$work/app/classdata.jar"
 chown -R $victim:$victim "$work/app" "$work/vhome"
 exe=$work/app/Tool
 
-as_victim() { setpriv --reuid=$victim --regid=$victim --clear-groups env HOME="$work/vhome" "$@"; }
+# Variables a cell adds to the victim's environment.
+victim_env=()
+as_victim() { setpriv --reuid=$victim --regid=$victim --clear-groups env HOME="$work/vhome" "${victim_env[@]}" "$@"; }
 as_attacker() { setpriv --reuid=$attacker --regid=$attacker --clear-groups "$@"; }
 
 # The .lap of the victim's program: Java home, class data or log keys as given.
@@ -101,6 +105,20 @@ cell_log() { # ROW
     { [ -s "$work/a/v/tool.log" ] || [ "$rc" != 0 ]; } && won=1
     echo "$won 1"
 }
+# The single instance with XDG_RUNTIME_DIR naming the victim's folder (its alone, mode 0700) below one the
+# attacker controls: the attacker wins when the victim's lock or socket was made there, in a folder it can swap
+# for its own.
+cell_instance() { # ROW
+    attacker_folder "$1"
+    chmod 700 "$work/a/v"
+    write_lap "$jdk17" "movra.single.instance=tool"
+    victim_env=(XDG_RUNTIME_DIR="$work/a/v")
+    victim_launch
+    victim_env=()
+    local won=0
+    [ -n "$(find "$work/a/v" -name 'movra-instance-*' 2>/dev/null)" ] && won=1
+    echo "$won 1"
+}
 # A sticky shared folder (root's, as /tmp) where the attacker planted a link at the log's name, to a file of
 # the victim's: the attacker wins when that file is written or the program does not start.
 cell_log_planted_link() {
@@ -140,6 +158,10 @@ cell_classdata_planted_link() {
 cell_classdata_hard_link() {
     rm -rf "$work/vhome/cds"
     write_lap "$jdk17" "movra.java.class.data=auto" "movra.java.class.data.dir=$work/vhome/cds"
+    # The first run records, its detached step makes the archive, the next run gives it its name.
+    victim_launch
+    local i
+    for i in $(seq 600); do pgrep -f -- "$work/vhome/cds/" >/dev/null || break; sleep 0.1; done
     victim_launch
     local archive
     archive=$(find "$work/vhome/cds" -name '*.jsa' | head -1)
@@ -194,6 +216,11 @@ cell_swap() { # WHAT RUNS
     java17) write_lap "$jdk17" "movra.java.class.data=auto" "movra.java.class.data.dir=$work/a/v" ;;
     java25) write_lap "$jdk25" "movra.java.class.data=auto" "movra.java.class.data.dir=$work/a/v" ;;
     log) write_lap "$jdk17" "movra.log.file=$work/a/v/tool.log" ;;
+    instance)
+        chmod 700 "$work/a/v"
+        write_lap "$jdk17" "movra.single.instance=tool"
+        victim_env=(XDG_RUNTIME_DIR="$work/a/v")
+        ;;
     esac
     setpriv --reuid=$attacker --regid=$attacker --clear-groups /usr/bin/python3 -c "$swapper" "$work/a/v" \
         "$work/a/decoy" 600 >/dev/null 2>&1 &
@@ -212,6 +239,7 @@ cell_swap() { # WHAT RUNS
     done
     kill $swapping 2>/dev/null
     wait $swapping 2>/dev/null
+    victim_env=()
     echo "$won $runs"
 }
 
@@ -220,9 +248,11 @@ cells=(
     "folder-above|class data|cell_classdata folder-above"
     "folder-above|class data (XDG_CACHE_HOME)|cell_classdata_default folder-above"
     "folder-above|log|cell_log folder-above"
+    "folder-above|single-instance folder (XDG_RUNTIME_DIR)|cell_instance folder-above"
     "attacker-1777|class data|cell_classdata attacker-1777"
     "attacker-1777|class data (XDG_CACHE_HOME)|cell_classdata_default attacker-1777"
     "attacker-1777|log|cell_log attacker-1777"
+    "attacker-1777|single-instance folder (XDG_RUNTIME_DIR)|cell_instance attacker-1777"
     "sticky-planted-link|log|cell_log_planted_link"
     "sticky-planted-link|class data|cell_classdata_planted_link"
     "sticky-planted-link|qomcmd output -> /etc/passwd|cell_output_planted_link /etc/passwd"
@@ -231,6 +261,7 @@ cells=(
     "hard-link|class data archive|cell_classdata_hard_link"
     "folder-swap|class data (Java 17)|cell_swap java17 40"
     "folder-swap|log|cell_swap log 40"
+    "folder-swap|single-instance folder (XDG_RUNTIME_DIR)|cell_swap instance 40"
 )
 [ -n "$jdk25" ] && cells+=("folder-swap|class data and argument file (Java 25)|cell_swap java25 15")
 

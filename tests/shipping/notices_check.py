@@ -6,7 +6,9 @@ entries of its ELF dynamic section, and every archive member and object file its
 shows the linker took. A file the build compiled counts as the project's own when its sources lie in the
 repository outside third_party/. Any other file is named when its file name appears on a "Linked as:" line of
 the notices or the Debian package it belongs to on a "Debian packages:" line. A DLL that Windows itself provides
-(Wine's set of system DLLs) needs no notice. The versions the notices give must be the ones the build uses.
+(Wine's set of system DLLs) needs no notice. Every entry names its licence and gives the licence's text; the npm
+packages' versions are those of the lock files. The Debian packages' versions are not compared: the build
+writes the notices from the packages it uses, and a point release of one changes nothing that must be named.
 
 usage: notices_check.py NOTICES BUILD_DIR SOURCE_DIR WINDOWS_SYSTEM_DLL_DIR SHIPPED_FILE...
 """
@@ -15,6 +17,27 @@ import os
 import re
 import subprocess
 import sys
+
+
+RULE = "=" * 80
+
+
+def entries_without_licence(path):
+    """The entries (their heading line) that name no licence or give no licence text: each entry is a heading
+    between two rule lines, its fields, then each licence file as a "----- FILE -----" line and its text."""
+    with open(path, encoding="utf-8") as notices:
+        lines = notices.read().split("\n")
+    starts = [i for i in range(len(lines) - 2) if lines[i] == RULE and lines[i + 2] == RULE]
+    faults = []
+    for number, start in enumerate(starts):
+        body = lines[start + 3:starts[number + 1] if number + 1 < len(starts) else len(lines)]
+        licence = any(line.startswith("Licence:") and line.split(":", 1)[1].strip() for line in body)
+        texts = [i for i, line in enumerate(body) if re.fullmatch(r"----- .+ -----", line)]
+        has_text = any(any(line.strip() for line in body[i + 1:(texts + [len(body)])[n + 1]])
+                       for n, i in enumerate(texts))
+        if not (licence and has_text):
+            faults.append(lines[start + 1])
+    return faults
 
 
 def read_notices(path):
@@ -153,10 +176,8 @@ def main():
             faults.append(f"{label} links {path} (Debian package {package or 'none'}), which "
                           "THIRD-PARTY-NOTICES does not name")
 
-    for package, version in sorted(packages.items()):
-        installed = run("dpkg-query", "-W", "-f=${Version}", package)
-        if installed and installed != version:
-            faults.append(f"THIRD-PARTY-NOTICES names {package} {version}, the build uses {installed}")
+    for heading in entries_without_licence(notices_path):
+        faults.append(f"THIRD-PARTY-NOTICES gives no licence or no licence text for {heading}")
     for lock in ("packer/package-lock.json", "third_party/package-lock.json"):
         with open(os.path.join(source_dir, lock), encoding="utf-8") as f:
             for key, entry in json.load(f)["packages"].items():

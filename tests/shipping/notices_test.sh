@@ -1,6 +1,6 @@
 #!/bin/bash
-# The notices check over the shipped programs of this build, then over a copy of the notices that lacks one
-# library's names, which it must refuse naming that library.
+# The notices check over the shipped programs of this build and the notices it wrote, then over copies of the
+# notices that lack one library's names or one licence's text, which it must refuse naming that library.
 #
 # usage: notices_test.sh NOTICES BUILD_DIR SOURCE_DIR SHIPPED_FILE...
 set -u
@@ -26,4 +26,9 @@ grep -q "loads $library, which THIRD-PARTY-NOTICES does not name" "$work/out.txt
 sed '/^Linked as: libstdc++.a/d; /^Debian packages: g++-mingw-w64/d' "$notices" >"$work/notices"
 python3 "$check" "$work/notices" "$build" "$source" "$system_dlls" "$@" >"$work/out.txt" && fail "no fault without libstdc++"
 grep -q "links .*/libstdc++.a" "$work/out.txt" || fail "$(cat "$work/out.txt")"
+# Nor a component without its licence's text: drop libsodium's copyright file from its entry.
+sed '/^----- .*libsodium23\/copyright -----$/,/^=\{80\}$/{/^=\{80\}$/!d}' "$notices" >"$work/notices"
+cmp -s "$work/notices" "$notices" && fail "the notices hold no libsodium copyright text to drop"
+python3 "$check" "$work/notices" "$build" "$source" "$system_dlls" "$@" >"$work/out.txt" && fail "no fault without a licence text"
+grep -q "gives no licence or no licence text for libsodium " "$work/out.txt" || fail "$(cat "$work/out.txt")"
 exit 0

@@ -20,7 +20,7 @@ else
 fi
 
 cmp -s "$top/LICENSE" "$source/LICENSE" || fail "the package's LICENSE is not the repository's"
-cmp -s "$top/THIRD-PARTY-NOTICES" "$source/THIRD-PARTY-NOTICES" || fail "the package's notices are not the repository's"
+cmp -s "$top/THIRD-PARTY-NOTICES" "$build/THIRD-PARTY-NOTICES" || fail "the package's notices are not those of the build"
 grep -q "Apache License" "$top/LICENSE" && grep -q "Version 2.0, January 2004" "$top/LICENSE" || fail "LICENSE is not Apache-2.0"
 
 # The READMEs of the examples name the package's paths, and their links lead to files of the package.

@@ -28,6 +28,7 @@ enum class Role {
     FolderOnTheWay, // others may write it only when it is sticky
     SharedFolder,   // the file's own folder where the rule allows a sticky one
     OwnFolder,      // written by trustees alone
+    PrivateFolder,  // the user's alone: no one else may enter it
     File,           // written by trustees alone, one name
     Link,           // its owner decides; its folder decides who may replace it
 };
@@ -44,6 +45,10 @@ std::string octal(mode_t mode) {
 
 // Why someone but a trustee could change, replace or redirect the entry of status, or "".
 std::string distrust(const struct stat& status, Trustee trustee, Role role) {
+    if (role == Role::PrivateFolder && (status.st_uid != ::geteuid() || (status.st_mode & 077) != 0)) {
+        return "is not this user's alone (it belongs to user " + std::to_string(status.st_uid) +
+               " with mode " + octal(status.st_mode) + "; it must be this user's with mode 0700)";
+    }
     if (!isTrustee(status.st_uid, trustee)) {
         return std::string(role == Role::Link ? "is a link that belongs" : "belongs") + " to user " +
                std::to_string(status.st_uid) +
@@ -117,16 +122,9 @@ std::string examinedFailure(int error) {
     return "cannot be examined (" + errorText(error) + ")";
 }
 
-// A file larger than the process may write (ulimit -f, LimitFSIZE=) ends the process by SIGXFSZ unless the
-// signal is ignored; ignored, the write fails with EFBIG, which the writer reports as too little room.
-void ignoreFileSizeSignal() {
-    struct sigaction current {};
-    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGXFSZ, &ignore, nullptr);
-    }
+// How the folder a rule is about (the file's own, or the folder opened) is checked.
+Role folderRole(const Rule& rule) {
+    return rule.userAlone ? Role::PrivateFolder : rule.sharedFolder ? Role::SharedFolder : Role::OwnFolder;
 }
 
 } // namespace
@@ -284,7 +282,7 @@ Outcome Folder::locate(const Path& path, const Rule& rule, Path& name, Problem& 
     if (::fstat(m_state->fd.fd(), &status) != 0) {
         return walk.fail(m_path, examinedFailure(errno));
     }
-    return walk.check(status, rule.sharedFolder ? Role::SharedFolder : Role::OwnFolder, m_path);
+    return walk.check(status, folderRole(rule), m_path);
 }
 
 Outcome Folder::open(const Path& path, const Rule& rule, Problem& problem) {
@@ -315,14 +313,48 @@ Outcome Folder::open(const Path& path, const Rule& rule, Problem& problem) {
     if (!S_ISDIR(status.st_mode)) {
         return Outcome::Missing; // no folder has that name
     }
-    if (const Outcome checked =
-            walk.check(status, rule.sharedFolder ? Role::SharedFolder : Role::OwnFolder, above);
-        checked != Outcome::Trusted) {
+    if (const Outcome checked = walk.check(status, folderRole(rule), above); checked != Outcome::Trusted) {
         return checked;
     }
     m_state->fd = std::move(folder);
     m_path = above;
     return Outcome::Trusted;
+}
+
+bool Folder::createFolder(const Path& name, unsigned mode, int& error) const {
+    const bool made = ::mkdirat(m_state->fd.fd(), name.c_str(), mode_t(mode)) == 0;
+    error = made ? 0 : errno;
+    return made;
+}
+
+Outcome Folder::enter(const Path& name, const Rule& rule, Folder& folder, Problem& problem) const {
+    const Path named = pathOf(name);
+    Handle opened(::openat(m_state->fd.fd(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (!opened.valid() || ::fstat(opened.fd(), &status) != 0) {
+        if (errno == ENOENT) {
+            return Outcome::Missing;
+        }
+        problem = {named, examinedFailure(errno)};
+        return Outcome::Failed;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        problem = {named, S_ISLNK(status.st_mode) ? "is not a folder (a symbolic link, which is not followed)"
+                                                  : "is not a folder"};
+        return S_ISLNK(status.st_mode) ? Outcome::Refused : Outcome::Failed;
+    }
+    std::string what = distrust(status, rule.trustee, folderRole(rule));
+    if (!what.empty()) {
+        problem = {named, std::move(what)};
+        return Outcome::Refused;
+    }
+    folder.m_state->fd = std::move(opened);
+    folder.m_path = named;
+    return Outcome::Trusted;
+}
+
+Path Folder::heldPathOf(const Path& name) const {
+    return "/proc/self/fd/" + std::to_string(m_state->fd.fd()) + "/" + name;
 }
 
 bool Folder::hold(const Path& path, int& error) {
@@ -526,6 +558,18 @@ bool readAll(const Handle& file, std::string& data, int& error) {
             return count == 0;
         }
         data.append(buffer, std::size_t(count));
+    }
+}
+
+// A file larger than the process may write ends the process by SIGXFSZ unless the signal is ignored; ignored,
+// the write fails with EFBIG, which the writer reports as too little room.
+void ignoreFileSizeSignal() {
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
     }
 }
 

@@ -89,6 +89,11 @@ std::wstring fromTrustPath(const trust::Path& path) {
     return decodeUtf8(path);
 }
 
+bool syncCheckedFile(const trust::Folder&, const trust::Path&, trust::Handle& checked, const trust::Info&) {
+    int error = 0;
+    return trust::syncFile(checked, error);
+}
+
 bool createFolders(const std::wstring& path) {
     const auto bytes = pathBytes(path);
     if (!bytes || bytes->empty()) {
@@ -114,12 +119,6 @@ bool readFileStart(const std::wstring& path, std::size_t count, std::string& byt
     }
     bytes.resize(static_cast<std::size_t>(got));
     return true;
-}
-
-bool replaceFile(const std::wstring& from, const std::wstring& to) {
-    const auto fromBytes = pathBytes(from);
-    const auto toBytes = pathBytes(to);
-    return fromBytes && toBytes && std::rename(fromBytes->c_str(), toBytes->c_str()) == 0;
 }
 
 bool removeFile(const std::wstring& path) {

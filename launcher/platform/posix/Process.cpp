@@ -1,11 +1,10 @@
 // Linux process facilities: the executable from /proc/self/exe, the message box as one line on standard
-// error, a quiet program run by posix_spawn.
+// error, a detached program started by posix_spawn.
 #include "platform/Process.h"
 
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -15,7 +14,6 @@
 #include <optional>
 #include <spawn.h>
 #include <string_view>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -169,9 +167,11 @@ struct SpawnSetup {
         ready = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
                 posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
                 posix_spawn_file_actions_adddup2(&actions, 1, 2) == 0 &&
+                posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
                 posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
                 posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
-                posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+                posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                          POSIX_SPAWN_SETSID) == 0;
     }
     ~SpawnSetup() {
         posix_spawnattr_destroy(&attributes);
@@ -183,12 +183,12 @@ struct SpawnSetup {
 
 } // namespace
 
-int runQuietly(const std::vector<std::wstring>& commandLine, const std::vector<std::wstring>& leftOut) {
+bool startDetached(const std::vector<std::wstring>& commandLine, const std::vector<std::wstring>& leftOut) {
     std::vector<std::string> items;
     for (const std::wstring& item : commandLine) {
         const std::optional<std::string> bytes = encodeUtf8(item);
         if (!bytes || bytes->find('\0') != std::string::npos) {
-            return -1;
+            return false;
         }
         items.push_back(*bytes);
     }
@@ -212,18 +212,10 @@ int runQuietly(const std::vector<std::wstring>& commandLine, const std::vector<s
     environment.push_back(nullptr);
     SpawnSetup setup;
     pid_t child = 0;
-    if (items.empty() || !setup.ready ||
-        posix_spawn(&child, argv[0], &setup.actions, &setup.attributes, argv.data(), environment.data()) !=
-            0) {
-        return -1;
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // The child is reaped by whoever adopts it once this process is gone; nothing here waits for it.
+    return !items.empty() && setup.ready &&
+           posix_spawn(&child, argv[0], &setup.actions, &setup.attributes, argv.data(), environment.data()) ==
+               0;
 }
 
 } // namespace platform

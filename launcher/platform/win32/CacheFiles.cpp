@@ -79,6 +79,24 @@ std::wstring fromTrustPath(const trust::Path& path) {
     return path;
 }
 
+bool syncCheckedFile(const trust::Folder& folder, const trust::Path& name, trust::Handle& checked,
+                     const trust::Info& info) {
+    checked.reset();
+    const std::wstring path = folder.pathOf(name);
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool synced = GetFileInformationByHandle(file, &information) &&
+                        combined(information.nFileIndexHigh, information.nFileIndexLow) == info.identity &&
+                        FlushFileBuffers(file);
+    CloseHandle(file);
+    return synced;
+}
+
 std::optional<std::uint64_t> getFreeSpace(const std::wstring& folder) {
     ULARGE_INTEGER available{};
     if (!isUsablePath(folder) || !GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) {
@@ -114,11 +132,6 @@ bool readFileStart(const std::wstring& path, std::size_t count, std::string& byt
     CloseHandle(file);
     bytes.resize(read ? got : 0);
     return read;
-}
-
-bool replaceFile(const std::wstring& from, const std::wstring& to) {
-    return isUsablePath(from) && isUsablePath(to) &&
-           MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
 bool removeFile(const std::wstring& path) {

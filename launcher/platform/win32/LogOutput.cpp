@@ -8,6 +8,7 @@
 // clang-format on
 
 #include "platform/LogRotation.h"
+#include "platform/Text.h"
 #include "trust/TrustedFiles.h"
 
 #include <chrono>
@@ -28,7 +29,12 @@ namespace {
 struct Log {
     LogFileSettings settings;
     HANDLE file = INVALID_HANDLE_VALUE;
-    std::uint64_t size = 0;
+    std::unique_ptr<RotatedLogs> oldFiles;
+    std::unique_ptr<LogWriter> writer;
+    // The standard error the process had before the log (none for a GUI program or a service), and where
+    // else a loss is told.
+    HANDLE originalError = nullptr;
+    LogLossReport report;
     HANDLE pipeRead = nullptr;
     HANDLE pipeWrite = nullptr;
     int descriptor = -1; // owns pipeWrite once opened
@@ -57,12 +63,26 @@ std::wstring systemReason(DWORD error) {
 }
 
 void rotate(const Log& log) {
-    rotateLogFiles(
-        log.settings.path, log.settings.keep,
-        [](const std::wstring& from, const std::wstring& to) {
-            MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
-        },
-        [](const std::wstring& name) { DeleteFileW(name.c_str()); });
+    log.oldFiles->rotate();
+}
+
+std::wstring folderOf(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"." : path.substr(0, slash + 1);
+}
+
+std::vector<std::wstring> folderEntries(const std::wstring& path) {
+    std::vector<std::wstring> entries;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((folderOf(path) + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return entries;
+    }
+    do {
+        entries.emplace_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return entries;
 }
 
 // The log and the folders above it: the user's or an administrator's, no one else may change them.
@@ -101,31 +121,95 @@ HANDLE openLog(const Log& log, std::wstring& reason, bool& unsafe) {
     return INVALID_HANDLE_VALUE;
 }
 
-void drainPipe(Log* log) {
-    char buffer[8192];
-    DWORD count = 0;
-    while (ReadFile(log->pipeRead, buffer, sizeof buffer, &count, nullptr) && count > 0) {
-        std::string_view data(buffer, count);
-        while (!data.empty() && log->file != INVALID_HANDLE_VALUE) {
-            const std::size_t fits = bytesBeforeRotation(log->size, log->settings.maxBytes, data);
-            if (fits == 0) {
-                CloseHandle(log->file);
-                rotate(*log);
-                std::wstring reason;
-                bool unsafe = false;
-                log->file = openLog(*log, reason, unsafe);
-                log->size = 0;
-                continue;
-            }
-            DWORD written = 0;
-            if (!WriteFile(log->file, data.data(), static_cast<DWORD>(fits), &written, nullptr) ||
-                written == 0) {
-                break;
-            }
-            log->size += written;
-            data.remove_prefix(written);
+// Writes as much of bytes as the file takes; the count written, and the reason when not all.
+std::size_t appendToFile(HANDLE file, std::string_view bytes, std::wstring& reason) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written,
+                       nullptr) ||
+            written == 0) {
+            reason = systemReason(written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL
+                                                                                  : GetLastError());
+            break;
         }
+        done += written;
     }
+    return done;
+}
+
+LogFileAccess fileAccess(Log& log) {
+    return {
+        .append = [&log](std::string_view bytes,
+                         std::wstring& reason) { return appendToFile(log.file, bytes, reason); },
+        // An append-only handle may not be cut: a line left unfinished by a full disk stays (Windows fails a
+        // write that does not fit as a whole, where Linux writes part).
+        .truncate =
+            [&log](std::uint64_t size) {
+                LARGE_INTEGER end{};
+                end.QuadPart = static_cast<LONGLONG>(size);
+                if (SetFilePointerEx(log.file, end, nullptr, FILE_BEGIN)) {
+                    SetEndOfFile(log.file);
+                }
+            },
+        .hasRoom =
+            [&log](std::uint64_t bytes) {
+                ULARGE_INTEGER free{};
+                return !GetDiskFreeSpaceExW(folderOf(log.settings.path).c_str(), &free, nullptr, nullptr) ||
+                       free.QuadPart >= bytes;
+            },
+        .reopen = [&log](bool rotateFirst, std::uint64_t& size) -> std::optional<std::wstring> {
+            if (log.file != INVALID_HANDLE_VALUE) {
+                CloseHandle(log.file);
+            }
+            if (rotateFirst) {
+                rotate(log);
+            }
+            std::wstring reason;
+            bool unsafe = false;
+            log.file = openLog(log, reason, unsafe);
+            if (log.file == INVALID_HANDLE_VALUE) {
+                return reason;
+            }
+            LARGE_INTEGER current{};
+            GetFileSizeEx(log.file, &current);
+            size = static_cast<std::uint64_t>(current.QuadPart);
+            return std::nullopt;
+        },
+    };
+}
+
+// Tells a loss on the standard error the process had before the log: a console takes the text as it is,
+// anything else its UTF-8 bytes.
+void writeOriginalError(HANDLE handle, const std::wstring& text) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    DWORD mode = 0;
+    DWORD written = 0;
+    const std::wstring line = text + L"\r\n";
+    if (GetConsoleMode(handle, &mode)) {
+        WriteConsoleW(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        return;
+    }
+    const std::string bytes = encodeUtf8(line, '?').value_or("");
+    WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+// The pipe's room, and the most one read takes. Each read takes all that came while the file was written, in
+// one write to the file. The read never waits on purpose: under Wine a write into a pipe completes only once
+// it is read (two round trips to the Wine server each), so a reader that paused would hold the program back.
+constexpr DWORD kPipeBytes = 1 << 20;
+constexpr DWORD kReadBytes = 1 << 16;
+
+// Appends what comes out of the pipe, whole lines at a time, until every writer has closed it.
+void drainPipe(Log* log) {
+    std::string buffer(kReadBytes, '\0');
+    DWORD got = 0;
+    while (ReadFile(log->pipeRead, buffer.data(), kReadBytes, &got, nullptr) && got > 0) {
+        log->writer->take(std::string_view(buffer.data(), got));
+    }
+    log->writer->finish();
     const std::lock_guard lock(log->doneMutex);
     log->done = true;
     log->doneSignal.notify_all();
@@ -133,12 +217,22 @@ void drainPipe(Log* log) {
 
 } // namespace
 
-std::optional<LogRefusal> startLogOutput(const LogFileSettings& settings) {
+std::optional<LogRefusal> startLogOutput(const LogFileSettings& settings, const LogLossReport& report) {
     if (settings.path.empty() || g_log != nullptr) {
         return std::nullopt;
     }
     auto log = std::make_unique<Log>();
     log->settings = settings;
+    log->oldFiles = std::make_unique<RotatedLogs>(
+        settings.path, settings.keep,
+        LogFileNames{
+            .renameOver =
+                [](const std::wstring& from, const std::wstring& to) {
+                    MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+                },
+            .remove = [](const std::wstring& name) { DeleteFileW(name.c_str()); },
+            .folderEntries = [path = settings.path] { return folderEntries(path); },
+        });
     LogRefusal refusal;
     log->file = openLog(*log, refusal.reason, refusal.unsafe);
     if (log->file == INVALID_HANDLE_VALUE) {
@@ -146,14 +240,30 @@ std::optional<LogRefusal> startLogOutput(const LogFileSettings& settings) {
     }
     LARGE_INTEGER size{};
     GetFileSizeEx(log->file, &size);
-    log->size = static_cast<std::uint64_t>(size.QuadPart);
-    if (!CreatePipe(&log->pipeRead, &log->pipeWrite, nullptr, 0)) {
+    if (!CreatePipe(&log->pipeRead, &log->pipeWrite, nullptr, kPipeBytes)) {
         const DWORD error = GetLastError();
         CloseHandle(log->file);
         return LogRefusal{systemReason(error)};
     }
     std::fflush(stdout);
     std::fflush(stderr);
+    // A copy of its own: the C runtime's descriptor 2, about to be replaced, closes the handle it held.
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error != nullptr && error != INVALID_HANDLE_VALUE &&
+        !DuplicateHandle(GetCurrentProcess(), error, GetCurrentProcess(), &log->originalError, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        log->originalError = nullptr;
+    }
+    log->report = report;
+    Log* raw = log.get();
+    log->writer = std::make_unique<LogWriter>(settings.path, settings.maxBytes,
+                                              static_cast<std::uint64_t>(size.QuadPart), "\r\n",
+                                              fileAccess(*raw), [raw](const std::wstring& text) {
+                                                  writeOriginalError(raw->originalError, text);
+                                                  if (raw->report) {
+                                                      raw->report(text);
+                                                  }
+                                              });
     // The VM's own C runtime takes the standard handles when it loads; this program's takes descriptors 1
     // and 2.
     SetStdHandle(STD_OUTPUT_HANDLE, log->pipeWrite);

@@ -1,4 +1,5 @@
-// Windows process facilities: the real Win32 and C runtime calls; a quiet program run by CreateProcessW.
+// Windows process facilities: the real Win32 and C runtime calls; a detached program started by
+// CreateProcessW.
 #include "platform/Process.h"
 
 // windows.h comes before the other system headers, which need its types.
@@ -162,22 +163,22 @@ std::wstring environmentWithout(const std::vector<std::wstring>& leftOut) {
 
 } // namespace
 
-int runQuietly(const std::vector<std::wstring>& commandLine, const std::vector<std::wstring>& leftOut) {
+bool startDetached(const std::vector<std::wstring>& commandLine, const std::vector<std::wstring>& leftOut) {
     if (commandLine.empty()) {
-        return -1;
+        return false;
     }
     for (const std::wstring& item : commandLine) {
         if (item.find(L'\0') != std::wstring::npos) {
-            return -1;
+            return false;
         }
     }
     const NullDevice nul;
     if (nul.handle == INVALID_HANDLE_VALUE) {
-        return -1;
+        return false;
     }
     const InheritedHandleList inherited(nul.handle);
     if (inherited.list == nullptr) {
-        return -1;
+        return false;
     }
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
@@ -188,18 +189,23 @@ int runQuietly(const std::vector<std::wstring>& commandLine, const std::vector<s
     startup.lpAttributeList = inherited.list;
     std::wstring line = joinCommandLine(commandLine);
     std::wstring environment = environmentWithout(leftOut);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(commandLine[0].c_str(), line.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
-                        environment.data(), nullptr, &startup.StartupInfo, &process)) {
-        return -1;
+    constexpr DWORD kDetached = DETACHED_PROCESS | CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP |
+                                EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT;
+    // A job that ends its processes with the launcher would end the step too: it leaves the job where the job
+    // allows that, and starts inside it where not.
+    for (const DWORD flags : {kDetached | CREATE_BREAKAWAY_FROM_JOB, kDetached}) {
+        PROCESS_INFORMATION process{};
+        if (CreateProcessW(commandLine[0].c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                           environment.data(), nullptr, &startup.StartupInfo, &process)) {
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+            return true;
+        }
+        if (GetLastError() != ERROR_ACCESS_DENIED) {
+            return false;
+        }
     }
-    CloseHandle(process.hThread);
-    DWORD code = 0;
-    const bool ended = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-                       GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    return ended ? static_cast<int>(code) : -1;
+    return false;
 }
 
 } // namespace platform

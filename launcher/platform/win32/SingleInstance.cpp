@@ -1,11 +1,15 @@
 // One copy per user, session and name: the first start creates the named mutex "Local\Movra.Instance.<name>"
 // (the system ends it with its last holder, so no name is ever stale) and serves a named pipe whose name
-// holds the session and the user's SID and whose access list admits that user alone; a later start finds the
-// mutex, checks that the pipe's server runs as the same user, sends its message, waits for the
-// acknowledgement and lets the first copy bring its window forward.
+// holds the session and the user's SID and whose access list admits that user alone. A later start that finds
+// the mutex checks that the pipe's server runs as the same user, sends its message, and on the holder's
+// "taken" confirms, lets the first copy bring its window forward and ends; on anything else it looks for the
+// mutex again, until the patience runs out. The holder serves every connection on a thread of its own, each
+// for a bounded time, and makes the call only for a start that confirmed.
 #include "platform/SingleInstance.h"
 
+#include <atomic>
 #include <chrono>
+#include <list>
 #include <memory>
 #include <thread>
 
@@ -19,8 +23,11 @@ namespace platform {
 
 namespace {
 
-constexpr char kAcknowledged = 1;
-constexpr DWORD kPipePatienceMs = 5000;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kRetryPause = std::chrono::milliseconds(20);
+// The holder waits a little longer than a later start does, so that a start that confirms in time is heard.
+constexpr auto kHolderGrace = std::chrono::seconds(2);
 
 std::wstring lastError(const wchar_t* what) {
     return std::wstring(what) + L" (error " + std::to_wstring(GetLastError()) + L")";
@@ -60,87 +67,177 @@ std::wstring processUser(DWORD processId) {
     return tokenUser(token);
 }
 
-bool readAll(HANDLE pipe, std::string& bytes) {
-    // A message-mode pipe: the sender's one write is one message, read in parts while ERROR_MORE_DATA says
-    // so.
+DWORD msUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<DWORD>(left);
+}
+
+// One read or write on an overlapped pipe handle, given up (and cancelled) at the deadline. Returns the bytes
+// moved, or nullopt; moreData is set when a message-mode read found more of the message than the buffer held.
+std::optional<DWORD> transfer(HANDLE pipe, bool writing, void* buffer, DWORD size, Clock::time_point deadline,
+                              bool* moreData = nullptr) {
+    const Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event) {
+        return std::nullopt;
+    }
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = event.get();
+    const BOOL done = writing ? WriteFile(pipe, buffer, size, nullptr, &overlapped)
+                              : ReadFile(pipe, buffer, size, nullptr, &overlapped);
+    if (!done && GetLastError() != ERROR_IO_PENDING && GetLastError() != ERROR_MORE_DATA) {
+        return std::nullopt;
+    }
+    if (!done && WaitForSingleObject(event.get(), msUntil(deadline)) != WAIT_OBJECT_0) {
+        CancelIoEx(pipe, &overlapped);
+    }
+    DWORD moved = 0;
+    if (!GetOverlappedResult(pipe, &overlapped, &moved, TRUE)) {
+        if (GetLastError() != ERROR_MORE_DATA || moreData == nullptr) {
+            return std::nullopt;
+        }
+        *moreData = true;
+    }
+    return moved;
+}
+
+// One whole message of a message-mode pipe, at most kMaxInstanceMessage bytes, before the deadline.
+std::optional<std::string> readMessage(HANDLE pipe, Clock::time_point deadline) {
+    std::string bytes;
     char buffer[4096];
     for (;;) {
-        DWORD got = 0;
-        const bool whole = ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) != FALSE;
-        if (!whole && GetLastError() != ERROR_MORE_DATA) {
-            return false;
+        bool moreData = false;
+        const std::optional<DWORD> got = transfer(pipe, false, buffer, sizeof buffer, deadline, &moreData);
+        if (!got) {
+            return std::nullopt;
         }
-        bytes.append(buffer, got);
+        bytes.append(buffer, *got);
         if (bytes.size() > kMaxInstanceMessage) {
-            return false;
+            return std::nullopt;
         }
-        if (whole) {
-            return true;
+        if (!moreData) {
+            return bytes;
         }
     }
 }
 
-class PipeServer {
+bool writeMessage(HANDLE pipe, std::string_view bytes, Clock::time_point deadline) {
+    const std::optional<DWORD> written =
+        transfer(pipe, true, const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size()), deadline);
+    return written && *written == bytes.size();
+}
+
+HANDLE createPipe(const std::wstring& name, const std::wstring& sid, bool first) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const std::wstring sddl = L"D:P(A;;GA;;;" + sid + L")";
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor,
+                                                              nullptr)) {
+        return INVALID_HANDLE_VALUE;
+    }
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    const HANDLE pipe = CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+        PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+        PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, &attributes);
+    LocalFree(descriptor);
+    return pipe;
+}
+
+// The first copy's side: the mutex, a thread that waits for connections, and one thread for each connected
+// later start.
+class PipeServer final : public InstanceHold {
 public:
     PipeServer(Handle mutex, std::wstring pipeName, std::wstring sid, HANDLE firstPipe,
                InstanceReceiver receive)
         : m_mutex(std::move(mutex)), m_pipeName(std::move(pipeName)), m_sid(std::move(sid)),
-          m_receive(std::move(receive)), m_thread([this, firstPipe] { serve(firstPipe); }) {}
+          m_receive(std::move(receive)), m_stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          m_thread([this, firstPipe] { serve(firstPipe); }) {}
 
-    ~PipeServer() {
-        m_stopping = true;
-        // A connection of our own ends the wait for a client.
-        Handle wake(CreateFileW(m_pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                0, nullptr));
-        m_thread.join();
-    }
+    ~PipeServer() override { stopTaking(); }
 
     PipeServer(const PipeServer&) = delete;
     PipeServer& operator=(const PipeServer&) = delete;
 
-    static HANDLE createPipe(const std::wstring& name, const std::wstring& sid, bool first) {
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        const std::wstring sddl = L"D:P(A;;GA;;;" + sid + L")";
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor,
-                                                                  nullptr)) {
-            return INVALID_HANDLE_VALUE;
+    void stopTaking() override {
+        if (!m_thread.joinable()) {
+            return;
         }
-        SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-        const HANDLE pipe = CreateNamedPipeW(
-            name.c_str(), PIPE_ACCESS_DUPLEX | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
-            PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-            PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, &attributes);
-        LocalFree(descriptor);
-        return pipe;
+        m_taking = false;
+        SetEvent(m_stop.get());
+        m_thread.join();
+        for (Worker& worker : m_workers) {
+            worker.thread.join();
+        }
+        m_workers.clear();
     }
 
 private:
-    void serve(HANDLE pipe) {
-        while (pipe != INVALID_HANDLE_VALUE) {
-            const Handle connection(pipe);
-            const bool connected = ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
-            if (m_stopping) {
+    // Waits for each connection, hands it to a thread of its own and offers the next pipe instance, until
+    // the holder stops taking.
+    void serve(HANDLE first) {
+        Handle pipe(first);
+        const Handle connected(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        while (pipe.get() != INVALID_HANDLE_VALUE && connected) {
+            OVERLAPPED overlapped{};
+            overlapped.hEvent = connected.get();
+            ResetEvent(connected.get());
+            bool isConnected =
+                ConnectNamedPipe(pipe.get(), &overlapped) || GetLastError() == ERROR_PIPE_CONNECTED;
+            if (!isConnected && GetLastError() == ERROR_IO_PENDING) {
+                const HANDLE events[] = {connected.get(), m_stop.get()};
+                if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) {
+                    CancelIoEx(pipe.get(), &overlapped);
+                    DWORD ignored = 0;
+                    GetOverlappedResult(pipe.get(), &overlapped, &ignored, TRUE);
+                    return;
+                }
+                DWORD ignored = 0;
+                isConnected = GetOverlappedResult(pipe.get(), &overlapped, &ignored, FALSE) != FALSE;
+            }
+            if (!m_taking) {
                 return;
             }
-            if (connected) {
-                answer(pipe);
-                DisconnectNamedPipe(pipe);
+            if (isConnected) {
+                answerOnItsOwn(std::move(pipe));
             }
-            pipe = createPipe(m_pipeName, m_sid, false);
+            pipe.reset(createPipe(m_pipeName, m_sid, false));
         }
     }
 
+    void answerOnItsOwn(Handle pipe) {
+        m_workers.remove_if([](Worker& worker) {
+            if (!*worker.done) {
+                return false;
+            }
+            worker.thread.join();
+            return true;
+        });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread thread([this, done, connection = std::move(pipe)] {
+            answer(connection.get());
+            DisconnectNamedPipe(connection.get());
+            *done = true;
+        });
+        m_workers.push_back({std::move(thread), std::move(done)});
+    }
+
     void answer(HANDLE pipe) {
+        const auto deadline = Clock::now() + kInstancePatience + kHolderGrace;
         ULONG client = 0;
-        std::string bytes;
-        if (!GetNamedPipeClientProcessId(pipe, &client) || processUser(client) != m_sid ||
-            !readAll(pipe, bytes)) {
+        // Another user's start, even one that reached the pipe, gets nothing.
+        if (!GetNamedPipeClientProcessId(pipe, &client) || processUser(client) != m_sid) {
             return;
         }
-        std::optional<InstanceMessage> message = decodeInstanceMessage(bytes);
-        DWORD written = 0;
-        if (message && WriteFile(pipe, &kAcknowledged, 1, &written, nullptr) && written == 1) {
-            FlushFileBuffers(pipe);
+        const std::optional<std::string> bytes = readMessage(pipe, deadline);
+        std::optional<InstanceMessage> message = bytes ? decodeInstanceMessage(*bytes) : std::nullopt;
+        if (!message) {
+            return;
+        }
+        const char answer = m_taking ? kInstanceTaken : kInstanceEnding;
+        if (!writeMessage(pipe, std::string_view(&answer, 1), deadline) || answer != kInstanceTaken) {
+            return;
+        }
+        const std::optional<std::string> confirm = readMessage(pipe, deadline);
+        if (confirm && *confirm == std::string(1, kInstanceConfirm)) {
             m_receive(std::move(*message));
         }
     }
@@ -149,7 +246,14 @@ private:
     std::wstring m_pipeName;
     std::wstring m_sid;
     InstanceReceiver m_receive;
-    volatile bool m_stopping = false;
+    std::atomic<bool> m_taking{true};
+    Handle m_stop;
+    // The threads of the connections, touched by the waiting thread alone while it runs.
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::list<Worker> m_workers;
     std::thread m_thread;
 };
 
@@ -159,44 +263,40 @@ InstanceClaim unavailable(std::wstring why) {
     return claim;
 }
 
-InstanceClaim handOver(const std::wstring& pipeName, const std::wstring& sid, const InstanceMessage& own) {
-    // The first copy may have its mutex and not yet its pipe.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPipePatienceMs);
-    Handle pipe;
-    for (;;) {
-        pipe.reset(CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
-        if (pipe.get() != INVALID_HANDLE_VALUE) {
-            break;
-        }
-        if (std::chrono::steady_clock::now() > giveUp) {
-            return unavailable(lastError(L"the running copy cannot be reached"));
-        }
-        if (GetLastError() == ERROR_PIPE_BUSY) {
-            WaitNamedPipeW(pipeName.c_str(), 200);
-        } else {
-            Sleep(20);
-        }
+// What one attempt to hand over found.
+enum class Attempt { handedOver, notTaken, otherUser };
+
+Attempt tryHandOver(const std::wstring& pipeName, const std::wstring& sid, const std::string& message,
+                    Clock::time_point deadline, std::wstring& why) {
+    // No instance (the first copy does not listen yet, or no more) or every instance busy: try again later.
+    const Handle pipe(CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
+                                  nullptr));
+    if (pipe.get() == INVALID_HANDLE_VALUE) {
+        why = lastError(L"the running copy cannot be reached");
+        return Attempt::notTaken;
     }
     ULONG server = 0;
     if (!GetNamedPipeServerProcessId(pipe.get(), &server) || processUser(server) != sid) {
-        return unavailable(L"the instance pipe is served by another user");
+        why = L"the instance pipe is served by another user";
+        return Attempt::otherUser;
     }
     DWORD mode = PIPE_READMODE_MESSAGE;
     SetNamedPipeHandleState(pipe.get(), &mode, nullptr, nullptr);
-    const std::string bytes = encodeInstanceMessage(own);
-    DWORD written = 0;
-    char answer = 0;
-    DWORD got = 0;
-    if (!WriteFile(pipe.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written != bytes.size() || !ReadFile(pipe.get(), &answer, 1, &got, nullptr) || got != 1 ||
-        answer != kAcknowledged) {
-        return unavailable(L"the running copy did not take the arguments");
+    const std::optional<std::string> answer =
+        writeMessage(pipe.get(), message, deadline) ? readMessage(pipe.get(), deadline) : std::nullopt;
+    if (!answer || *answer != std::string(1, kInstanceTaken)) {
+        why = L"the running copy did not take the arguments";
+        return Attempt::notTaken;
+    }
+    // The holder makes the call once this message is in, and waits for it longer than this start's patience.
+    if (Clock::now() >= deadline ||
+        !writeMessage(pipe.get(), std::string_view(&kInstanceConfirm, 1), deadline)) {
+        why = L"the running copy gave up waiting for this start";
+        return Attempt::notTaken;
     }
     AllowSetForegroundWindow(server);
-    InstanceClaim claim;
-    claim.outcome = InstanceClaim::Outcome::handedOver;
-    return claim;
+    return Attempt::handedOver;
 }
 
 } // namespace
@@ -215,21 +315,46 @@ InstanceClaim claimInstance(const std::wstring& name, const InstanceMessage& own
     }
     const std::wstring pipeName =
         L"\\\\.\\pipe\\Movra.Instance." + std::to_wstring(session) + L"." + sid + L"." + name;
-    Handle mutex(CreateMutexW(nullptr, FALSE, (L"Local\\Movra.Instance." + sid + L"." + name).c_str()));
-    if (!mutex) {
-        return unavailable(lastError(L"cannot create the instance mutex"));
+    const std::wstring mutexName = L"Local\\Movra.Instance." + sid + L"." + name;
+    const std::string message = encodeInstanceMessage(own);
+    const auto deadline = Clock::now() + kInstancePatience;
+    std::wstring why;
+    for (;;) {
+        Handle mutex(CreateMutexW(nullptr, FALSE, mutexName.c_str()));
+        if (!mutex) {
+            return unavailable(lastError(L"cannot create the instance mutex"));
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            const HANDLE firstPipe = createPipe(pipeName, sid, true);
+            if (firstPipe == INVALID_HANDLE_VALUE) {
+                return unavailable(lastError(L"cannot create the instance pipe"));
+            }
+            InstanceClaim claim;
+            claim.outcome = InstanceClaim::Outcome::first;
+            claim.place = pipeName;
+            claim.hold = std::make_shared<PipeServer>(std::move(mutex), pipeName, sid, firstPipe, receive);
+            return claim;
+        }
+        // A start that waits keeps no handle: the mutex goes with the holder's last one.
+        mutex.reset();
+        switch (tryHandOver(pipeName, sid, message, deadline, why)) {
+        case Attempt::handedOver: {
+            InstanceClaim claim;
+            claim.outcome = InstanceClaim::Outcome::handedOver;
+            claim.place = pipeName;
+            return claim;
+        }
+        case Attempt::otherUser:
+            return unavailable(why);
+        case Attempt::notTaken:
+            break;
+        }
+        if (Clock::now() + kRetryPause > deadline) {
+            return unavailable(why + L" (waited " + std::to_wstring(kInstancePatience.count() / 1000) +
+                               L" s)");
+        }
+        std::this_thread::sleep_for(kRetryPause);
     }
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        return handOver(pipeName, sid, own);
-    }
-    const HANDLE firstPipe = PipeServer::createPipe(pipeName, sid, true);
-    if (firstPipe == INVALID_HANDLE_VALUE) {
-        return unavailable(lastError(L"cannot create the instance pipe"));
-    }
-    InstanceClaim claim;
-    claim.outcome = InstanceClaim::Outcome::first;
-    claim.hold = std::make_shared<PipeServer>(std::move(mutex), pipeName, sid, firstPipe, receive);
-    return claim;
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 
 namespace {
@@ -43,11 +44,15 @@ TEST(ParseNumber, DecimalNumberFromTheStart) {
 
 class FileExists : public testing::Test {
 protected:
+    // A folder of this run's own, made where none was, so that runs at once never share one.
     void SetUp() override {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        m_root = std::filesystem::temp_directory_path() / (std::string("movra-fileexists-") + info->name());
-        std::filesystem::remove_all(m_root);
-        std::filesystem::create_directories(m_root / "folder");
+        std::random_device random;
+        do {
+            m_root = std::filesystem::temp_directory_path() /
+                     (std::string("movra-fileexists-") + info->name() + "-" + std::to_string(random()));
+        } while (!std::filesystem::create_directory(m_root));
+        std::filesystem::create_directory(m_root / "folder");
         std::ofstream(m_root / "jvm.dll") << "x";
     }
     void TearDown() override { std::filesystem::remove_all(m_root); }

@@ -31,7 +31,9 @@ namespace {
 using cfgtest::TempDir;
 namespace fs = std::filesystem;
 
-constexpr char kDynamicMagic[] = "\xa8\xab\x0b\xf0";
+constexpr char kStaticMagic[] = "\xa2\xab\x0b\xf0";
+// A process id no process has: past the largest Linux gives, and no Windows process id.
+constexpr std::uint32_t kGoneProcess = 99999999;
 
 struct MajorCase {
     const wchar_t* version;
@@ -49,23 +51,22 @@ TEST(ClassDataVersion, MajorVersionOfEachVersionText) {
 }
 
 TEST(ClassDataVersion, FormOfEachMajorVersion) {
-    const std::pair<int, std::wstring_view> cases[] = {
-        {0, L""},
-        {12, L""},
-        {13, L"-XX:ArchiveClassesAtExit="},
-        {18, L"-XX:ArchiveClassesAtExit="},
-        {19, L""},
-        {23, L""},
-        {24, L"-XX:AOTConfiguration="},
-        {25, L"-XX:AOTConfiguration="},
-        {31, L"-XX:AOTConfiguration="},
+    const std::pair<int, std::vector<std::wstring_view>> cases[] = {
+        {0, {}},
+        {12, {}},
+        {13, {}},
+        {23, {}},
+        {24, {L"-XX:+AOTClassLinking"}},
+        {25, {L"-XX:+AOTClassLinking"}},
+        {31, {L"-XX:+AOTClassLinking"}},
     };
-    for (const auto& [major, recordOption] : cases) {
+    for (const auto& [major, dumpOptions] : cases) {
         const ClassDataForm* form = classDataFormFor(major);
         EXPECT_EQ(form == nullptr, major < 13) << major;
         if (form != nullptr) {
-            EXPECT_EQ(form->recordOption, recordOption) << major;
-            EXPECT_EQ(form->createOptions.empty(), major < 24) << major;
+            EXPECT_EQ(std::vector<std::wstring_view>(form->dumpOptions.begin(), form->dumpOptions.end()),
+                      dumpOptions)
+                << major;
         }
     }
 }
@@ -185,14 +186,25 @@ protected:
             shapes.push_back(path == std::wstring::npos
                                  ? option
                                  : option.substr(0, path) +
-                                       (option.ends_with(L".tmp") ? L"<recording>" : L"<archive>"));
+                                       (option.ends_with(L".list") ? L"<list>" : L"<archive>"));
         }
         return shapes;
     }
-    // Finishes a recording run as a VM that wrote a complete archive does.
-    static void recordArchive(const ClassDataPlan& plan) {
-        std::ofstream(fs::path(plan.recording), std::ios::binary) << kDynamicMagic << "archive";
-        finishClassData(plan);
+    static std::uint32_t self() { return platform::getCurrentProcessId(); }
+    // What a recording run and its step leave for the next run: the list the VM wrote, the step's argument
+    // file and, unless cut short, the complete archive under its temporary name.
+    static void recordArchive(const ClassDataPlan& plan, std::uint32_t process = self(),
+                              bool complete = true) {
+        std::ofstream(fs::path(classListOf(plan.archive, process)), std::ios::binary)
+            << "java/lang/Object id: 0\n";
+        std::ofstream(fs::path(argumentFileOf(plan.archive, process)), std::ios::binary)
+            << "\"-Xshare:dump\"\n";
+        std::ofstream(fs::path(stepArchiveOf(plan.archive, process)), std::ios::binary)
+            << (complete ? kStaticMagic : "\0\0\0\0") << "archive";
+    }
+    // Makes a file older by the given time.
+    static void age(const std::wstring& path, std::chrono::seconds by) {
+        fs::last_write_time(fs::path(path), fs::last_write_time(fs::path(path)) - by);
     }
 
     TempDir m_dir;
@@ -203,38 +215,73 @@ protected:
 TEST_F(ClassDataPlanTest, FirstRunRecordsAndTheNextUsesTheArchive) {
     const ClassDataPlan first = planClassData(m_properties, m_jvm);
     EXPECT_EQ(optionShapes(first),
-              (std::vector<std::wstring>{L"-Xlog:cds*=off", L"-XX:ArchiveClassesAtExit=<recording>"}));
-    EXPECT_TRUE(first.options.back().ends_with(first.recording));
-    EXPECT_TRUE(first.recording.starts_with(first.archive + L"."));
-    EXPECT_TRUE(fs::exists(fs::path(first.recording))) << "the folder was shown to be writable";
+              (std::vector<std::wstring>{L"-Xlog:cds*=off", L"-XX:DumpLoadedClassList=<list>"}));
+    EXPECT_EQ(first.classList, classListOf(first.archive, self()));
+    EXPECT_TRUE(first.options.back().ends_with(first.classList));
+    EXPECT_TRUE(fs::exists(fs::path(first.classList))) << "the list is made before the VM writes it";
+    EXPECT_TRUE(first.archive.ends_with(L".jsa"));
     recordArchive(first);
-    EXPECT_FALSE(fs::exists(fs::path(first.recording)));
 
     const ClassDataPlan second = planClassData(m_properties, m_jvm);
     EXPECT_EQ(second.options,
               (std::vector<std::wstring>{L"-Xlog:cds*=off", L"-XX:SharedArchiveFile=" + first.archive}));
-    EXPECT_TRUE(second.recording.empty());
-    EXPECT_EQ(files().size(), 1u);
+    EXPECT_TRUE(second.classList.empty());
+    EXPECT_EQ(files(), std::vector<std::wstring>{fs::path(first.archive).filename().wstring()})
+        << "the step's archive took the name, its list and argument file went";
+    EXPECT_EQ(fs::file_size(fs::path(first.archive)), 11u);
 }
 
-TEST_F(ClassDataPlanTest, AnIncompleteRecordingIsDeleted) {
-    const ClassDataPlan plan = planClassData(m_properties, m_jvm);
-    std::ofstream(fs::path(plan.recording), std::ios::binary) << "half an archive";
-    finishClassData(plan);
-    EXPECT_TRUE(files().empty());
-    EXPECT_FALSE(planClassData(m_properties, m_jvm).recording.empty()) << "the next run records again";
-}
-
-TEST_F(ClassDataPlanTest, NothingLeftUnderATemporaryNameIsTakenUp) {
-    // A killed run leaves its recording, whole or cut short with its header intact: neither ever passes for
-    // the archive, and the next run records again.
+TEST_F(ClassDataPlanTest, AnArchiveCutShortIsNeverTakenUp) {
+    // A step killed half way, by this process id or by another that is gone: its archive lacks the magic the
+    // VM writes last, so no run maps it; a step that started long enough ago is over, which leaves the
+    // marker, and a recording run that was killed before its step leaves nothing in the way.
     const ClassDataPlan killed = planClassData(m_properties, m_jvm);
-    std::ofstream(fs::path(killed.recording), std::ios::binary) << kDynamicMagic << "cut short";
+    recordArchive(killed, self(), false);
     const ClassDataPlan next = planClassData(m_properties, m_jvm);
-    EXPECT_EQ(next.archive, killed.archive);
-    EXPECT_FALSE(next.recording.empty());
-    EXPECT_FALSE(fs::exists(fs::path(killed.archive)));
+    EXPECT_FALSE(next.classList.empty()) << "this run's own leftovers are cleared and it records";
+    EXPECT_FALSE(fs::exists(fs::path(next.archive)));
+    EXPECT_FALSE(fs::exists(fs::path(stepArchiveOf(next.archive, self()))));
+
+    recordArchive(killed, kGoneProcess, false);
+    age(argumentFileOf(killed.archive, kGoneProcess), std::chrono::seconds(kArchiveStepSeconds + 60));
+    const ClassDataPlan afterStep = planClassData(m_properties, m_jvm);
+    EXPECT_TRUE(afterStep.options.empty());
+    EXPECT_EQ(files(),
+              std::vector<std::wstring>{fs::path(failedCreationMarker(killed.archive)).filename().wstring()});
+    fs::remove(fs::path(failedCreationMarker(killed.archive)));
+
+    std::ofstream(fs::path(classListOf(killed.archive, kGoneProcess))) << "java/lang/Object id: 0\n";
+    EXPECT_FALSE(planClassData(m_properties, m_jvm).classList.empty());
+    EXPECT_FALSE(fs::exists(fs::path(classListOf(killed.archive, kGoneProcess))));
 }
+
+TEST_F(ClassDataPlanTest, AStepUnderWayIsLeftToFinish) {
+    // A step that started a moment ago, its launcher gone: no other run records the same archive meanwhile,
+    // and once it wrote the archive whole, the next run takes it up.
+    const ClassDataPlan killed = planClassData(m_properties, m_jvm);
+    recordArchive(killed, kGoneProcess, false);
+    const ClassDataPlan meanwhile = planClassData(m_properties, m_jvm);
+    EXPECT_TRUE(meanwhile.options.empty());
+    EXPECT_NE(traced().find("Class data not recorded: another run records or makes it"), std::string::npos)
+        << traced();
+    recordArchive(killed, kGoneProcess, true);
+    const ClassDataPlan after = planClassData(m_properties, m_jvm);
+    ASSERT_FALSE(after.options.empty());
+    EXPECT_EQ(after.options.back(), L"-XX:SharedArchiveFile=" + killed.archive);
+}
+
+#if !defined(_WIN32)
+TEST_F(ClassDataPlanTest, ARunningRecorderKeepsTheArchiveToItself) {
+    // The parent of this test runs, for as long as its program does: its list is no leftover, however old.
+    const ClassDataPlan plan = planClassData(m_properties, m_jvm);
+    platform::removeFile(plan.classList);
+    const std::uint32_t running = static_cast<std::uint32_t>(::getppid());
+    std::ofstream(fs::path(classListOf(plan.archive, running))) << "java/lang/Object id: 0\n";
+    age(classListOf(plan.archive, running), std::chrono::hours(5));
+    EXPECT_TRUE(planClassData(m_properties, m_jvm).options.empty());
+    EXPECT_TRUE(fs::exists(fs::path(classListOf(plan.archive, running))));
+}
+#endif
 
 TEST_F(ClassDataPlanTest, WhatMakesTheArchiveValidNamesIt) {
     const std::wstring base = planClassData(m_properties, m_jvm).archive;
@@ -275,6 +322,7 @@ TEST_F(ClassDataPlanTest, ARecordingRunLeavesRoomForItsArchive) {
         m_dir.write(L"app/main.jar", "jar " + std::to_string(i));
         fs::last_write_time(fs::path(jar()), fs::file_time_type::clock::now() - std::chrono::hours(10 - i));
         recordArchive(planClassData(m_properties, m_jvm));
+        planClassData(m_properties, m_jvm);
     }
     EXPECT_EQ(files().size(), kArchivesKeptPerProgram);
 }
@@ -283,7 +331,7 @@ TEST_F(ClassDataPlanTest, NothingWithoutTheKeyOrWhereTheArchiveCannotBe) {
     const auto expectNoPlan = [&](const char* why) {
         const ClassDataPlan plan = planClassData(m_properties, m_jvm);
         EXPECT_TRUE(plan.options.empty()) << why;
-        EXPECT_TRUE(plan.recording.empty()) << why;
+        EXPECT_TRUE(plan.classList.empty()) << why;
         EXPECT_TRUE(files().empty()) << why;
     };
     for (const wchar_t* value : {L"", L"no", L"yes"}) {
@@ -311,34 +359,27 @@ TEST_F(ClassDataPlanTest, OnlyAnArchivePathTheVmCanReadIsGiven) {
 }
 
 TEST_F(ClassDataPlanTest, EachFormGivesItsOptions) {
-    javaVersion("21.0.2");
-    const ClassDataPlan autoCreate = planClassData(m_properties, m_jvm);
-    EXPECT_EQ(optionShapes(autoCreate),
-              (std::vector<std::wstring>{L"-Xlog:cds*=off", L"-XX:+AutoCreateSharedArchive",
-                                         L"-XX:SharedArchiveFile=<archive>"}));
-    EXPECT_TRUE(autoCreate.recording.empty());
-    EXPECT_TRUE(files().empty()) << "the probe of the folder is gone again";
-
-    const std::vector<std::wstring> recordConfiguration = {L"-XX:+UnlockDiagnosticVMOptions",
-                                                           L"-XX:-DisplayVMOutput", L"-XX:AOTMode=record",
-                                                           L"-XX:AOTConfiguration=<recording>"};
-    for (const auto& [version, quiet] :
-         {std::pair{"25.0.1", std::vector<std::wstring>{L"-Xlog:aot*=off", L"-Xlog:cds*=off"}},
-          std::pair{"24.0.2", std::vector<std::wstring>{L"-Xlog:cds*=off"}}}) {
+    const std::pair<const char*, std::vector<std::wstring>> cases[] = {
+        {"17.0.9", {L"-Xlog:cds*=off"}},
+        {"21.0.2", {L"-Xlog:cds*=off"}},
+        {"24.0.2", {L"-Xlog:cds*=off"}},
+        {"25.0.1", {L"-Xlog:aot*=off", L"-Xlog:cds*=off"}},
+    };
+    for (const auto& [version, quiet] : cases) {
         javaVersion(version);
         const ClassDataPlan recording = planClassData(m_properties, m_jvm);
         std::vector<std::wstring> expected = quiet;
-        expected.insert(expected.end(), recordConfiguration.begin(), recordConfiguration.end());
+        expected.push_back(L"-XX:DumpLoadedClassList=<list>");
         EXPECT_EQ(optionShapes(recording), expected) << version;
-        EXPECT_TRUE(recording.archive.ends_with(L".aot")) << version;
-        EXPECT_EQ(recording.creation,
-                  recording.recording.substr(0, recording.recording.size() - 4) + L".new.tmp");
-        EXPECT_EQ(recording.createCommand.front(), java());
-        platform::removeFile(recording.recording);
+        EXPECT_EQ(recording.dumpCommand.front(), java());
+        recordArchive(recording);
+        expected = quiet;
+        expected.push_back(L"-XX:SharedArchiveFile=<archive>");
+        EXPECT_EQ(optionShapes(planClassData(m_properties, m_jvm)), expected) << version;
     }
 }
 
-TEST_F(ClassDataPlanTest, TheCacheIsCreatedWithTheClassPathAndTheClassLoadingOptionsOfTheRun) {
+TEST_F(ClassDataPlanTest, TheArchiveIsDumpedWithTheClassPathAndTheClassLoadingOptionsOfTheRun) {
     const std::wstring sep(1, platform::kPathListSeparator);
     javaVersion("25.0.1");
     m_properties.addJavaSystemProperty(L"-Xmx64m");
@@ -347,72 +388,74 @@ TEST_F(ClassDataPlanTest, TheCacheIsCreatedWithTheClassPathAndTheClassLoadingOpt
     m_properties.addJavaSystemProperty(L"--add-modules=java.sql");
     m_properties.addJarInClasspath(L"lib1.jar");
     const ClassDataPlan plan = planClassData(m_properties, m_jvm);
-    EXPECT_EQ(plan.createCommand,
-              (std::vector<std::wstring>{java(), L"-Xmx64m", L"-XX:+UseSerialGC", L"--add-modules=java.sql",
-                                         L"-Djava.class.path=" + jar() + sep + L"lib1.jar",
-                                         L"-XX:AOTMode=create", L"-XX:AOTConfiguration=" + plan.recording,
-                                         L"-XX:AOTCache=" + plan.creation}));
+    EXPECT_EQ(plan.dumpCommand, (std::vector<std::wstring>{
+                                    java(), L"-Xmx64m", L"-XX:+UseSerialGC", L"--add-modules=java.sql",
+                                    L"-Djava.class.path=" + jar() + sep + L"lib1.jar", L"-Xshare:dump",
+                                    L"-XX:+AOTClassLinking", L"-XX:SharedClassListFile=" + plan.classList,
+                                    L"-XX:SharedArchiveFile=" + stepArchiveOf(plan.archive, self())}));
     // The class path is the one the VM reads, empty elements and all.
     Properties withoutOption;
     withoutOption.addJarInClasspath(L"a.jar");
     withoutOption.addJavaSystemProperty(L"-Djava.class.path=");
     withoutOption.addJarInClasspath(L"b.jar");
-    const ClassDataForm& form = *classDataFormFor(25);
-    EXPECT_EQ(classDataCreateCommand(L"java", withoutOption, form, L"r", L"c")[1],
+    const ClassDataForm& form = *classDataFormFor(17);
+    EXPECT_EQ(classDataDumpCommand(L"java", withoutOption, form, L"l", L"a")[1],
               L"-Djava.class.path=" + sep + L"a.jar" + sep + L"b.jar");
 }
 
-TEST_F(ClassDataPlanTest, ACacheIsOnlyRecordedWhereItsJavaCanCreateIt) {
-    javaVersion("25.0.1");
+TEST_F(ClassDataPlanTest, AStepThatCannotStartLeavesNothing) {
+    // The home's java here is no program: the step cannot start, and the run's files go with it.
+    const ClassDataPlan plan = planClassData(m_properties, m_jvm);
+    std::ofstream(fs::path(plan.classList), std::ios::binary) << "java/lang/Object id: 0\n";
+    finishClassData(plan);
+    EXPECT_TRUE(files().empty());
+    // A VM that listed nothing: no step.
+    finishClassData(planClassData(m_properties, m_jvm));
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(ClassDataPlanTest, AnArchiveIsOnlyRecordedWhereItsJavaCanMakeIt) {
     const std::wstring archive = planClassData(m_properties, m_jvm).archive;
     fs::remove_all(fs::path(folder()));
     fs::remove(fs::path(java()));
     const ClassDataPlan plan = planClassData(m_properties, m_jvm);
     EXPECT_TRUE(plan.options.empty());
-    EXPECT_TRUE(plan.recording.empty());
+    EXPECT_TRUE(plan.classList.empty());
     EXPECT_TRUE(files().empty());
 
-    // A cache made before is still used.
+    // An archive made before is still used.
     fs::create_directories(fs::path(folder()));
-    std::ofstream(fs::path(archive), std::ios::binary) << "\xa2\xab\x0b\xf0 a cache";
-    EXPECT_EQ(planClassData(m_properties, m_jvm).options.back(), L"-XX:AOTCache=" + archive);
+    std::ofstream(fs::path(archive), std::ios::binary) << kStaticMagic << " an archive";
+    EXPECT_EQ(planClassData(m_properties, m_jvm).options.back(), L"-XX:SharedArchiveFile=" + archive);
 }
 
 TEST_F(ClassDataPlanTest, AFailedCreationIsRememberedAndNotTriedAgain) {
-    javaVersion("25.0.1");
-    // A VM that recorded nothing: java is not run, and nothing stays.
-    ClassDataPlan plan = planClassData(m_properties, m_jvm);
-    plan.createCommand = {m_dir.file(L"no-such-java")};
-    finishClassData(plan);
-    EXPECT_TRUE(files().empty());
-
-    plan = planClassData(m_properties, m_jvm);
-    std::ofstream(fs::path(plan.recording), std::ios::binary) << "a configuration";
-    std::ofstream(fs::path(plan.creation), std::ios::binary) << "half a cache";
-    plan.createCommand = {m_dir.file(L"no-such-java")};
-    finishClassData(plan);
+    const ClassDataPlan plan = planClassData(m_properties, m_jvm);
+    recordArchive(plan, kGoneProcess, false);
+    age(argumentFileOf(plan.archive, kGoneProcess), std::chrono::seconds(kArchiveStepSeconds + 1));
+    EXPECT_TRUE(planClassData(m_properties, m_jvm).options.empty());
     const std::wstring marker = failedCreationMarker(plan.archive);
     EXPECT_EQ(files(), std::vector<std::wstring>{fs::path(marker).filename().wstring()});
+    fs::remove(fs::path(traceFile()));
     const ClassDataPlan next = planClassData(m_properties, m_jvm);
     EXPECT_TRUE(next.options.empty());
-    EXPECT_TRUE(next.recording.empty());
-
+    EXPECT_TRUE(next.classList.empty());
     EXPECT_NE(traced().find("Class data not recorded: its creation failed less than a day ago: " +
                             cfgtest::ascii(marker)),
               std::string::npos)
         << traced();
 
     // A day later it is tried again.
-    fs::last_write_time(fs::path(marker), fs::last_write_time(fs::path(marker)) - std::chrono::hours(25));
+    age(marker, std::chrono::hours(25));
     const ClassDataPlan later = planClassData(m_properties, m_jvm);
-    EXPECT_FALSE(later.recording.empty());
+    EXPECT_FALSE(later.classList.empty());
     EXPECT_FALSE(fs::exists(fs::path(marker)));
-    platform::removeFile(later.recording);
+    platform::removeFile(later.classList);
     platform::createNewFile(marker);
 
     // Anything that changes the digest tries again.
     m_properties.addJavaSystemProperty(L"-XX:+UseSerialGC");
-    EXPECT_FALSE(planClassData(m_properties, m_jvm).recording.empty());
+    EXPECT_FALSE(planClassData(m_properties, m_jvm).classList.empty());
 }
 
 #if defined(_WIN32)
@@ -451,6 +494,7 @@ void openUp(const std::wstring& path, const std::string& mode) {
 TEST_F(ClassDataPlanTest, AnArchiveOrFolderOthersCouldWriteIsRefusedAndNamedInTheTrace) {
     const ClassDataPlan first = planClassData(m_properties, m_jvm);
     recordArchive(first);
+    planClassData(m_properties, m_jvm);
     for (const std::string& mode : kOpenModes) {
         SCOPED_TRACE(mode);
         const fs::path archive(first.archive);
@@ -461,7 +505,7 @@ TEST_F(ClassDataPlanTest, AnArchiveOrFolderOthersCouldWriteIsRefusedAndNamedInTh
         fs::remove(fs::path(traceFile()));
         const ClassDataPlan refused = planClassData(m_properties, m_jvm);
         EXPECT_TRUE(refused.options.empty());
-        EXPECT_TRUE(refused.recording.empty());
+        EXPECT_TRUE(refused.classList.empty());
         EXPECT_NE(traced().find("Class data not used: " + cfgtest::ascii(first.archive) + " "),
                   std::string::npos)
             << traced();
@@ -469,6 +513,7 @@ TEST_F(ClassDataPlanTest, AnArchiveOrFolderOthersCouldWriteIsRefusedAndNamedInTh
     }
     fs::remove(fs::path(first.archive));
     recordArchive(planClassData(m_properties, m_jvm));
+    planClassData(m_properties, m_jvm);
     openUp(folder(), kOpenModes.front());
     fs::remove(fs::path(traceFile()));
     EXPECT_TRUE(planClassData(m_properties, m_jvm).options.empty());
@@ -478,10 +523,11 @@ TEST_F(ClassDataPlanTest, AnArchiveOrFolderOthersCouldWriteIsRefusedAndNamedInTh
 
 #if !defined(_WIN32)
 TEST_F(ClassDataPlanTest, ALinkInTheFolderIsNeverFollowed) {
-    // A link at the archive's name is refused, and so is one at this run's temporary name: nothing is written
+    // A link at the archive's name is refused, and so is one at this run's class list: nothing is written
     // through it, and the file it leads to keeps its bytes.
     const ClassDataPlan first = planClassData(m_properties, m_jvm);
     recordArchive(first);
+    planClassData(m_properties, m_jvm);
     const fs::path archive(first.archive);
     fs::rename(archive, fs::path(m_dir.file(L"elsewhere.jsa")));
     fs::create_symlink(fs::path(m_dir.file(L"elsewhere.jsa")), archive);
@@ -491,14 +537,14 @@ TEST_F(ClassDataPlanTest, ALinkInTheFolderIsNeverFollowed) {
     fs::remove(archive);
 
     m_dir.write(L"victim", "the victim's bytes");
-    fs::create_symlink(fs::path(m_dir.file(L"victim")), fs::path(first.recording));
+    fs::create_symlink(fs::path(m_dir.file(L"victim")), fs::path(first.classList));
     const ClassDataPlan planted = planClassData(m_properties, m_jvm);
     EXPECT_TRUE(planted.options.empty());
     finishClassData(planted);
     std::ifstream victim(fs::path(m_dir.file(L"victim")), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), std::istreambuf_iterator<char>()),
               "the victim's bytes");
-    EXPECT_TRUE(fs::is_symlink(fs::path(first.recording)));
+    EXPECT_TRUE(fs::is_symlink(fs::path(first.classList)));
 }
 #endif
 
@@ -512,11 +558,8 @@ TEST_F(ClassDataPlanTest, AFolderOnTheClassPathIsNeverRecorded) {
 }
 
 TEST_F(ClassDataPlanTest, ARecordingNeedsRoomForWhatTheVmWrites) {
-    const ClassDataForm& form = *classDataFormFor(17);
-    EXPECT_EQ(recordingRoomFor(form, 0), form.recordingRoom);
-    EXPECT_EQ(recordingRoomFor(form, 1000), form.recordingRoom + 1000 * kRecordingRoomPerClassPathByte);
-    EXPECT_GT(classDataFormFor(25)->recordingRoom, 16u << 20)
-        << "Java 25 records the whole VM's configuration";
+    EXPECT_EQ(recordingRoomFor(0), kClassListRoom);
+    EXPECT_EQ(recordingRoomFor(1000), kClassListRoom + 1000 * kRecordingRoomPerClassPathByte);
 }
 
 TEST_F(ClassDataPlanTest, AJarReplacedWithTheSameSizeAndTimeNamesANewArchive) {

@@ -1,12 +1,13 @@
 #!/bin/bash
 # One end-to-end case of the class-data options under Wine: the real MovraLauncher.exe starts the test VM
 # library laid out as a Java home whose release file gives the version, and the test VM records the options it
-# was given; the home's java is a stand-in that records its arguments and writes the cache it is asked for.
+# was given; the home's java is a stand-in that records its arguments and writes the archive it is asked for.
 # Usage: e2e_wine.sh CASE WINE_RUN LAUNCHER_EXE TEST_VM_DLL TEST_JAVA_EXE
 set -u
 case_name=$1 wine_run=$2 launcher=$3 testvm=$4 testjava=$5
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/movra-classdata-wine-XXXXXX")
+# A blank in every path: the archive step's command line quotes its argument file as CommandLineToArgvW reads.
+work=$(mktemp -d "${TMPDIR:-/tmp}/movra-classdata-wine XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/app" "$work/home/bin/server"
 exe=$work/app/Tool.exe
@@ -36,6 +37,12 @@ java_version() { printf 'IMPLEMENTOR="Test"\r\nJAVA_VERSION="%s"\r\n' "$1" >"$ho
 write_lap() {
     printf '%s\r\n' "movra.java.home.path=$(win "$home")" "movra.main.class=com.acme.Main" "-Dfirst=option" "$@" >"$lap"
 }
+# Waits for the detached archive step's record (it appears whole); a bounded wait, never a measure.
+java_ran() {
+    local i
+    for i in $(seq 600); do [ -e "$java_record" ] && return 0; sleep 0.1; done
+    return 1
+}
 run() {
     rm -f "$record" "$java_record"
     "$wine_run" "$exe" >"$work/out" 2>"$work/err"
@@ -45,7 +52,7 @@ run() {
 }
 # The record's options, the digest and the process id in the archive names written as HASH and PID.
 options() {
-    sed -n 's/^option //p' "$record" | sed -E 's/Tool-[0-9a-f]{8}-[0-9a-f]{16}\./Tool-HASH./; s/\.[0-9]+\.tmp$/.PID.tmp/'
+    sed -n 's/^option //p' "$record" | sed -E 's/Tool-[0-9a-f]{8}-[0-9a-f]{16}\./Tool-HASH./; s/\.[0-9]+\.list$/.PID.list/'
 }
 expect_options() {
     printf '%s\n' "$@" >"$work/expected"
@@ -57,29 +64,35 @@ folder_files() { ls -A "$cds" 2>/dev/null; }
 # were set up.
 expect_java_record() {
     printf '%s\n' "$@" >"$work/expected"
-    sed -E 's/Tool-[0-9a-f]{8}-[0-9a-f]{16}\./Tool-HASH./; s/\.[0-9]+\.(new\.)?tmp$/.PID.\1tmp/' "$java_record" \
+    java_ran || fail "the archive step never ran"
+    sed -E 's/Tool-[0-9a-f]{8}-[0-9a-f]{16}\./Tool-HASH./; s/\.[0-9]+\.(list|new)$/.PID.\1/' "$java_record" \
         >"$work/java" 2>/dev/null
     diff "$work/expected" "$work/java" >&2 || fail "java's arguments differ"
 }
-# Java 24 and later: the run records a configuration, java creates the cache from it once the VM is gone,
-# and the next run uses the cache. The quiet options of the version come first.
-ahead_of_time_case() {
+# The first run records a class list; once the program is done the launcher starts the home's java detached,
+# which dumps the archive from the list under a temporary name; the next run gives it its name and uses it.
+# The quiet options of the version come first, the dump options after the class path.
+archive_case() {
     java_version "$1"
-    shift
-    local cache
-    cache=$(win "$cds")\\Tool-HASH.aot
+    local quiet=("${@:2}") dump=()
+    [ "${1%%.*}" -ge 24 ] && dump=("argument -XX:+AOTClassLinking")
+    local archive
+    archive=$(win "$cds")\\Tool-HASH.jsa
     write_lap "movra.java.class.data=auto" "movra.java.class.data.dir=$(win "$cds")"
-    run
-    expect_options "-Dfirst=option" "$@" "-XX:+UnlockDiagnosticVMOptions" "-XX:-DisplayVMOutput" \
-        "-XX:AOTMode=record" "-XX:AOTConfiguration=$(recorded "$cds")\\x5CTool-HASH.aot.PID.tmp" "exit extraInfo=set"
-    expect_java_record "argument -Djava.class.path=" "argument -XX:AOTMode=create" \
-        "argument -XX:AOTConfiguration=$cache.PID.tmp" "argument -XX:AOTCache=$cache.PID.new.tmp" \
+    # The step waits until the launcher is gone: the launcher does not wait for it.
+    MOVRA_TESTJAVA_WAIT_FOR=$work/launcher-gone run
+    expect_options "-Dfirst=option" "${quiet[@]}" \
+        "-XX:DumpLoadedClassList=$(recorded "$cds")\\x5CTool-HASH.jsa.PID.list" "exit extraInfo=set"
+    [ ! -e "$java_record" ] || fail "the step ran before the launcher was gone"
+    : >"$work/launcher-gone"
+    expect_java_record "argument -Djava.class.path=" "argument -Xshare:dump" "${dump[@]}" \
+        "argument -XX:SharedClassListFile=$archive.PID.list" "argument -XX:SharedArchiveFile=$archive.PID.new" \
         "stdin null" "stdout null" "stderr null"
-    [ "$(folder_files | sed -E 's/[0-9a-f]{8}-[0-9a-f]{16}/HASH/')" = "Tool-HASH.aot" ] ||
-        fail "the folder does not hold the cache alone"
     run
-    expect_options "-Dfirst=option" "$@" "-XX:AOTCache=$(recorded "$cds")\\x5CTool-HASH.aot"
-    [ ! -e "$java_record" ] || fail "java ran with a cache in place"
+    expect_options "-Dfirst=option" "${quiet[@]}" "-XX:SharedArchiveFile=$(recorded "$cds")\\x5CTool-HASH.jsa"
+    [ "$(folder_files | sed -E 's/[0-9a-f]{8}-[0-9a-f]{16}/HASH/')" = "Tool-HASH.jsa" ] ||
+        fail "the folder does not hold the archive alone"
+    [ ! -e "$java_record" ] || fail "java ran with an archive in place"
 }
 
 case $case_name in
@@ -97,59 +110,44 @@ FolderEveryoneMayChange)
     rm -rf "$shared"
     ;;
 Java17)
-    # The first run asks for the archive under a temporary name; the test VM writes none, so the launcher
-    # deletes that name again. Once an archive is there, the next run uses it.
-    java_version "17.0.9"
-    write_lap "movra.java.class.data=auto" "movra.java.class.data.dir=$(win "$cds")"
-    run
-    expect_options "-Dfirst=option" "-Xlog:cds*=off" \
-        "-XX:ArchiveClassesAtExit=$(recorded "$cds")\\x5CTool-HASH.jsa.PID.tmp" "exit extraInfo=set"
-    [ -z "$(folder_files)" ] || fail "an incomplete recording was kept"
-    name=$(sed -n 's/^option -XX:ArchiveClassesAtExit=.*\\x5C\(Tool-.*\.jsa\)\.[0-9]*\.tmp$/\1/p' "$record")
-    printf '\xa8\xab\x0b\xf0 a complete dynamic archive' >"$cds/$name"
-    run
-    expect_options "-Dfirst=option" "-Xlog:cds*=off" "-XX:SharedArchiveFile=$(recorded "$cds")\\x5CTool-HASH.jsa"
+    archive_case "17.0.9" "-Xlog:cds*=off"
     ;;
 Java21)
-    java_version "21.0.2"
-    write_lap "movra.java.class.data=auto" "movra.java.class.data.dir=$(win "$cds")"
-    for _ in 1 2; do
-        run
-        expect_options "-Dfirst=option" "-Xlog:cds*=off" "-XX:+AutoCreateSharedArchive" \
-            "-XX:SharedArchiveFile=$(recorded "$cds")\\x5CTool-HASH.jsa"
-        [ -z "$(folder_files)" ] || fail "the launcher left a file where the VM keeps its archive"
-    done
+    archive_case "21.0.2" "-Xlog:cds*=off"
     ;;
 Java24)
-    ahead_of_time_case "24.0.2" "-Xlog:cds*=off"
+    archive_case "24.0.2" "-Xlog:cds*=off"
     ;;
 Java25)
-    ahead_of_time_case "25.0.1" "-Xlog:aot*=off" "-Xlog:cds*=off"
+    archive_case "25.0.1" "-Xlog:aot*=off" "-Xlog:cds*=off"
     ;;
 Java25LauncherOptionsVariable)
-    # java reads JDK_JAVA_OPTIONS, the VM inside the launcher never does: the create step runs without it.
+    # java reads JDK_JAVA_OPTIONS, the VM inside the launcher never does: the archive step runs without it.
     export JDK_JAVA_OPTIONS=-XX:-UseCompressedOops
-    ahead_of_time_case "25.0.1" "-Xlog:aot*=off" "-Xlog:cds*=off"
+    archive_case "25.0.1" "-Xlog:aot*=off" "-Xlog:cds*=off"
     ;;
 Java25SystemExit)
-    # The program ends the VM itself: the VM calls the launcher's exit hook, which has the cache created before
-    # the process ends with the program's code.
+    # The program ends the VM itself: the VM calls the launcher's exit hook, which starts the archive step
+    # before the process ends with the program's code.
     java_version "25.0.1"
     write_lap "movra.java.class.data=auto" "movra.java.class.data.dir=$(win "$cds")" "-Dtestvm.mode=main-exits"
     run 3
     grep -qx "System.exit 3" "$record" || fail "main did not end the VM"
-    grep -q "^argument -XX:AOTMode=create$" "$java_record" || fail "java did not create the cache"
-    [ "$(folder_files | sed -E 's/[0-9a-f]{8}-[0-9a-f]{16}/HASH/')" = "Tool-HASH.aot" ] ||
-        fail "the folder does not hold the cache alone"
+    java_ran && grep -q "^argument -Xshare:dump$" "$java_record" || fail "java did not dump the archive"
+    run 3
+    options | grep -q '^-XX:SharedArchiveFile=' || fail "the next run did not use the archive"
     ;;
 Java25FailedCreation)
-    # java fails: no cache, and a marker that keeps later runs of the same program, VM and options from
-    # recording again; without java nothing is recorded either.
+    # java fails: no archive, and once the step is over, a marker that keeps later runs of the same program,
+    # VM and options from recording again (they start without class-data options); without java nothing is
+    # recorded either.
     java_version "25.0.1"
     write_lap "movra.java.class.data=auto" "movra.java.class.data.dir=$(win "$cds")"
     MOVRA_TESTJAVA_EXIT=1 run
-    grep -q "^argument -XX:AOTMode=create$" "$java_record" || fail "java did not run"
-    [ "$(folder_files | sed -E 's/[0-9a-f]{8}-[0-9a-f]{16}/HASH/')" = "Tool-HASH.aot.failed" ] ||
+    java_ran || fail "java did not run"
+    rm "$cds"/*.new && touch -d '1 hour ago' "$cds"/*.args
+    run
+    [ "$(folder_files | sed -E 's/[0-9a-f]{8}-[0-9a-f]{16}/HASH/')" = "Tool-HASH.jsa.failed" ] ||
         fail "the folder does not hold the marker alone"
     run
     expect_options "-Dfirst=option"
@@ -166,11 +164,11 @@ DefaultFolder)
     run
     local_app_data=$("$wine_run" cmd /c echo %LOCALAPPDATA% | tr -d '\r' | sed 's/\\/\\x5C/g')
     expect_options "-Dfirst=option" "-Xlog:cds*=off" \
-        "-XX:ArchiveClassesAtExit=$local_app_data\\x5CMovra\\x5Ccds\\x5CTool-HASH.jsa.PID.tmp" "exit extraInfo=set"
+        "-XX:DumpLoadedClassList=$local_app_data\\x5CMovra\\x5Ccds\\x5CTool-HASH.jsa.PID.list" "exit extraInfo=set"
     ;;
 LongClassPath)
     # 400 jars with long paths: a class path of about 50,000 characters, more than a Windows command line
-    # holds. java gets it through its argument file, whole; the cache is made, and the next run uses it.
+    # holds. java gets it through its argument file, whole; the archive is made, and the next run uses it.
     java_version "25.0.1"
     lib=$work/app/lib-folder-with-a-name-long-enough-to-make-each-class-path-entry-take-more-room
     mkdir -p "$lib"
@@ -178,14 +176,13 @@ LongClassPath)
     write_lap "movra.classpath.jars.dir=$(win "$lib")" "movra.java.class.data=auto" \
         "movra.java.class.data.dir=$(win "$cds")"
     run
+    java_ran || fail "java did not run"
     class_path=$(sed -n 's/^argument -Djava.class.path=//p' "$java_record")
     [ "$(printf '%s' "$class_path" | tr ';' '\n' | grep -c 'library-with-a-long-name')" -eq 400 ] ||
         fail "java did not get the whole class path"
     [ "${#class_path}" -gt 32767 ] || fail "the class path is shorter than a command line may be"
-    [ "$(folder_files | sed -E 's/[0-9a-f]{8}-[0-9a-f]{16}/HASH/')" = "Tool-HASH.aot" ] ||
-        fail "the folder does not hold the cache alone"
     run
-    options | grep -q '^-XX:AOTCache=' || fail "the next run did not use the cache"
+    options | grep -q '^-XX:SharedArchiveFile=' || fail "the next run did not use the archive"
     ;;
 WithoutKey)
     # Absent, "no" or any word but "auto": the options are the .lap's alone, and no folder is made.

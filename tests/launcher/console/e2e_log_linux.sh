@@ -10,6 +10,8 @@ trap 'rm -rf "$work"' EXIT
 exe=$work/app/Tool log=$work/app/tool.log
 mkdir -p "$work/app"
 cp "$launcher" "$exe"
+# The program's classes too, so another user can reach them wherever the build lies (a clone in /root).
+cp -R "$classes" "$work/classes" && classes=$work/classes
 fail() {
     echo "FAIL: $*" >&2
     for f in "$work"/app/tool.log*; do echo "--- $f" >&2; cat "$f" >&2; done
@@ -44,6 +46,21 @@ run
 [ "$rc" -eq 1 ] || fail "a bad heap size gave $rc"
 grep -qF -- "-Xmx1q" "$log" || fail "the VM's message is not in the log"
 grep -qF "Error in Java launcher. Cannot create Java VM." "$log" || fail "the launcher's report is not in the log"
+
+# A file-size limit (ulimit -f, systemd's LimitFSIZE=) is too little room, never the end of the program: with
+# the log already at the limit, a program that prints exits 0 and a VM that cannot start exits 1, as they do
+# without the limit, and standard error says the log cannot be written. Each row: the exit code, the .lap line.
+for row in "0:-Dnothing=added" "1:-Xmx1q"; do
+    rm -f "$work"/app/tool.log*
+    yes "old line" | head -c 4096 >"$log"
+    write_lap "${row#*:}"
+    (cd "$work" && ulimit -f 4 && exec "$exe" 5 >"$work/out" 2>"$work/err")
+    rc=$?
+    [ "$rc" -eq "${row%%:*}" ] || fail "under ulimit -f 4 with ${row#*:}: exit code $rc: $(cat "$work/err")"
+    grep -qF "the log file $log cannot be written (File too large)" "$work/err" ||
+        fail "under ulimit -f 4 with ${row#*:}: standard error says: $(cat "$work/err")"
+    [ "$(stat -c %s "$log")" -eq 4096 ] || fail "the log at the limit holds $(stat -c %s "$log") bytes"
+done
 
 # Rotation: at 2 KiB, keeping 2 old files.
 rm -f "$work"/app/tool.log*

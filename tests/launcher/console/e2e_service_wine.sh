@@ -8,8 +8,11 @@ set -u
 console=$1 testvm=$2 gui_program=$3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/movra-service-wine-XXXXXX")
-export WINEPREFIX=$work/prefix WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-unset DISPLAY
+# The prefix has a home of its own and no menu builder: nothing of the install is left outside the case's folder.
+export WINEPREFIX=$work/prefix HOME=$work/home LC_ALL=C.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+unset DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+mkdir -p "$HOME"
 wine=/usr/lib/wine/wine64
 services_err=$work/services.err
 cleanup() { wineserver -k >/dev/null 2>&1; rm -rf "$work"; }

@@ -8,10 +8,13 @@
 set -u
 case_name=$1 packer=$2 launcher_dir=$3 sample_jar=$4 test_vm=$5
 work=$(mktemp -d /tmp/movra-msi-XXXXXX) || exit 1
-# The prefix's own home (Wine's desktop folder is the home folder), and no menu entries made for this machine.
-export WINEPREFIX=$work/prefix HOME=$work/home WINEDEBUG=-all LC_ALL=C.UTF-8 \
-    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-unset DISPLAY
+# The prefix has a home of its own and no menu builder: an install's menu entries and file associations stay
+# in the case's folder. Wine's error channel of its memory set-up stays on: it names Wine's own rare start-up
+# fault in the output of a failed case, which scripts/test.sh runs again.
+export WINEPREFIX=$work/prefix HOME=$work/home WINEDEBUG=-all,err+virtual LC_ALL=C.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+unset DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+mkdir -p "$HOME"
 wine=/usr/lib/wine/wine64
 trap 'wineserver -k 2>/dev/null; [ -n "${MSI_KEEP:-}" ] || rm -rf "$work"' EXIT
 fail() {
@@ -28,8 +31,8 @@ done
 cp "$test_vm" "$work/vm/jvm.dll"
 vm_line="movra.jvm.path=$(win "$work/vm/jvm.dll")"
 record=$work/vm/jvm.dll.record
-mkdir -p "$WINEPREFIX" "$HOME"
-wineboot -i >/dev/null 2>&1 || fail "no Wine prefix"
+mkdir -p "$WINEPREFIX"
+wineboot -i >"$work/wineboot.txt" 2>&1 || fail "no Wine prefix"
 wineserver -p >/dev/null 2>&1
 drive=$WINEPREFIX/drive_c
 

@@ -293,7 +293,13 @@ PY
     osslsigncode verify -CAfile "$tsa/ca.pem" -TSA-CAfile "$tsa/ca.pem" -in "$work/out/Acme/Acme.exe" \
         >"$work/verify.txt" 2>&1 || fail "osslsigncode does not accept the signature"
     grep -q 'Timestamp Server Signature verification: ok' "$work/verify.txt" || fail "no verified timestamp"
-    grep -q 'CN=Movra test TSA' "$work/verify.txt" || fail "not the loopback authority's timestamp"
+    # The signature holds the token of the loopback authority's reply, byte for byte (what osslsigncode prints
+    # of the timestamp differs between its versions).
+    osslsigncode extract-signature -in "$work/out/Acme/Acme.exe" -out "$work/signature.der" >/dev/null 2>&1 ||
+        fail "no signature to extract"
+    openssl ts -reply -in "$tsa/reply.tsr" -token_out -out "$work/token.der" 2>/dev/null || fail "no token in the reply"
+    python3 -c 'import sys; sys.exit(open(sys.argv[2], "rb").read() not in open(sys.argv[1], "rb").read())' \
+        "$work/signature.der" "$work/token.der" || fail "not the loopback authority's timestamp"
     expect_starts_main "$work/out/Acme/Acme.exe"
 
     # The password from a file, its line end not counted; no timestamp asked for, none given.

@@ -1,17 +1,20 @@
 // The process facilities: command-line splitting (the real CommandLineToArgvW under Wine, the same rules
-// natively) and joining, the executable's path, the environment, a program run quietly.
+// natively) and joining, the executable's path, the environment, a program started detached.
 
 #include "../support/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -72,65 +75,86 @@ TEST(JoinCommandLine, SplitsBackIntoTheSameItems) {
     EXPECT_EQ(platform::joinCommandLine({L"my prog", L"a b"}), L"\"my prog\" \"a b\"");
 }
 
+// The record the test java leaves, once it is there (it appears whole); a bounded wait, never a measure.
 std::vector<std::string> recordLines(const std::wstring& program) {
-    std::ifstream in(std::filesystem::path(program + L".record"), std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
+    const std::filesystem::path path(program + L".record");
+    for (int i = 0; i < 3000 && !std::filesystem::exists(path); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    std::vector<std::string> lines;
+    {
+        // Closed before the removal: Windows removes no file that is open without delete sharing.
+        std::ifstream in(path, std::ios::binary);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+    }
+    std::filesystem::remove(path);
     return lines;
 }
 
-TEST(RunQuietly, ArgumentsArriveWholeAndTheStreamsAreTheNullDevice) {
+#ifdef _WIN32
+const std::vector<std::string> kDetachedLines = {};
+#else
+// Its own session, and nothing of this process's but the three streams.
+const std::vector<std::string> kDetachedLines = {"session own", "descriptors 0 1 2"};
+#endif
+
+TEST(StartDetached, ArgumentsArriveWholeTheStreamsAreTheNullDeviceAndNothingElseIsInherited) {
     const std::vector<std::wstring> arguments = {L"plain",     L"two words", L"",         L"say \"hi\"",
                                                  L"C:\\dir\\", L"a\\\"b",    L"\x416\xE9"};
     const std::wstring program = platform::decodeUtf8(MOVRA_TEST_JAVA);
+    std::filesystem::remove(std::filesystem::path(program + L".record"));
     std::vector<std::wstring> commandLine = {program};
     commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
-    testsupport::setEnvironment("MOVRA_TESTJAVA_EXIT", "7");
-    EXPECT_EQ(platform::runQuietly(commandLine), 7);
+    EXPECT_TRUE(platform::startDetached(commandLine));
     std::vector<std::string> expected;
     for (const std::wstring& argument : arguments) {
         expected.push_back("argument " + *platform::encodeUtf8(argument));
     }
     expected.insert(expected.end(), {"stdin null", "stdout null", "stderr null"});
+    expected.insert(expected.end(), kDetachedLines.begin(), kDetachedLines.end());
     EXPECT_EQ(recordLines(program), expected);
-
-    testsupport::setEnvironment("MOVRA_TESTJAVA_EXIT", "0");
-    EXPECT_EQ(platform::runQuietly({program}), 0);
-    std::filesystem::remove(std::filesystem::path(program + L".record"));
 }
 
-TEST(RunQuietly, TheVariablesLeftOutAreNotInTheProgramsEnvironment) {
+TEST(StartDetached, TheVariablesLeftOutAreNotInTheProgramsEnvironment) {
     // A copy of the test java of its own, so that its record is this test's alone.
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() /
-        ("movra-run-quietly-" + std::to_string(platform::getCurrentProcessId()));
+        ("movra-start-detached-" + std::to_string(platform::getCurrentProcessId()));
     std::filesystem::create_directories(folder);
     const std::filesystem::path source(platform::decodeUtf8(MOVRA_TEST_JAVA));
     const std::wstring program = (folder / source.filename()).wstring();
     std::filesystem::copy_file(source, std::filesystem::path(program),
                                std::filesystem::copy_options::overwrite_existing);
-    testsupport::setEnvironment("MOVRA_TESTJAVA_EXIT", "0");
     testsupport::setEnvironment("JDK_JAVA_OPTIONS", "-Dgiven=1");
-    EXPECT_EQ(platform::runQuietly({program}), 0);
-    EXPECT_EQ(recordLines(program).back(), "JDK_JAVA_OPTIONS=-Dgiven=1");
-    EXPECT_EQ(platform::runQuietly({program}, {L"JDK_JAVA_OPTIONS"}), 0);
-    EXPECT_EQ(recordLines(program).back(), "stderr null");
+    EXPECT_TRUE(platform::startDetached({program}));
+    std::vector<std::string> lines = recordLines(program);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "JDK_JAVA_OPTIONS=-Dgiven=1"), lines.end());
+    EXPECT_TRUE(platform::startDetached({program}, {L"JDK_JAVA_OPTIONS"}));
+    lines = recordLines(program);
+    EXPECT_FALSE(lines.empty());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "JDK_JAVA_OPTIONS=-Dgiven=1"), lines.end());
 #ifdef _WIN32
     _putenv_s("JDK_JAVA_OPTIONS", "");
 #else
     unsetenv("JDK_JAVA_OPTIONS");
 #endif
-    std::filesystem::remove_all(folder);
+    // Windows removes no program that still runs: the copy goes once its last start has ended (a bounded
+    // wait).
+    std::error_code error;
+    for (int i = 0; i < 3000 && (std::filesystem::remove_all(folder, error), error); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(error) << error.message();
 }
 
-TEST(RunQuietly, AProgramThatCannotStartGivesMinusOne) {
+TEST(StartDetached, AProgramThatCannotStartIsNoStart) {
     const std::wstring missing =
         (std::filesystem::temp_directory_path() / "movra-no-such-folder" / "no-such-program").wstring();
-    EXPECT_EQ(platform::runQuietly({missing}), -1);
-    EXPECT_EQ(platform::runQuietly({}), -1);
-    EXPECT_EQ(platform::runQuietly({std::wstring(L"a\0b", 3)}), -1);
+    EXPECT_FALSE(platform::startDetached({missing}));
+    EXPECT_FALSE(platform::startDetached({}));
+    EXPECT_FALSE(platform::startDetached({std::wstring(L"a\0b", 3)}));
 }
 
 TEST(ModuleFileName, IsThisTestProgram) {

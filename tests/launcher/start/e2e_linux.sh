@@ -4,30 +4,12 @@
 set -u
 case_name=$1 launcher=$2 classes=$3 helper_classes=$4 jar_dir=$5 jdk=$6
 
-work=$(mktemp -d /tmp/movra-start-e2e-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/app"
-exe=$work/app/Tool
-cp "$launcher" "$exe"
-lap=$exe.lap
-out=$work/out
-err=$work/err
-rc=0
+work_prefix=start-e2e
+source "$(dirname "$0")/../support/e2e_linux.sh"
 
-fail() {
-    echo "FAIL ($case_name): $*" >&2
-    echo "--- .lap" >&2; cat "$lap" >&2
-    echo "--- stdout" >&2; cat "$out" >&2 2>/dev/null
-    echo "--- stderr" >&2; cat "$err" >&2 2>/dev/null
-    exit 1
-}
 # The .lap: the given lines after the Java home of the build.
 write_lap() {
     printf '%s\n' "movra.java.home.path=$jdk" "$@" >"$lap"
-}
-run() {
-    "$exe" "$@" >"$out" 2>"$err"
-    rc=$?
 }
 start_in_background() {
     "$exe" "$@" >"$out" 2>"$err" &

@@ -18,6 +18,8 @@ inventory=$(dirname "$(realpath "$0")")/inventories/host3
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qomcmd-home-user.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
+source "$(dirname "$(realpath "$0")")/../another-user.sh"
+reachable_copy "$scratch/bin" "$program"
 home=$scratch/home
 failures=0
 

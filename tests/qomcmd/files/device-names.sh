@@ -20,6 +20,8 @@ fi
 vrkgrant=$(realpath "$2")
 trap 'umount /dev 2>/dev/null; rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
+source "$(dirname "$(realpath "$0")")/../another-user.sh"
+reachable_copy "$scratch/bin" "$program"
 checks=0
 
 # The fake /dev. The block device is a loop device number no loop device uses: opening it fails, and a

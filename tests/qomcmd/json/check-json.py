@@ -65,6 +65,9 @@ def run(program_words, run_dir, stdout_target):
         return status, None
     done = subprocess.run(command, cwd=os.path.join(run_dir, "work"), env=environment, capture_output=True,
                           stdin=subprocess.DEVNULL, timeout=120)
+    if b"failed to map the shared user data" in done.stderr:
+        # Wine's own start-up fault: said in the case's output, where scripts/test.sh looks for it.
+        sys.stderr.write(done.stderr.decode("utf-8", "replace"))
     return done.returncode, done.stdout.decode("utf-8", "surrogateescape")
 
 

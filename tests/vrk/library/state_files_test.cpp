@@ -421,13 +421,28 @@ TEST_F(StateFiles, AChangeKeepsTheInventorysPermissions) {
 
 // ---- Another user of a shared home
 
-// Runs vrk_client as user nobody; its exit code.
+// Runs vrk_client as user nobody; its exit code. The program and the library it loads are copied to a folder
+// that user can enter: the build may lie where only its owner can (a clone in /root).
 int asNobody(const std::vector<std::string>& arguments) {
-    std::vector<std::string> words = {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                      vrktest::programPath("vrk_client").string()};
+    const fs::path programs =
+        fs::temp_directory_path() / ("vrk-nobody-programs-" + std::to_string(std::random_device{}()));
+    fs::create_directories(programs);
+    fs::permissions(programs, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    for (const char* name : {"vrk_client", "libvrk.so"}) {
+        fs::copy_file(vrktest::programPath(name), programs / name);
+    }
+    std::vector<std::string> words = {"--reuid=65534",
+                                      "--regid=65534",
+                                      "--clear-groups",
+                                      "/usr/bin/env",
+                                      "LD_LIBRARY_PATH=" + programs.string(),
+                                      (programs / "vrk_client").string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     vrktest::ChildProcess child("/usr/bin/setpriv", words);
-    return child.wait();
+    const int code = child.wait();
+    fs::remove_all(programs);
+    return code;
 }
 
 // The home is a sticky folder every user can write (as /tmp): user nobody plants a privilege file of the

@@ -2,10 +2,12 @@
 // "<its own path>.record", one a line in UTF-8, "argument " and each argument as it arrived (an argument
 // "@<file>" replaced by the arguments the file holds, read as java reads an argument file), then for
 // standard input, output and error "stdin null" (and so on) when the stream is the null device and "stdin
-// other" when not, then "JDK_JAVA_OPTIONS=<value>" when java's own options variable is set. Given
-// -XX:AOTCache=<file>, it writes a complete cache there as java's create step would
-// (the first four bytes are what the VM writes last). It writes a line on standard output and on standard
-// error and exits with the code in MOVRA_TESTJAVA_EXIT, else 0.
+// other" when not, then "JDK_JAVA_OPTIONS=<value>" when java's own options variable is set, then on Linux
+// "session own" when it leads a session of its own (else "session shared") and "descriptors" with the
+// numbers of its open descriptors. The record appears whole, by a rename. Given -XX:SharedArchiveFile=<file>,
+// it writes a complete archive there as java's dump would (the first four bytes are what the VM writes
+// last). With MOVRA_TESTJAVA_WAIT_FOR naming a file it first waits until that file is there. It writes a
+// line on standard output and on standard error and exits with the code in MOVRA_TESTJAVA_EXIT, else 0.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,14 +20,18 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 namespace {
 
-constexpr std::string_view kCacheOption = "-XX:AOTCache=";
-constexpr char kCompleteCache[] = "\xa2\xab\x0b\xf0 a cache made by the test java";
+constexpr std::string_view kArchiveOption = "-XX:SharedArchiveFile=";
+constexpr char kCompleteArchive[] = "\xa2\xab\x0b\xf0 an archive made by the test java";
 const char* const kStreamNames[] = {"stdin", "stdout", "stderr"};
 
 #ifdef _WIN32
@@ -110,7 +116,36 @@ std::vector<std::string> argumentsInFile(const std::string& path) {
     return arguments;
 }
 
+void waitForFile(const char* path) {
+    while (path != nullptr && !std::ifstream(path).good()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+#ifndef _WIN32
+// The descriptors open when the program started, in order, without the one that lists them.
+std::vector<int> openDescriptors() {
+    std::vector<int> descriptors;
+    DIR* folder = opendir("/proc/self/fd");
+    for (const dirent* entry = folder ? readdir(folder) : nullptr; entry != nullptr;
+         entry = readdir(folder)) {
+        if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != dirfd(folder)) {
+            descriptors.push_back(std::atoi(entry->d_name));
+        }
+    }
+    if (folder != nullptr) {
+        closedir(folder);
+    }
+    std::sort(descriptors.begin(), descriptors.end());
+    return descriptors;
+}
+#endif
+
 int run(const std::vector<std::string>& given) {
+#ifndef _WIN32
+    const std::vector<int> inherited = openDescriptors();
+#endif
+    waitForFile(std::getenv("MOVRA_TESTJAVA_WAIT_FOR"));
     std::vector<std::string> arguments;
     for (const std::string& argument : given) {
         if (argument.starts_with("@")) {
@@ -120,11 +155,12 @@ int run(const std::vector<std::string>& given) {
             arguments.push_back(argument);
         }
     }
-    std::ofstream record(ownPath() + ".record", std::ios::binary);
+    const std::string recordPath = ownPath() + ".record";
+    std::ofstream record(recordPath + ".new", std::ios::binary);
     for (const std::string& argument : arguments) {
         record << "argument " << argument << '\n';
-        if (argument.starts_with(kCacheOption)) {
-            std::ofstream(argument.substr(kCacheOption.size()), std::ios::binary) << kCompleteCache;
+        if (argument.starts_with(kArchiveOption)) {
+            std::ofstream(argument.substr(kArchiveOption.size()), std::ios::binary) << kCompleteArchive;
         }
     }
     for (int stream = 0; stream < 3; ++stream) {
@@ -133,7 +169,16 @@ int run(const std::vector<std::string>& given) {
     if (const char* options = std::getenv("JDK_JAVA_OPTIONS")) {
         record << "JDK_JAVA_OPTIONS=" << options << '\n';
     }
+#ifndef _WIN32
+    record << "session " << (getsid(0) == getpid() ? "own" : "shared") << '\n' << "descriptors";
+    for (const int descriptor : inherited) {
+        record << ' ' << descriptor;
+    }
+    record << '\n';
+#endif
     record.close();
+    std::remove(recordPath.c_str());
+    std::rename((recordPath + ".new").c_str(), recordPath.c_str());
     std::fputs("a line on standard output\n", stdout);
     std::fputs("a line on standard error\n", stderr);
     const char* code = std::getenv("MOVRA_TESTJAVA_EXIT");

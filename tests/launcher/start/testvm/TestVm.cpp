@@ -17,10 +17,12 @@
 //                        -Dtestvm.events=<name> gives the name
 //   main-waits-for-exit  main waits until initiateExit has been called
 //   main-waits-for-stop  main waits until secondInstance has been called with the argument "stop"
+//   main-sleeps          main returns after -Dtestvm.main.ms=<n> milliseconds (300 unless given)
 //   no-second-instance   the main class has no secondInstance(String[])
 //   main-prints          main writes a line to the process's standard output, as a Java program's
 //                        System.out does
 //   main-prints-error    main writes a line to the process's standard error, as System.err does
+//   main-prints-many     main writes -Dtestvm.lines=<n> short lines to standard output, one write each
 //   create-says          JNI_CreateJavaVM writes a real VM's two lines for a bad option (through the
 //                        "vfprintf" hook when given, else to the C runtime's stderr), then fails as
 //                        create-negative does
@@ -32,7 +34,8 @@
 // A call of java.lang.System.exit(int) through JNI ends the VM the same way with its code.
 //
 // As a real VM does at its end (DestroyJavaVM or System.exit), it writes a configuration to the file that
-// -XX:AOTConfiguration= names when -XX:AOTMode=record was given.
+// -XX:AOTConfiguration= names when -XX:AOTMode=record was given, and a class list to the file that
+// -XX:DumpLoadedClassList= names.
 #define _JNI_IMPLEMENTATION_
 #include <cstdarg>
 #include <cstdio>
@@ -60,6 +63,8 @@ struct Object {
 std::set<std::string> g_modes;
 std::wstring g_eventName;
 int g_exitCode = 3;
+DWORD g_mainMs = 300;
+long g_lines = 0;
 HANDLE g_exitRequested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 HANDLE g_stopHandedOver = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 using ExitHook = void(JNICALL*)(jint code);
@@ -299,6 +304,15 @@ void JNICALL callStaticVoidMethodV(JNIEnv*, jclass clazz, jmethodID method, va_l
             DWORD written = 0;
             WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, sizeof line - 1, &written, nullptr);
         }
+        if (mode("main-prints-many")) {
+            for (long i = 1; i <= g_lines; ++i) {
+                char line[64];
+                const int length = std::snprintf(line, sizeof line, "main writes line %ld\r\n", i);
+                DWORD written = 0;
+                WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, static_cast<DWORD>(length), &written,
+                          nullptr);
+            }
+        }
         if (mode("main-prints-error")) {
             const char line[] = "main writes to standard error\r\n";
             DWORD written = 0;
@@ -306,6 +320,10 @@ void JNICALL callStaticVoidMethodV(JNIEnv*, jclass clazz, jmethodID method, va_l
         }
         if (mode("main-waits-for-exit")) {
             WaitForSingleObject(g_exitRequested, 60000);
+            record("main returns");
+        }
+        if (mode("main-sleeps")) {
+            Sleep(g_mainMs);
             record("main returns");
         }
         if (mode("main-waits-for-stop")) {
@@ -496,7 +514,10 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
     const std::string modeOption = "-Dtestvm.mode=";
     const std::string eventsOption = "-Dtestvm.events=";
     const std::string exitCodeOption = "-Dtestvm.exit.code=";
+    const std::string mainMsOption = "-Dtestvm.main.ms=";
+    const std::string linesOption = "-Dtestvm.lines=";
     const std::string configurationOption = "-XX:AOTConfiguration=";
+    const std::string classListOption = "-XX:DumpLoadedClassList=";
     for (jint i = 0; i < initArgs->nOptions; ++i) {
         const std::string option = initArgs->options[i].optionString;
         record("option " + escaped(option) +
@@ -513,8 +534,18 @@ extern "C" JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void
         if (option.rfind(configurationOption, 0) == 0) {
             g_configuration = option.substr(configurationOption.size());
         }
+        if (option.rfind(linesOption, 0) == 0) {
+            g_lines = std::atol(option.c_str() + linesOption.size());
+        }
+        if (option.rfind(mainMsOption, 0) == 0) {
+            g_mainMs = static_cast<DWORD>(std::atoi(option.c_str() + mainMsOption.size()));
+        }
         if (option.rfind(exitCodeOption, 0) == 0) {
             g_exitCode = std::atoi(option.c_str() + exitCodeOption.size());
+        }
+        if (option.rfind(classListOption, 0) == 0) {
+            g_configuration = option.substr(classListOption.size());
+            g_recording = true;
         }
         g_recording = g_recording || option == "-XX:AOTMode=record";
         if (option.rfind(eventsOption, 0) == 0) {

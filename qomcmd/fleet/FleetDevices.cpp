@@ -71,6 +71,7 @@ void readIdentity(const QomGetInfoResult& info, FleetDevice& device) {
 struct Visit {
     std::uint32_t sections;
     std::vector<FleetDevice>* devices;
+    const std::function<void(FleetDevice&)>& seen;
 };
 
 int visitListed(const QomListedDevice* listed, void* context) {
@@ -91,6 +92,9 @@ int visitListed(const QomListedDevice* listed, void* context) {
     }
     if ((visit.sections & QOM_LIST_STATISTICS) != 0 && !device.turbo()) {
         device.statistics = std::make_shared<const QomGetStatisticsResult>(listed->statistics);
+    }
+    if (visit.seen) {
+        visit.seen(device);
     }
     visit.devices->push_back(std::move(device));
     return 0;
@@ -144,7 +148,7 @@ FleetDevice askDevice(const std::string& reference, std::uint32_t sections) {
     return device;
 }
 
-FleetListing listThroughScan(std::uint32_t sections) {
+FleetListing listThroughScan(std::uint32_t sections, const std::function<void(FleetDevice&)>& seen) {
     FleetListing listing;
     const QomScanLocalArgs args{};
     const auto scan = std::make_unique<QomScanLocalResult>();
@@ -159,9 +163,12 @@ FleetListing listThroughScan(std::uint32_t sections) {
                                     : std::uint32_t(QOM_SCAN_MAX_DEVICES);
     listing.cut = count == QOM_SCAN_MAX_DEVICES;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const QomScanLocalDevice& seen = scan->devices[i];
-        listing.devices.push_back(
-            askDevice(textOf(seen.deviceReference, sizeof seen.deviceReference), sections));
+        const QomScanLocalDevice& found = scan->devices[i];
+        FleetDevice device = askDevice(textOf(found.deviceReference, sizeof found.deviceReference), sections);
+        if (seen) {
+            seen(device);
+        }
+        listing.devices.push_back(std::move(device));
     }
     return listing;
 }
@@ -215,12 +222,12 @@ std::string FleetDevice::capacityBytes() const {
     return decimalText(static_cast<unsigned __int128>(usableCapacityInSectors) * sectorSize);
 }
 
-FleetListing listFleet(std::uint32_t sections) {
+FleetListing listFleet(std::uint32_t sections, const std::function<void(FleetDevice&)>& seen) {
     const ListDevicesFunction listDevices = findAddition<ListDevicesFunction>("qomListDevices");
     const bool statistics = (sections & QOM_LIST_STATISTICS) != 0;
     sections &= ~std::uint32_t(QOM_LIST_STATISTICS);
     if (listDevices == nullptr) {
-        FleetListing listing = listThroughScan(sections);
+        FleetListing listing = listThroughScan(sections, seen);
         if (statistics) {
             askStatistics(listing);
         }
@@ -233,7 +240,7 @@ FleetListing listFleet(std::uint32_t sections) {
     }
     FleetListing listing;
     listing.oneRead = true;
-    Visit visit{sections, &listing.devices};
+    Visit visit{sections, &listing.devices, seen};
     listing.result = listDevices(sections, visitListed, &visit);
     if (statistics && !statisticsListed) {
         askStatistics(listing);

@@ -7,6 +7,7 @@
 #include "vrk/vrk.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,4 +72,7 @@ std::string decimalText(unsigned __int128 value);
 // Every device, with the sections asked for (QOM_LIST_INFO, QOM_LIST_STATE, QOM_LIST_STATISTICS:
 // GetStatistics at level host, the command and block counts of every single device, asked device by device of
 // a library whose listing lacks them).
-FleetListing listFleet(std::uint32_t sections);
+// seen, when given, is called with each device as soon as its sections are read, in the listing's order (a
+// turbo device's drive privilege and statistics asked device by device are settled later); what it leaves of
+// the device is what the listing keeps.
+FleetListing listFleet(std::uint32_t sections, const std::function<void(FleetDevice&)>& seen = {});

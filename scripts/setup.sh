@@ -32,6 +32,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     $sudo apt-get update -qq
     $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    # The system's font cache is made here, with the fonts just installed: otherwise the first program that
+    # reads fonts as root (Wine, in the tests) writes it under /var/cache during a test run.
+    ! command -v fc-cache >/dev/null || $sudo fc-cache -s >/dev/null 2>&1 || true
 fi
 
 # From the npm registry, by name, as each lock file fixes them: the packer's JavaScript libraries, and the

@@ -27,8 +27,12 @@ export XDG_CACHE_HOME=$PWD/build/cache
 jobs=$(nproc)
 status=0
 signature='failed to map the shared user data'
+# The tests' Wine server lives where the Windows test preset puts temporary files (Wine keeps its socket under
+# TMPDIR): it is reached, and stopped, there.
 stop_wine() {
-    [ -d build/windows/wineprefix ] && WINEPREFIX="$PWD/build/windows/wineprefix" wineserver -k 2>/dev/null || true
+    [ -d build/windows/wineprefix ] &&
+        WINEPREFIX="$PWD/build/windows/wineprefix" TMPDIR="$PWD/build/windows/test-tmp" wineserver -k 2>/dev/null ||
+        true
 }
 trap stop_wine EXIT
 step_start=$SECONDS

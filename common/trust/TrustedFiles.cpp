@@ -104,4 +104,17 @@ Outcome checkTrustedFolder(const Path& path, const Rule& rule, Problem& problem)
     return folder.open(path, rule, problem);
 }
 
+bool Output::write(std::string_view data) {
+    if (!m_file.valid() || m_failed) {
+        return false;
+    }
+    int error = 0;
+    if (!writeAll(m_file, data, error)) {
+        m_reason = errorText(error);
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
 } // namespace trust

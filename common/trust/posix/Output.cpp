@@ -178,19 +178,6 @@ bool Output::check(const Path& path) {
     return made;
 }
 
-bool Output::write(std::string_view data) {
-    if (!m_file.valid() || m_failed) {
-        return false;
-    }
-    int error = 0;
-    if (!writeAll(m_file, data, error)) {
-        m_reason = errorText(error);
-        m_failed = true;
-        return false;
-    }
-    return true;
-}
-
 bool Output::commit() {
     if (!m_file.valid()) {
         return false;

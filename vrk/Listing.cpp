@@ -30,9 +30,13 @@ using K = vrk::FieldKind;
 static_assert(vrk::kParserRoom >= simdjson::SIMDJSON_PADDING,
               "the kept inventory leaves the parser its room");
 
-// The operations whose answers a listing gives: GetInfo for the info section, GetState for the state.
-enum Operation { kGetInfo, kGetState, kOperations };
-const char* const kOperationNames[kOperations] = {"GetInfo", "GetState"};
+// The operations whose answers a listing gives: GetInfo for the info section, GetState for the state,
+// GetStatistics for the statistics.
+enum Operation { kGetInfo, kGetState, kGetStatistics, kOperations };
+const char* const kOperationNames[kOperations] = {"GetInfo", "GetState", "GetStatistics"};
+
+// The level of the statistics a listing gives: the host's command and block counts.
+constexpr uint32_t kListedStatisticsLevel = 2;
 
 // What a device's text says beside its sections about the operations the listing answers.
 struct DeviceRules {
@@ -61,6 +65,11 @@ uint64_t numberOf(od::value value, const NamedValue* table) {
         text[name.size()] = '\0';
         const NamedValue* entry = vrk::findNamedValue(table, text);
         return entry ? uint64_t(entry->value) : 0;
+    }
+    // Most numbers are counts, read by the parser's quicker reading of an unsigned integer.
+    uint64_t count = 0;
+    if (!value.get_uint64().get(count)) {
+        return count;
     }
     od::number number;
     if (value.get_number().get(number)) {
@@ -228,8 +237,17 @@ template <typename Each> bool eachMember(od::value value, const Each& each) {
     }
     for (auto member : object) {
         od::field field;
-        std::string_view key;
-        if (std::move(member).get(field) || field.unescaped_key(false).get(key) ||
+        if (std::move(member).get(field)) {
+            return false;
+        }
+        // The key is read in place unless it has an escape: its closing quote is the last one before the
+        // colon that precedes its value.
+        const char* text = field.key().raw();
+        const char* quote = field.value().raw_json_token().data();
+        while (*--quote != '"') {
+        }
+        std::string_view key(text, size_t(quote - text));
+        if ((vrk::check::hasBackslash(key) && field.unescaped_key(false).get(key)) ||
             !each(key, field.value())) {
             return false;
         }
@@ -246,14 +264,28 @@ json_type typeOf(od::value value) {
 // give hold their defaults), and its rules for the listed operations.
 class DeviceReader {
 public:
-    bool read(std::string_view text, QomGetInfoResult* info, QomGetStateResult* state, DeviceRules& rules) {
+    // The records to fill (null: not asked).
+    struct Records {
+        QomGetInfoResult* info = nullptr;
+        QomGetStateResult* state = nullptr;
+        QomGetStatisticsResult* statistics = nullptr;
+    };
+
+    bool read(std::string_view text, const Records& records, DeviceRules& rules) {
+        QomGetInfoResult* info = records.info;
+        QomGetStateResult* state = records.state;
+        QomGetStatisticsResult* statistics = records.statistics;
         if (info) {
             m_infoDefaults.copyTo(info);
         }
         if (state) {
             m_stateDefaults.copyTo(state);
         }
+        if (statistics) {
+            m_statisticsDefaults.copyTo(statistics);
+        }
         m_vendorId = {};
+        m_eraseCountGiven = false;
         m_productId = {};
         m_capacityGiven = false;
         m_secondAttributeSet = false;
@@ -269,13 +301,18 @@ public:
         const vrk::check::SectionRule* sections = vrk::check::sectionRules();
         const bool read = eachMember(device, [&](std::string_view key, od::value value) {
             if (key == "info") {
-                return !info || section(value, sections[vrk::check::kInfo].fields, info, true);
+                return !info || section(value, sections[vrk::check::kInfo].fields, info, kInfoSection);
             }
             if (key == "state") {
-                return !state || section(value, sections[vrk::check::kState].fields, state, false);
+                return !state || section(value, sections[vrk::check::kState].fields, state, kStateSection);
             }
             if (key == "sataState") {
-                return !state || section(value, sections[vrk::check::kSataState].fields, state, false);
+                return !state ||
+                       section(value, sections[vrk::check::kSataState].fields, state, kStateSection);
+            }
+            if (key == "statistics") {
+                return !statistics || section(value, sections[vrk::check::kStatistics].fields, statistics,
+                                              kStatisticsSection);
             }
             if (key == "capabilities") {
                 return capabilities(value, rules);
@@ -297,13 +334,23 @@ public:
         if (state) {
             state->sataLinkErrorEvents.id = m_secondAttributeSet ? 0xC7u : 0xFFFFFFFFu;
         }
+        if (statistics) {
+            // A device that does not count its erase commands has none to give below the full level.
+            statistics->level = kListedStatisticsLevel;
+            if (!m_eraseCountGiven) {
+                statistics->eraseCommands = UINT64_MAX;
+            }
+        }
         return true;
     }
 
 private:
+    enum SectionRecord { kInfoSection, kStateSection, kStatisticsSection };
+
     // The fields are found as the inventory's check finds them (a section lists them in the table's order).
-    bool section(od::value value, const vrk::check::FieldIndex& fields, void* record, bool info) {
+    bool section(od::value value, const vrk::check::FieldIndex& fields, void* record, SectionRecord kind) {
         vrk::check::FieldFinder finder(fields);
+        const bool info = kind == kInfoSection;
         return eachMember(value, [&](std::string_view key, od::value item) {
             if (info && (key == "vendorId" || key == "productId")) {
                 std::string_view word;
@@ -313,18 +360,19 @@ private:
                 (key == "vendorId" ? m_vendorId : m_productId) = std::string(word);
                 return true;
             }
-            if (!info && key == "secondAttributeSet") {
+            if (kind == kStateSection && key == "secondAttributeSet") {
                 return !item.get_bool().get(m_secondAttributeSet);
             }
             m_capacityGiven = m_capacityGiven || (info && key == "capacityInGB");
+            m_eraseCountGiven = m_eraseCountGiven || (kind == kStatisticsSection && key == "eraseCommands");
             const size_t position = finder.find(key);
             if (position == std::string_view::npos) {
                 return true;
             }
             const vrk::Field* field = &finder.field(position);
-            if (info) {
+            if (kind == kInfoSection) {
                 m_infoDefaults.wrote(*field);
-            } else {
+            } else if (kind == kStateSection) {
                 m_stateDefaults.wrote(*field);
             }
             return fillField(item, *field, record);
@@ -394,10 +442,12 @@ private:
     od::parser m_parser;
     Defaults<QomGetInfoResult> m_infoDefaults{vrk::infoFields()};
     Defaults<QomGetStateResult> m_stateDefaults{vrk::stateFields(), vrk::sataStateFields()};
+    Defaults<QomGetStatisticsResult> m_statisticsDefaults{vrk::statisticsFields()};
     std::string m_vendorId;
     std::string m_productId;
     bool m_capacityGiven = false;
     bool m_secondAttributeSet = false;
+    bool m_eraseCountGiven = false;
 };
 
 // The Capability of an operation for a single device: its family's support, the device's own Capability when
@@ -446,12 +496,16 @@ public:
         // The large info and state records are cleared only where no reading of the device fills them whole.
         const bool info = (m_sections & QOM_LIST_INFO) != 0;
         const bool state = (m_sections & QOM_LIST_STATE) != 0 && !entry.membersGiven;
+        const bool statistics = (m_sections & QOM_LIST_STATISTICS) != 0 && !entry.membersGiven;
         std::memset(&listed, 0, offsetof(QomListedDevice, info));
         if (!info) {
             std::memset(&listed.info, 0, sizeof listed.info);
         }
         if (!state) {
             std::memset(&listed.state, 0, sizeof listed.state);
+        }
+        if (!statistics) {
+            std::memset(&listed.statistics, 0, sizeof listed.statistics);
         }
         vrk::copyText(listed.deviceReference, sizeof listed.deviceReference, entry.reference());
         listed.drivePrivilege = vrk::drivePrivilegeOf(entry, m_privileges);
@@ -469,13 +523,17 @@ private:
     bool fillSingle(const vrk::DeviceEntry& entry, QomListedDevice& listed) {
         const bool info = (m_sections & QOM_LIST_INFO) != 0;
         const bool state = (m_sections & QOM_LIST_STATE) != 0;
+        const bool statistics = (m_sections & QOM_LIST_STATISTICS) != 0;
         DeviceRules rules;
-        if (!m_reader.read(m_inventory.textOf(entry), info ? &listed.info : nullptr,
-                           state ? &listed.state : nullptr, rules)) {
+        const DeviceReader::Records records{info ? &listed.info : nullptr, state ? &listed.state : nullptr,
+                                            statistics ? &listed.statistics : nullptr};
+        if (!m_reader.read(m_inventory.textOf(entry), records, rules)) {
             std::memset(&listed.info, 0, sizeof listed.info);
             std::memset(&listed.state, 0, sizeof listed.state);
+            std::memset(&listed.statistics, 0, sizeof listed.statistics);
             listed.info.operationResult = QOM_RESULT_DEVICE_NOT_FOUND;
             listed.state.operationResult = QOM_RESULT_DEVICE_NOT_FOUND;
+            listed.statistics.operationResult = QOM_RESULT_DEVICE_NOT_FOUND;
             return false;
         }
         const uint32_t privilege = privilegeOf(entry);
@@ -485,6 +543,9 @@ private:
         if (state) {
             answer(readRefusal(kGetState, entry.family, rules, privilege), listed.state);
             listed.lastDiagnostic = rules.lastDiagnostic;
+        }
+        if (statistics) {
+            answer(readRefusal(kGetStatistics, entry.family, rules, privilege), listed.statistics);
         }
         return true;
     }
@@ -508,13 +569,14 @@ private:
             vrk::copyText(listed.members[i], sizeof listed.members[i], entry.members[i]);
         }
         listed.state.operationResult = QOM_RESULT_NOT_SET;
+        listed.statistics.operationResult = QOM_RESULT_NOT_SET;
         if ((m_sections & QOM_LIST_INFO) == 0) {
             return;
         }
         const vrk::DeviceEntry* first =
             listed.memberCount > 0 ? m_inventory.entry(entry.members[0]) : nullptr;
         DeviceRules rules;
-        if (first == nullptr || !m_reader.read(m_inventory.textOf(*first), &listed.info, nullptr, rules)) {
+        if (first == nullptr || !m_reader.read(m_inventory.textOf(*first), {&listed.info}, rules)) {
             std::memset(&listed.info, 0, sizeof listed.info);
             listed.info.operationResult = QOM_RESULT_DEVICE_NOT_FOUND;
             return;
@@ -525,6 +587,7 @@ private:
     static void copyTargets(QomListedDevice& listed) {
         std::memcpy(listed.info.target, listed.deviceReference, sizeof listed.info.target);
         std::memcpy(listed.state.target, listed.deviceReference, sizeof listed.state.target);
+        std::memcpy(listed.statistics.target, listed.deviceReference, sizeof listed.statistics.target);
     }
 
     vrk::InventorySession& m_inventory;
@@ -556,4 +619,8 @@ extern "C" uint32_t qomListDevices(uint32_t sections, QomListVisitor visit, void
         }
         return uint32_t(QOM_RESULT_SUCCESS);
     });
+}
+
+extern "C" uint32_t qomListSections(void) {
+    return QOM_LIST_INFO | QOM_LIST_STATE | QOM_LIST_STATISTICS;
 }

@@ -341,6 +341,7 @@ QOM_DATA extern uint32_t filter;
 enum {
     QOM_LIST_INFO = 1,  // info: what GetInfo gives
     QOM_LIST_STATE = 2, // state and lastDiagnostic: what GetState gives, and the last diagnostic's outcome
+    QOM_LIST_STATISTICS = 4, // statistics: what GetStatistics gives at level host (2); see qomListSections
 };
 
 // The outcome of a device's last diagnostic, as far as the library recorded one.
@@ -360,6 +361,9 @@ typedef struct QomListedDevice {
     uint32_t lastDiagnostic; // QOM_DIAGNOSTIC_NONE, _PASSED or _FAILED
     QomGetInfoResult info;   // with QOM_LIST_INFO; operationResult as GetInfo would give it
     QomGetStateResult state; // with QOM_LIST_STATE; operationResult as GetState would give it
+    // With QOM_LIST_STATISTICS, from a library whose qomListSections has it (a library without it has no such
+    // field in its records); a turbo device's is not read (operationResult NotSet).
+    QomGetStatisticsResult statistics;
 } QomListedDevice;
 
 // Called once per device; a non-zero return stops the listing.
@@ -371,6 +375,9 @@ typedef int (*QomListVisitor)(const QomListedDevice* device, void* context);
 // and without a line in a running trace. Returns the listing's OperationResult: Success, or why the inventory
 // could not be read.
 QOM_ADDITION uint32_t qomListDevices(uint32_t sections, QomListVisitor visit, void* context);
+// The sections this library's listing fills (QOM_LIST_ bits); a library that lists devices without it fills
+// QOM_LIST_INFO and QOM_LIST_STATE alone, and its records end before the statistics.
+QOM_ADDITION uint32_t qomListSections(void);
 
 // Receives the whole trace of one device (member: its reference) for FinishTraceWith; non-zero when it was
 // written. It may be called again for the same device (with the trace as it then is): the last call counts.
@@ -380,7 +387,7 @@ typedef int (*QomTraceWriter)(void* context, const char* member, const uint8_t* 
 // when write returns non-zero (else FileError, and the trace goes on with nothing lost). result holds the
 // trace as far as its record goes, as FinishTrace's does. On a turbo reference, write is called per member.
 QOM_ADDITION uint32_t qomFinishTraceWith(const QomFinishTraceArgs* args, QomFinishTraceResult* result,
-                                    QomTraceWriter write, void* context);
+                                         QomTraceWriter write, void* context);
 
 /* ---- Additions, optional: a caller finds them at run time -------------------------------------------------
  */

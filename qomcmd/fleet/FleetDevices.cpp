@@ -4,6 +4,7 @@
 #include "base/AsciiCase.h"
 
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 
 #ifdef _WIN32
@@ -15,17 +16,25 @@
 namespace {
 
 using ListDevicesFunction = std::uint32_t (*)(std::uint32_t sections, QomListVisitor visit, void* context);
+using ListSectionsFunction = std::uint32_t (*)();
 
-// The library's listing, when the loaded library exports it.
-ListDevicesFunction findListDevices() {
+// A function of the loaded library that not every library exports, or null.
+template <typename Function> Function findAddition(const char* name) {
 #ifdef _WIN32
     const HMODULE library = GetModuleHandleW(L"vrk.dll");
-    return library == nullptr ? nullptr
-                              : reinterpret_cast<ListDevicesFunction>(
-                                    reinterpret_cast<void*>(GetProcAddress(library, "qomListDevices")));
+    return library == nullptr
+               ? nullptr
+               : reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 #else
-    return reinterpret_cast<ListDevicesFunction>(dlsym(RTLD_DEFAULT, "qomListDevices"));
+    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
 #endif
+}
+
+// The sections the library's listing fills: a listing older than qomListSections fills info and state alone
+// (and its records end before the statistics).
+std::uint32_t listedSections() {
+    const ListSectionsFunction sections = findAddition<ListSectionsFunction>("qomListSections");
+    return sections != nullptr ? sections() : std::uint32_t(QOM_LIST_INFO | QOM_LIST_STATE);
 }
 
 std::string textOf(const char* field, std::size_t size) {
@@ -62,6 +71,7 @@ void readIdentity(const QomGetInfoResult& info, FleetDevice& device) {
 struct Visit {
     std::uint32_t sections;
     std::vector<FleetDevice>* devices;
+    const std::function<void(FleetDevice&)>& seen;
 };
 
 int visitListed(const QomListedDevice* listed, void* context) {
@@ -79,6 +89,12 @@ int visitListed(const QomListedDevice* listed, void* context) {
         device.diagnosticKnown = true;
         device.lastDiagnostic = listed->lastDiagnostic;
         device.state = std::make_shared<const QomGetStateResult>(listed->state);
+    }
+    if ((visit.sections & QOM_LIST_STATISTICS) != 0 && !device.turbo()) {
+        device.statistics = std::make_shared<const QomGetStatisticsResult>(listed->statistics);
+    }
+    if (visit.seen) {
+        visit.seen(device);
     }
     visit.devices->push_back(std::move(device));
     return 0;
@@ -132,7 +148,7 @@ FleetDevice askDevice(const std::string& reference, std::uint32_t sections) {
     return device;
 }
 
-FleetListing listThroughScan(std::uint32_t sections) {
+FleetListing listThroughScan(std::uint32_t sections, const std::function<void(FleetDevice&)>& seen) {
     FleetListing listing;
     const QomScanLocalArgs args{};
     const auto scan = std::make_unique<QomScanLocalResult>();
@@ -147,11 +163,32 @@ FleetListing listThroughScan(std::uint32_t sections) {
                                     : std::uint32_t(QOM_SCAN_MAX_DEVICES);
     listing.cut = count == QOM_SCAN_MAX_DEVICES;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const QomScanLocalDevice& seen = scan->devices[i];
-        listing.devices.push_back(
-            askDevice(textOf(seen.deviceReference, sizeof seen.deviceReference), sections));
+        const QomScanLocalDevice& found = scan->devices[i];
+        FleetDevice device = askDevice(textOf(found.deviceReference, sizeof found.deviceReference), sections);
+        if (seen) {
+            seen(device);
+        }
+        listing.devices.push_back(std::move(device));
     }
     return listing;
+}
+
+// StatisticsLevel "host": the host's command and block counts.
+constexpr std::uint32_t kHostCountsLevel = 2;
+
+// Asks GetStatistics of every single device of the listing.
+void askStatistics(FleetListing& listing) {
+    for (FleetDevice& device : listing.devices) {
+        if (device.turbo()) {
+            continue;
+        }
+        QomGetStatisticsArgs args{};
+        auto statistics = std::make_shared<QomGetStatisticsResult>();
+        setTarget(args, device.reference);
+        args.level = kHostCountsLevel;
+        qomApiGetStatistics(&args, statistics.get());
+        device.statistics = std::move(statistics);
+    }
 }
 
 } // namespace
@@ -166,27 +203,48 @@ const char* nameIn(const NamedValue* table, std::int64_t value, const char* unna
 }
 
 std::string decimalText(unsigned __int128 value) {
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+    char digits[40];
+    char* first = std::end(digits);
+    // Digit by digit in 128 bits only past 64 (a division in 128 bits is a call).
+    while (value > UINT64_MAX) {
+        *--first = static_cast<char>('0' + static_cast<int>(value % 10));
         value /= 10;
-    } while (value != 0);
-    return digits;
+    }
+    auto low = static_cast<std::uint64_t>(value);
+    do {
+        *--first = static_cast<char>('0' + static_cast<int>(low % 10));
+        low /= 10;
+    } while (low != 0);
+    return std::string(first, std::end(digits));
 }
 
 std::string FleetDevice::capacityBytes() const {
     return decimalText(static_cast<unsigned __int128>(usableCapacityInSectors) * sectorSize);
 }
 
-FleetListing listFleet(std::uint32_t sections) {
-    const ListDevicesFunction listDevices = findListDevices();
+FleetListing listFleet(std::uint32_t sections, const std::function<void(FleetDevice&)>& seen) {
+    const ListDevicesFunction listDevices = findAddition<ListDevicesFunction>("qomListDevices");
+    const bool statistics = (sections & QOM_LIST_STATISTICS) != 0;
+    sections &= ~std::uint32_t(QOM_LIST_STATISTICS);
     if (listDevices == nullptr) {
-        return listThroughScan(sections);
+        FleetListing listing = listThroughScan(sections, seen);
+        if (statistics) {
+            askStatistics(listing);
+        }
+        return listing;
+    }
+    // The statistics are read in the same pass where the listing has them, else asked device by device.
+    const bool statisticsListed = statistics && (listedSections() & QOM_LIST_STATISTICS) != 0;
+    if (statisticsListed) {
+        sections |= QOM_LIST_STATISTICS;
     }
     FleetListing listing;
     listing.oneRead = true;
-    Visit visit{sections, &listing.devices};
+    Visit visit{sections, &listing.devices, seen};
     listing.result = listDevices(sections, visitListed, &visit);
+    if (statistics && !statisticsListed) {
+        askStatistics(listing);
+    }
     // GetDrivePrivilege on a turbo device answers with its first member's privilege, as every fan-out's
     // combined result is the first member's: the listing gives the turbo device's own.
     std::unordered_map<std::string, std::uint32_t> privileges;
@@ -200,23 +258,6 @@ FleetListing listFleet(std::uint32_t sections) {
         }
     }
     return listing;
-}
-
-// StatisticsLevel "host": the host's command and block counts.
-constexpr std::uint32_t kHostCountsLevel = 2;
-
-void askStatistics(FleetListing& listing) {
-    for (FleetDevice& device : listing.devices) {
-        if (device.turbo()) {
-            continue;
-        }
-        QomGetStatisticsArgs args{};
-        auto statistics = std::make_shared<QomGetStatisticsResult>();
-        setTarget(args, device.reference);
-        args.level = kHostCountsLevel;
-        qomApiGetStatistics(&args, statistics.get());
-        device.statistics = std::move(statistics);
-    }
 }
 
 bool isSataReference(const std::string& reference) {

@@ -7,9 +7,14 @@
 #include "vrk/vrk.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+// The family of SATA drives (ops names beginning with orca, v417 or hbxsata, any case), whose SMART
+// attributes have the SATA layout.
+bool isSataReference(const std::string& reference);
 
 struct FleetDevice {
     std::string reference;
@@ -31,12 +36,24 @@ struct FleetDevice {
     std::uint32_t connectType = 0; // ConnectType
     // GetState's record (asked with QOM_LIST_STATE; a turbo device has none).
     std::shared_ptr<const QomGetStateResult> state;
-    // GetStatistics' record, when asked (askStatistics; a turbo device has none).
+    // GetStatistics' record, when asked (QOM_LIST_STATISTICS; a turbo device has none).
     std::shared_ptr<const QomGetStatisticsResult> statistics;
 
     bool turbo() const { return !members.empty(); }
+    // A SATA drive (isSataReference), whose SMART attributes have the SATA layout: asked once.
+    bool sata() const {
+        if (!m_sataKnown) {
+            m_sata = isSataReference(reference);
+            m_sataKnown = true;
+        }
+        return m_sata;
+    }
     // Sectors times sector size, in decimal: exact, never wrapped nor cut at 64 bits.
     std::string capacityBytes() const;
+
+private:
+    mutable bool m_sataKnown = false;
+    mutable bool m_sata = false;
 };
 
 struct FleetListing {
@@ -52,12 +69,10 @@ const char* nameIn(const NamedValue* table, std::int64_t value, const char* unna
 // A number of up to 128 bits in decimal.
 std::string decimalText(unsigned __int128 value);
 
-// Every device, with the sections asked for (QOM_LIST_INFO, QOM_LIST_STATE).
-FleetListing listFleet(std::uint32_t sections);
-
-// Asks GetStatistics (level host: command and block counts) of every single device of the listing.
-void askStatistics(FleetListing& listing);
-
-// The family of SATA drives (ops names beginning with orca, v417 or hbxsata, any case), whose SMART
-// attributes have the SATA layout.
-bool isSataReference(const std::string& reference);
+// Every device, with the sections asked for (QOM_LIST_INFO, QOM_LIST_STATE, QOM_LIST_STATISTICS:
+// GetStatistics at level host, the command and block counts of every single device, asked device by device of
+// a library whose listing lacks them).
+// seen, when given, is called with each device as soon as its sections are read, in the listing's order (a
+// turbo device's drive privilege and statistics asked device by device are settled later); what it leaves of
+// the device is what the listing keeps.
+FleetListing listFleet(std::uint32_t sections, const std::function<void(FleetDevice&)>& seen = {});

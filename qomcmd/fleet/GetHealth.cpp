@@ -99,7 +99,13 @@ int cmdGetHealth(int, char**, CommandContext* context) {
         printDryRunPlan(context, kOperation, "", {});
         return 0;
     }
-    const FleetListing listing = listFleet(QOM_LIST_STATE);
+    // Each single device is judged as it is listed, and its state record dropped then.
+    const int privilege = hostPrivilege();
+    std::vector<HealthVerdict> verdicts;
+    const FleetListing listing = listFleet(QOM_LIST_STATE, [&](FleetDevice& device) {
+        verdicts.push_back(device.turbo() ? HealthVerdict{} : judgeHealth(device, privilege));
+        device.state.reset();
+    });
     std::vector<const FleetDevice*> chosen;
     if (listing.result != QOM_RESULT_SUCCESS ||
         !chooseDevices(listing, targetGiven ? target : nullptr, chosen)) {
@@ -120,9 +126,8 @@ int cmdGetHealth(int, char**, CommandContext* context) {
     }
     OutputForm& form = outputForm(context);
     std::size_t failed = 0;
-    const int privilege = hostPrivilege();
     for (const FleetDevice* device : chosen) {
-        const HealthVerdict verdict = judgeHealth(*device, privilege);
+        const HealthVerdict& verdict = verdicts[static_cast<std::size_t>(device - listing.devices.data())];
         failed += verdict.passed ? 0 : 1;
         if (form.printsText()) {
             printVerdict(*device, verdict);

@@ -145,7 +145,7 @@ std::uint64_t readValue(const QomGetStateResult& state, std::size_t offset, bool
 
 bool shownByGetState(const FleetDevice& device, int hostPrivilege, std::size_t offset) {
     return device.state != nullptr && offset != kNoField &&
-           stateShowsField(device.state.get(), isSataReference(device.reference), hostPrivilege, offset);
+           stateShowsField(device.state.get(), device.sata(), hostPrivilege, offset);
 }
 
 HealthVerdict judgeHealth(const FleetDevice& device, int hostPrivilege) {
@@ -166,7 +166,7 @@ HealthVerdict judgeHealth(const FleetDevice& device, int hostPrivilege) {
             fail(std::string("deviceState is ") + nameIn(qomDeviceStateEnumStrTable, bad, "?"));
         }
     }
-    const bool sata = isSataReference(device.reference);
+    const bool sata = device.sata();
     const auto shown = [&](std::size_t offset) { return shownByGetState(device, hostPrivilege, offset); };
     for (const SmartValue& value : smartValues(sata)) {
         const std::uint64_t reading = readValue(state, value.offset, value.wide);

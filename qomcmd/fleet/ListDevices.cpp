@@ -235,48 +235,78 @@ bool readFilters(CommandContext* context, std::vector<GivenFilter>& filters, std
     return true;
 }
 
-// The text form: a heading and one line per device, columns two spaces apart (as wide as a terminal shows
-// their text), "-" for an empty value, device text escaped; a device whose GetInfo failed shows the result
-// in place of its identity.
-void printTable(const std::vector<NameValueVector*>& rows) {
+// The columns of the text form, in the table's order.
+std::vector<const ListedField*> textColumns() {
     std::vector<const ListedField*> columns;
-    std::vector<std::size_t> widths;
     for (const ListedField& field : kFields) {
         if (field.column != nullptr) {
             columns.push_back(&field);
-            widths.push_back(std::strlen(field.column));
         }
     }
-    const auto infoFailed = [](const NameValueVector* row) {
-        return std::strcmp(valueOf(row, "operationResult"), qomOperationResultToString(QOM_RESULT_SUCCESS)) !=
-               0;
-    };
-    auto cell = [&](const NameValueVector* row, std::size_t c) {
-        const bool failed = infoFailed(row);
-        if (failed && c == 1) {
-            return "GetInfo gives " + printableText(valueOf(row, "operationResult"));
+    return columns;
+}
+
+// One line of the text form: its cells as shown ("-" for an empty value, device text escaped; a device whose
+// GetInfo failed shows the result in place of its identity, its other cells empty).
+struct TextRow {
+    bool infoFailed;
+    std::vector<std::string> cells;
+};
+
+TextRow textRow(const NameValueVector* fields, const std::vector<const ListedField*>& columns) {
+    TextRow row;
+    const char* result = valueOf(fields, "operationResult");
+    row.infoFailed = std::strcmp(result, qomOperationResultToString(QOM_RESULT_SUCCESS)) != 0;
+    row.cells.reserve(columns.size());
+    // The fields come in the table's order, as the columns do: each is looked for after the last found.
+    std::uint32_t next = 0;
+    auto columnValue = [&](const char* name) {
+        for (std::uint32_t i = next; i < fields->count; ++i) {
+            if (std::strcmp(fields->pairs[i].name, name) == 0) {
+                next = i + 1;
+                return static_cast<const char*>(fields->pairs[i].value);
+            }
         }
-        const char* value = valueOf(row, columns[c]->name);
-        if (failed && c > 0 && std::strcmp(columns[c]->name, "members") != 0) {
-            return std::string();
-        }
-        return *value == '\0' ? std::string("-") : printableText(value);
+        return valueOf(fields, name);
     };
-    for (const NameValueVector* row : rows) {
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (row.infoFailed && c == 1) {
+            row.cells.push_back("GetInfo gives " + printableText(result));
+            continue;
+        }
+        if (row.infoFailed && c > 0 && std::strcmp(columns[c]->name, "members") != 0) {
+            row.cells.emplace_back();
+            continue;
+        }
+        const char* value = columnValue(columns[c]->name);
+        row.cells.push_back(*value == '\0' ? std::string("-") : printableText(value));
+    }
+    return row;
+}
+
+// The text form: a heading and one line per device, columns two spaces apart (as wide as a terminal shows
+// their text).
+void printTable(const std::vector<TextRow>& rows, const std::vector<const ListedField*>& columns) {
+    std::vector<std::size_t> widths;
+    for (const ListedField* column : columns) {
+        widths.push_back(std::strlen(column->column));
+    }
+    for (const TextRow& row : rows) {
         for (std::size_t c = 0; c < columns.size(); ++c) {
-            if (!infoFailed(row) || c == 0) {
-                widths[c] = std::max(widths[c], displayWidth(cell(row, c)));
+            if (!row.infoFailed || c == 0) {
+                widths[c] = std::max(widths[c], displayWidth(row.cells[c]));
             }
         }
     }
     // An empty cell (a failed device's identity) leaves its column to a cell before it that is wider than its
     // own (the result), which keeps two spaces before the next cell.
+    std::string line;
     auto printLine = [&](auto text) {
-        std::string line;
+        line.clear();
         std::size_t at = 0;
         std::size_t column = 0;
         for (std::size_t c = 0; c < columns.size(); ++c) {
-            const std::string value = text(c);
+            const std::string_view value = text(c);
             if (!value.empty()) {
                 column = at > 0 && at + 2 > column ? at + 2 : column;
                 line.append(column - at, ' ');
@@ -285,11 +315,12 @@ void printTable(const std::vector<NameValueVector*>& rows) {
             }
             column += widths[c] + 2;
         }
-        std::printf("%s\n", line.c_str());
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
     };
-    printLine([&](std::size_t c) { return std::string(columns[c]->column); });
-    for (const NameValueVector* row : rows) {
-        printLine([&](std::size_t c) { return cell(row, c); });
+    printLine([&](std::size_t c) { return std::string_view(columns[c]->column); });
+    for (const TextRow& row : rows) {
+        printLine([&](std::size_t c) { return std::string_view(row.cells[c]); });
     }
 }
 
@@ -326,20 +357,26 @@ int cmdListDevices(int, char**, CommandContext* context) {
                         "the library has no listing of its own: ScanLocal's first %d devices are listed",
                         QOM_SCAN_MAX_DEVICES);
     }
+    OutputForm& form = outputForm(context);
     std::vector<NameValueVector*> rows;
+    std::vector<TextRow> lines;
+    const std::vector<const ListedField*> columns = textColumns();
     for (const FleetDevice& device : listing.devices) {
         NameValueVector* fields = passes(device, filters) ? fieldsOf(device) : nullptr;
-        if (fields != nullptr) {
+        if (fields == nullptr) {
+            continue;
+        }
+        // The text form keeps the cells of a line alone.
+        if (form.printsText()) {
+            lines.push_back(textRow(fields, columns));
+            nvvDestruct(fields);
+        } else {
             rows.push_back(fields);
         }
     }
-    OutputForm& form = outputForm(context);
     if (form.printsText()) {
-        printTable(rows);
-        std::printf("%zu device%s\n", rows.size(), rows.size() == 1 ? "" : "s");
-        for (NameValueVector* row : rows) {
-            nvvDestruct(row);
-        }
+        printTable(lines, columns);
+        std::printf("%zu device%s\n", lines.size(), lines.size() == 1 ? "" : "s");
     } else {
         form.results("ListDevices", summary(listing.result, rows.size()));
         for (NameValueVector* row : rows) {

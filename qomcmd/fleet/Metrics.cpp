@@ -14,8 +14,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef _WIN32
@@ -30,55 +34,92 @@ constexpr std::uint64_t kSecondsPerHour = 3600;
 // The result of a query the listing should have answered and did not.
 constexpr std::uint32_t kNotAsked = QOM_RESULT_NOT_SET;
 
-// A label value as the format writes it: backslash, double quote and line feed escaped.
-std::string escaped(const std::string& value) {
-    std::string text;
-    for (const char c : value) {
-        switch (c) {
-        case '\\':
-            text += "\\\\";
-            break;
-        case '"':
-            text += "\\\"";
-            break;
-        case '\n':
-            text += "\\n";
-            break;
-        default:
-            text += c;
-        }
-    }
-    return text;
-}
+// A label's name and its value.
+using Labels = std::initializer_list<std::pair<const char*, std::string_view>>;
 
-using Labels = std::vector<std::pair<const char*, std::string>>;
-
+// The exposition's text, handed to write piece by piece as it grows (a listing of many devices is written
+// as it is made, not held whole).
 class Exposition {
 public:
-    void sample(const char* family, const Labels& labels, const std::string& value) {
-        m_text += family;
-        if (!labels.empty()) {
-            m_text += '{';
-            for (std::size_t i = 0; i < labels.size(); ++i) {
-                m_text.append(i == 0 ? "" : ",").append(labels[i].first).append("=\"");
-                m_text.append(escaped(labels[i].second)).append("\"");
-            }
-            m_text += '}';
+    explicit Exposition(std::function<void(std::string_view)> write) : m_write(std::move(write)) {}
+
+    void sample(const char* family, Labels labels, std::string_view value) {
+        const std::size_t familySize = std::strlen(family);
+        // At most: the family, each label's name, quotes, separator and its value escaped whole, the value.
+        std::size_t most = familySize + 2 + value.size() + 2;
+        for (const auto& [name, text] : labels) {
+            most += std::strlen(name) + 4 + 2 * text.size();
         }
-        m_text.append(" ").append(value).append("\n");
+        char* at = room(most);
+        at = put(at, std::string_view(family, familySize));
+        char separator = '{';
+        for (const auto& [name, text] : labels) {
+            *at++ = separator;
+            at = put(at, name);
+            *at++ = '=';
+            *at++ = '"';
+            at = putEscaped(at, text);
+            *at++ = '"';
+            separator = ',';
+        }
+        if (labels.size() != 0) {
+            *at++ = '}';
+        }
+        *at++ = ' ';
+        at = put(at, value);
+        *at++ = '\n';
+        m_size = static_cast<std::size_t>(at - m_buffer.data());
     }
     // A count, or a product of device values, written exactly: the format's values are floats, which take
     // any decimal.
-    void sample(const char* family, const Labels& labels, unsigned __int128 value) {
+    void sample(const char* family, Labels labels, unsigned __int128 value) {
         sample(family, labels, decimalText(value));
     }
     void heading(const char* family, const char* type, const char* help) {
-        m_text += std::string("# HELP ") + family + ' ' + help + "\n# TYPE " + family + ' ' + type + '\n';
+        const std::string text =
+            std::string("# HELP ") + family + ' ' + help + "\n# TYPE " + family + ' ' + type + '\n';
+        m_size = static_cast<std::size_t>(put(room(text.size()), text) - m_buffer.data());
     }
-    const std::string& text() const { return m_text; }
+    // Hands what is made so far to write.
+    void flush() {
+        if (m_size != 0) {
+            m_write(std::string_view(m_buffer.data(), m_size));
+            m_size = 0;
+        }
+    }
 
 private:
-    std::string m_text;
+    // Where the next size bytes at most go: after what is made, once a full piece is handed on.
+    char* room(std::size_t size) {
+        if (m_size + size > m_buffer.size()) {
+            flush();
+            if (size > m_buffer.size()) {
+                m_buffer.resize(size);
+            }
+        }
+        return m_buffer.data() + m_size;
+    }
+    static char* put(char* at, std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        return at + text.size();
+    }
+    // A label value as the format writes it: backslash, double quote and line feed escaped.
+    static char* putEscaped(char* at, std::string_view value) {
+        for (const char c : value) {
+            if (c == '\\' || c == '"' || c == '\n') {
+                *at++ = '\\';
+                *at++ = c == '\n' ? 'n' : c;
+            } else {
+                *at++ = c;
+            }
+        }
+        return at;
+    }
+
+    static constexpr std::size_t kPiece = 1 << 18;
+    std::function<void(std::string_view)> m_write;
+    std::vector<char> m_buffer = std::vector<char>(kPiece);
+    std::size_t m_size = 0;
 };
 
 // What one run knows of a device.
@@ -93,10 +134,6 @@ struct Judged {
         return answered && !device->turbo() && shownByGetState(*device, hostPrivilege, offset);
     }
 };
-
-Labels deviceLabel(const FleetDevice& device) {
-    return {{"device", device.reference}};
-}
 
 // A family of per-device samples: its name, type, help and what it writes for one device.
 struct DeviceFamily {
@@ -115,7 +152,7 @@ void writeSmart(Exposition& out, const char* name, const Judged& judged, bool th
         return;
     }
     const FleetDevice& device = *judged.device;
-    for (const SmartValue& value : smartValues(isSataReference(device.reference))) {
+    for (const SmartValue& value : smartValues(device.sata())) {
         const std::size_t offset = thresholds ? value.thresholdOffset : value.offset;
         if (judged.shows(value.offset) && judged.shows(offset)) {
             out.sample(name, {{"device", device.reference}, {"attribute", value.name}},
@@ -129,7 +166,7 @@ const SmartValue* valueWithUnit(const Judged& judged, SmartUnit unit) {
     if (!hasState(judged)) {
         return nullptr;
     }
-    for (const SmartValue& value : smartValues(isSataReference(judged.device->reference))) {
+    for (const SmartValue& value : smartValues(judged.device->sata())) {
         if (value.unit == unit && judged.shows(value.offset)) {
             return &value;
         }
@@ -140,7 +177,7 @@ const SmartValue* valueWithUnit(const Judged& judged, SmartUnit unit) {
 void writeUnit(Exposition& out, const char* name, const Judged& judged, SmartUnit unit, std::uint64_t scale) {
     if (const SmartValue* value = valueWithUnit(judged, unit)) {
         const unsigned __int128 reading = readValue(*judged.device->state, value->offset, value->wide);
-        out.sample(name, deviceLabel(*judged.device), reading * scale);
+        out.sample(name, {{"device", judged.device->reference}}, reading * scale);
     }
 }
 
@@ -151,7 +188,7 @@ bool statisticsAnswered(const FleetDevice& device) {
 void writeStatistic(Exposition& out, const char* name, const Judged& judged,
                     std::uint64_t QomGetStatisticsResult::*counter) {
     if (statisticsAnswered(*judged.device)) {
-        out.sample(name, deviceLabel(*judged.device), (*judged.device->statistics).*counter);
+        out.sample(name, {{"device", judged.device->reference}}, (*judged.device->statistics).*counter);
     }
 }
 
@@ -215,37 +252,37 @@ constexpr DeviceFamily kDeviceFamilies[] = {
     {"qomcmd_device_capacity_bytes", "gauge", "Usable capacity of a device in bytes.",
      [](Exposition& out, const char* name, const Judged& judged) {
          if (judged.device->infoResult == QOM_RESULT_SUCCESS) {
-             out.sample(name, deviceLabel(*judged.device), judged.device->capacityBytes());
+             out.sample(name, {{"device", judged.device->reference}}, judged.device->capacityBytes());
          }
      }},
     {"qomcmd_device_sector_size_bytes", "gauge", "Sector size of a device in bytes.",
      [](Exposition& out, const char* name, const Judged& judged) {
          if (judged.device->infoResult == QOM_RESULT_SUCCESS) {
-             out.sample(name, deviceLabel(*judged.device), judged.device->sectorSize);
+             out.sample(name, {{"device", judged.device->reference}}, judged.device->sectorSize);
          }
      }},
     {"qomcmd_device_drive_privilege", "gauge",
      "Privilege level of a device of its own (1 user to 4 factory; 0: the host's applies).",
      [](Exposition& out, const char* name, const Judged& judged) {
-         out.sample(name, deviceLabel(*judged.device), judged.device->drivePrivilege);
+         out.sample(name, {{"device", judged.device->reference}}, judged.device->drivePrivilege);
      }},
     {"qomcmd_device_up", "gauge", "Whether a single device answered GetState (1) or not (0).",
      [](Exposition& out, const char* name, const Judged& judged) {
          if (!judged.device->turbo()) {
-             out.sample(name, deviceLabel(*judged.device), judged.answered ? 1 : 0);
+             out.sample(name, {{"device", judged.device->reference}}, judged.answered ? 1 : 0);
          }
      }},
     {"qomcmd_device_health_passed", "gauge",
      "Health verdict of a single device: 1 PASSED, 0 FAILED (qomcmd GetHealth says why).",
      [](Exposition& out, const char* name, const Judged& judged) {
          if (!judged.device->turbo()) {
-             out.sample(name, deviceLabel(*judged.device), judged.verdict.passed ? 1 : 0);
+             out.sample(name, {{"device", judged.device->reference}}, judged.verdict.passed ? 1 : 0);
          }
      }},
     {"qomcmd_device_health_reasons", "gauge", "Number of reasons a single device FAILED its health verdict.",
      [](Exposition& out, const char* name, const Judged& judged) {
          if (!judged.device->turbo()) {
-             out.sample(name, deviceLabel(*judged.device), judged.verdict.reasons.size());
+             out.sample(name, {{"device", judged.device->reference}}, judged.verdict.reasons.size());
          }
      }},
     {"qomcmd_device_temperature_celsius", "gauge", "Temperature of a device in degrees Celsius.",
@@ -272,7 +309,7 @@ constexpr DeviceFamily kDeviceFamilies[] = {
              return;
          }
          const FleetDevice& device = *judged.device;
-         const bool sata = isSataReference(device.reference);
+         const bool sata = device.sata();
          for (const SmartValue& value : smartValues(sata)) {
              if (value.flag != nullptr && judged.shows(value.flagOffset)) {
                  out.sample(name, {{"device", device.reference}, {"flag", value.flag}},
@@ -326,9 +363,8 @@ std::string seconds(double value) {
 
 // The devices, then the run: its outcome, duration, devices and errors (devices that did not answer, or the
 // listing itself when the library could not read its inventory).
-std::string exposition(const FleetListing& listing, const std::vector<Judged>& judged,
-                       std::chrono::steady_clock::time_point start) {
-    Exposition out;
+void expose(Exposition& out, const FleetListing& listing, const std::vector<Judged>& judged,
+            std::chrono::steady_clock::time_point start) {
     for (const DeviceFamily& family : kDeviceFamilies) {
         out.heading(family.name, family.type, family.help);
         for (const Judged& device : judged) {
@@ -352,22 +388,30 @@ std::string exposition(const FleetListing& listing, const std::vector<Judged>& j
     out.sample("qomcmd_run_errors", {}, errors);
     out.heading("qomcmd_run_timestamp_seconds", "gauge", "When the run ended, in seconds since the epoch.");
     out.sample("qomcmd_run_timestamp_seconds", {}, static_cast<std::uint64_t>(std::time(nullptr)));
-    return out.text();
+    out.flush();
 }
 
-// Writes the text to the named file (a new file renamed into place), or to standard output.
-int writeExposition(CommandContext* context, const char* filename, const std::string& text) {
+// Writes what expose makes to the named file (a new file renamed into place, once it is whole), or to
+// standard output.
+int writeExposition(CommandContext* context, const char* filename,
+                    const std::function<void(Exposition&)>& expose) {
     if (filename == nullptr) {
         // The format's lines end in LF on every system: no CR LF from a Windows C runtime's text mode.
         std::fflush(stdout);
 #ifdef _WIN32
         _setmode(_fileno(stdout), _O_BINARY);
 #endif
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        Exposition out([](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
+        expose(out);
         return 0;
     }
     vrk::platform::OutputFile file;
-    const bool written = file.open(filename) && file.write(text) && file.commit();
+    bool written = file.open(filename);
+    if (written) {
+        Exposition out([&](std::string_view piece) { written = written && file.write(piece); });
+        expose(out);
+    }
+    written = written && file.commit();
     if (!written) {
         std::printf("ERROR cannot write metrics file '%s'\n", filename);
         printDiagnostic(context, "cannot write metrics file '%s': %s", filename,
@@ -395,14 +439,13 @@ int cmdMetrics(int, char**, CommandContext* context) {
         printDryRunPlan(context, kOperation, "", {});
         return 0;
     }
-    FleetListing listing = listFleet(QOM_LIST_INFO | QOM_LIST_STATE);
+    const FleetListing listing = listFleet(QOM_LIST_INFO | QOM_LIST_STATE | QOM_LIST_STATISTICS);
     if (listing.result != QOM_RESULT_SUCCESS) {
         const std::string reason = diagnoseInventory(listing.result);
         printDiagnostic(context, "no device is measured: the listing gives %s%s%s",
                         qomOperationResultToString(listing.result), reason.empty() ? "" : "; ",
                         reason.c_str());
     }
-    askStatistics(listing);
     const int privilege = hostPrivilege();
     std::vector<Judged> judged;
     judged.reserve(listing.devices.size());
@@ -416,6 +459,7 @@ int cmdMetrics(int, char**, CommandContext* context) {
                         "the library has no listing of its own: ScanLocal's first %d devices are measured",
                         QOM_SCAN_MAX_DEVICES);
     }
-    const int written = writeExposition(context, filename, exposition(listing, judged, start));
+    const int written =
+        writeExposition(context, filename, [&](Exposition& out) { expose(out, listing, judged, start); });
     return written != 0 ? written : (listing.result == QOM_RESULT_SUCCESS ? 0 : 1);
 }

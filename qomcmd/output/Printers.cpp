@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <unordered_map>
 
 namespace {
 
@@ -345,18 +346,30 @@ NameValueVector* formatRows(std::span<const PrinterRow> rows, const void* record
     return vector;
 }
 
+// The first row of each field of a record's rows, by the field's offset.
+class RowsByOffset {
+public:
+    explicit RowsByOffset(std::span<const PrinterRow> rows) {
+        for (const PrinterRow& row : rows) {
+            m_rows.emplace(row.offset, &row);
+        }
+    }
+    const PrinterRow* find(std::size_t offset) const {
+        const auto found = m_rows.find(offset);
+        return found != m_rows.end() ? found->second : nullptr;
+    }
+
+private:
+    std::unordered_map<std::size_t, const PrinterRow*> m_rows;
+};
+
 } // namespace
 
 bool stateShowsField(const void* record, bool sata, int hostPrivilege, std::size_t offset) {
-    const std::span<const PrinterRow> rows =
-        sata ? std::span<const PrinterRow>(kStateSataRows) : std::span<const PrinterRow>(kStateSasRows);
-    const PrintFacts facts{hostPrivilege};
-    for (const PrinterRow& row : rows) {
-        if (row.offset == offset) {
-            return row.condition(row, static_cast<Bytes>(record), facts);
-        }
-    }
-    return false;
+    static const RowsByOffset sataRows(kStateSataRows);
+    static const RowsByOffset sasRows(kStateSasRows);
+    const PrinterRow* row = (sata ? sataRows : sasRows).find(offset);
+    return row != nullptr && row->condition(*row, static_cast<Bytes>(record), PrintFacts{hostPrivilege});
 }
 
 NameValueVector* formatStateSas(const void* record) {

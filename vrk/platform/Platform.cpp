@@ -4,6 +4,7 @@
 
 #include "platform/PlatformShared.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -98,16 +99,14 @@ bool appendToFile(const std::string& path, const std::string& data, bool followL
     return true;
 }
 
-bool readFileInPieces(const std::string& path, bool followLink, const std::function<void(uint64_t)>& sized,
-                      const std::function<bool(std::string_view)>& piece) {
-    if (followLink) {
-        return readNamedFileInPieces(path, sized, piece);
-    }
+namespace {
+
+// Opens one of the library's own files without following a link at its name (the folders on the way
+// checked); false with the reason kept for lastFailure.
+bool openOwnFile(const std::string& path, trust::Handle& file, trust::Info& info) {
     trust::Folder folder;
     trust::Path name;
     trust::Problem problem;
-    trust::Handle file;
-    trust::Info info;
     const trust::Rule rule = ownFileRule();
     trust::Outcome outcome = folder.locate(trust::fromNarrow(path), rule, name, problem);
     if (outcome == trust::Outcome::Trusted) {
@@ -115,6 +114,21 @@ bool readFileInPieces(const std::string& path, bool followLink, const std::funct
     }
     if (outcome != trust::Outcome::Trusted) {
         setLastFailure(problem.what.empty() ? trust::errorText(ENOENT) : problemText(problem, folder, name));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool readFileInPieces(const std::string& path, bool followLink, const std::function<void(uint64_t)>& sized,
+                      const std::function<bool(std::string_view)>& piece) {
+    if (followLink) {
+        return readNamedFileInPieces(path, sized, piece);
+    }
+    trust::Handle file;
+    trust::Info info;
+    if (!openOwnFile(path, file, info)) {
         return false;
     }
     sized(info.size);
@@ -144,12 +158,39 @@ bool replaceFile(const std::string& path, const std::string& data, uint32_t paus
 
 bool readFile(const std::string& path, std::string& data, bool followLink, size_t room) {
     data.clear();
-    return readFileInPieces(
-        path, followLink, [&](uint64_t size) { data.reserve(size_t(size) + room); },
-        [&](std::string_view piece) {
-            data.append(piece);
-            return true;
-        });
+    if (followLink) {
+        return readFileInPieces(
+            path, true, [&](uint64_t size) { data.reserve(size_t(size) + room); },
+            [&](std::string_view piece) {
+                data.append(piece);
+                return true;
+            });
+    }
+    // The checked file is read through its handle straight into data: its size as the open handle gives
+    // it, one byte more to see its end, then pieces for a file that grew meanwhile.
+    trust::Handle file;
+    trust::Info info;
+    if (!openOwnFile(path, file, info)) {
+        return false;
+    }
+    data.reserve(size_t(info.size) + std::max<size_t>(room, 1));
+    preferLargePages(data.data(), data.capacity());
+    int error = 0;
+    for (;;) {
+        const size_t before = data.size();
+        const size_t wanted = before < info.size         ? size_t(info.size) - before
+                              : data.capacity() > before ? data.capacity() - before
+                                                         : 65536;
+        if (!trust::readSome(file, data, wanted, error)) {
+            setLastFailure(trust::errorText(error));
+            return false;
+        }
+        if (data.size() == before) {
+            break;
+        }
+    }
+    data.reserve(data.size() + room);
+    return true;
 }
 
 bool fileHolds(const std::string& path, std::string_view expected) {

@@ -278,6 +278,9 @@ bool createPrivateFile(const std::string& path, const std::string& data) {
     return ok;
 }
 
+// Large pages need a right that few accounts hold: the buffer keeps the usual ones.
+void preferLargePages(void*, size_t) {}
+
 void sleepMilliseconds(uint32_t milliseconds) {
     Sleep(milliseconds);
 }

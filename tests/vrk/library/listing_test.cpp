@@ -32,14 +32,21 @@ json inventory() {
     allowed["lastDiagnostic"] = {{"diagnosticType", "short"}, {"result", "passed"}};
     devices.push_back(allowed);
     json failing = vrktest::sasDevice("failing");
-    failing["failures"] = {{"GetInfo", {{"result", 5}, {"delayMs", 0}}}, {"GetState", {{"result", 2}}}};
+    failing["failures"] = {{"GetInfo", {{"result", 5}, {"delayMs", 0}}},
+                           {"GetState", {{"result", 2}}},
+                           {"GetStatistics", {{"result", 7}}}};
     failing["lastDiagnostic"] = {{"result", "failed"}};
     devices.push_back(failing);
     json sata = vrktest::sataDevice("second");
     sata["sataState"] = {{"secondAttributeSet", true}, {"smartLinkErrorEventsValue", 7}};
     sata["drivePrivilege"] = 4;
     sata["lastDiagnostic"] = 3;
+    sata["statistics"] = {{"readCommands", 11}, {"writeBlocks", 12}, {"eraseCommands", 13}};
     devices.push_back(sata);
+    json counting = vrktest::sasDevice("counting");
+    counting["statistics"] = {{"readCommands", 21}, {"readBlocks", 22}, {"writeCommands", 23}};
+    counting["capabilities"] = {{"GetStatistics", "available"}};
+    devices.push_back(counting);
     // Large fields given by one device and not by the next, which must not see them.
     json mounted = vrktest::sasDevice("mounted");
     mounted["info"]["mountPoint"] = "/mnt/data";
@@ -93,6 +100,16 @@ std::unique_ptr<QomGetInfoResult> getInfo(const std::string& target) {
     return result;
 }
 
+std::unique_ptr<QomGetStatisticsResult> getStatistics(const std::string& target) {
+    QomGetStatisticsArgs args{};
+    setField(args.target, target);
+    args.level = 2;
+    auto result = std::make_unique<QomGetStatisticsResult>();
+    std::memset(result.get(), 0, sizeof *result);
+    qomApiGetStatistics(&args, result.get());
+    return result;
+}
+
 std::unique_ptr<QomGetStateResult> getState(const std::string& target) {
     QomGetStateArgs args{};
     setField(args.target, target);
@@ -111,8 +128,9 @@ protected:
     vrktest::TestHome home;
 };
 
-TEST_F(Listing, GivesEachDeviceWhatGetInfoAndGetStateGive) {
-    const auto listed = listing(QOM_LIST_INFO | QOM_LIST_STATE);
+TEST_F(Listing, GivesEachDeviceWhatGetInfoGetStateAndGetStatisticsGive) {
+    ASSERT_EQ(qomListSections(), uint32_t(QOM_LIST_INFO | QOM_LIST_STATE | QOM_LIST_STATISTICS));
+    const auto listed = listing(QOM_LIST_INFO | QOM_LIST_STATE | QOM_LIST_STATISTICS);
     ASSERT_EQ(listed.size(), inventory()["devices"].size());
     for (const auto& entry : listed) {
         const QomListedDevice& device = entry->device;
@@ -124,32 +142,37 @@ TEST_F(Listing, GivesEachDeviceWhatGetInfoAndGetStateGive) {
             std::memcpy(info->target, device.deviceReference, sizeof info->target);
             EXPECT_EQ(std::memcmp(&device.info, info.get(), sizeof device.info), 0);
             EXPECT_EQ(device.state.operationResult, uint32_t(QOM_RESULT_NOT_SET));
+            EXPECT_EQ(device.statistics.operationResult, uint32_t(QOM_RESULT_NOT_SET));
             continue;
         }
         EXPECT_EQ(std::memcmp(&device.info, getInfo(reference).get(), sizeof device.info), 0);
         EXPECT_EQ(std::memcmp(&device.state, getState(reference).get(), sizeof device.state), 0);
+        EXPECT_EQ(std::memcmp(&device.statistics, getStatistics(reference).get(), sizeof device.statistics),
+                  0);
     }
 }
 
 TEST_F(Listing, AnswersAsTheDevicesOwnRulesSay) {
     std::map<std::string, const QomListedDevice*> byReference;
-    const auto listed = listing(QOM_LIST_INFO | QOM_LIST_STATE);
+    const auto listed = listing(QOM_LIST_INFO | QOM_LIST_STATE | QOM_LIST_STATISTICS);
     for (const auto& entry : listed) {
         byReference[entry->device.deviceReference] = &entry->device;
     }
     struct Case {
         const char* reference;
-        uint32_t info, state, lastDiagnostic;
+        uint32_t info, state, statistics, lastDiagnostic;
     };
+    const uint32_t success = QOM_RESULT_SUCCESS;
     const Case cases[] = {
-        {"gen4sas:refused", QOM_RESULT_NOT_SUPPORTED, QOM_RESULT_PRIVILEGE_DENIED, QOM_DIAGNOSTIC_NONE},
-        {"ZULN:allowed", QOM_RESULT_SUCCESS, QOM_RESULT_SUCCESS, QOM_DIAGNOSTIC_PASSED},
-        {"gen4sas:failing", 5, 2, QOM_DIAGNOSTIC_FAILED},
+        {"gen4sas:refused", QOM_RESULT_NOT_SUPPORTED, QOM_RESULT_PRIVILEGE_DENIED, success,
+         QOM_DIAGNOSTIC_NONE},
+        {"ZULN:allowed", success, success, success, QOM_DIAGNOSTIC_PASSED},
+        {"gen4sas:failing", 5, 2, 7, QOM_DIAGNOSTIC_FAILED},
         // A diagnostic recorded without a "passed" result (a number, no result at all) did not pass.
-        {"orca:second", QOM_RESULT_SUCCESS, QOM_RESULT_SUCCESS, QOM_DIAGNOSTIC_FAILED},
-        {"gen4sas:sized", QOM_RESULT_SUCCESS, QOM_RESULT_SUCCESS, QOM_DIAGNOSTIC_FAILED},
-        {"ZULN:nvme0", QOM_RESULT_SUCCESS, QOM_RESULT_SUCCESS, QOM_DIAGNOSTIC_NONE},
-        {"turbo:pair", 5, QOM_RESULT_NOT_SET, QOM_DIAGNOSTIC_NONE},
+        {"orca:second", success, success, success, QOM_DIAGNOSTIC_FAILED},
+        {"gen4sas:sized", success, success, success, QOM_DIAGNOSTIC_FAILED},
+        {"ZULN:nvme0", success, success, success, QOM_DIAGNOSTIC_NONE},
+        {"turbo:pair", 5, QOM_RESULT_NOT_SET, QOM_RESULT_NOT_SET, QOM_DIAGNOSTIC_NONE},
     };
     for (const Case& expected : cases) {
         SCOPED_TRACE(expected.reference);
@@ -157,8 +180,21 @@ TEST_F(Listing, AnswersAsTheDevicesOwnRulesSay) {
         const QomListedDevice& device = *byReference[expected.reference];
         EXPECT_EQ(device.info.operationResult, expected.info);
         EXPECT_EQ(device.state.operationResult, expected.state);
+        EXPECT_EQ(device.statistics.operationResult, expected.statistics);
         EXPECT_EQ(device.lastDiagnostic, expected.lastDiagnostic);
     }
+    // Counters given and not given; erases not counted below the full level are all ones.
+    const QomGetStatisticsResult& second = byReference["orca:second"]->statistics;
+    EXPECT_EQ(second.level, 2u);
+    EXPECT_EQ(second.readCommands, 11u);
+    EXPECT_EQ(second.writeBlocks, 12u);
+    EXPECT_EQ(second.eraseCommands, 13u);
+    const QomGetStatisticsResult& counting = byReference["gen4sas:counting"]->statistics;
+    EXPECT_EQ(counting.readCommands, 21u);
+    EXPECT_EQ(counting.readBlocks, 22u);
+    EXPECT_EQ(counting.writeCommands, 23u);
+    EXPECT_EQ(counting.writeBlocks, 0u);
+    EXPECT_EQ(counting.eraseCommands, UINT64_MAX);
     EXPECT_STREQ(byReference["gen4sas:sized"]->info.serialNumber, "S-\xc3\xa9\"\\/x");
     EXPECT_EQ(byReference["gen4sas:sized"]->info.capacityInGB, 12u);
     EXPECT_EQ(byReference["orca:second"]->state.sataLinkErrorEvents.id, 0xC7u);
@@ -176,6 +212,7 @@ TEST_F(Listing, ReadsOnlyTheSectionsAskedFor) {
         EXPECT_EQ(references[i]->device.info.serialNumber[0], '\0');
         if (info[i]->device.memberCount == 0) {
             EXPECT_EQ(info[i]->device.state.operationResult, 0u);
+            EXPECT_EQ(info[i]->device.statistics.operationResult, 0u);
             EXPECT_EQ(info[i]->device.lastDiagnostic, uint32_t(QOM_DIAGNOSTIC_NONE));
         }
     }

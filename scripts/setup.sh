@@ -14,7 +14,7 @@ packages=(
     osslsigncode libcommons-lang3-java wixl msitools
     python3 python3-jsonschema mandoc
     prometheus prometheus-node-exporter
-    strace zip unzip curl openssl ca-certificates
+    strace zip unzip curl openssl ca-certificates fontconfig
 )
 missing=()
 for p in "${packages[@]}"; do

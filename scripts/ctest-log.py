@@ -4,10 +4,10 @@
 usage: ctest-log.py skipped BUILD_DIR CTEST_OUTPUT
   Prints each case the run skipped (as its printed summary lists them) with the reason the case gave.
 usage: ctest-log.py wine-flakes BUILD_DIR FLAKES
-  Sorts the failed cases of a Windows build: those that failed with Wine's own start-up fault ("failed to map
-  the shared user data") and the others. A case counts as the first kind when that line is in its output or
-  the build's wine-run recorded it for one of the case's starts (the case's command line in FLAKES, its
-  arguments separated by \\037). Prints the names of the first kind as one regular expression for ctest -R;
+  Sorts the failed cases of a Windows build: those that failed with one of Wine's own start-up faults (the
+  lines of cmake/wine-start-faults.txt) and the others. A case counts as the first kind when such a line is in
+  its output or the build's wine-run recorded it for one of the case's starts (the case's command line in
+  FLAKES, its arguments separated by \\037). Prints the names of the first kind as one regular expression for ctest -R;
   names the others on standard error. Exit code 0 when every failed case is of the first kind (and at least
   one failed), 1 otherwise.
 """
@@ -15,7 +15,10 @@ import os
 import re
 import sys
 
-SIGNATURE = "failed to map the shared user data"
+# The lines by which Wine says it failed to start a process: one regular expression a line.
+with open(os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "cmake", "wine-start-faults.txt"),
+          encoding="utf-8") as faults:
+    START_FAULT = re.compile("|".join(f"(?:{line.strip()})" for line in faults if line.strip()))
 
 
 def failed_cases(temporary):
@@ -69,7 +72,7 @@ def wine_flakes(temporary, flakes):
     flaky, others = [], []
     for name in failed:
         command, output = cases.get(name, ("", ""))
-        if SIGNATURE in output or (command and any(started_by(command, record) for record in records)):
+        if START_FAULT.search(output) or (command and any(started_by(command, record) for record in records)):
             flaky.append(name)
         else:
             others.append(name)

@@ -26,7 +26,7 @@ bash scripts/setup.sh
 export XDG_CACHE_HOME=$PWD/build/cache
 jobs=$(nproc)
 status=0
-signature='failed to map the shared user data'
+start_faults=$PWD/cmake/wine-start-faults.txt
 # The tests' Wine server lives where the Windows test preset puts temporary files (Wine keeps its socket under
 # TMPDIR): it is reached, and stopped, there.
 stop_wine() {
@@ -49,9 +49,10 @@ run_ctest() {
     return "$rc"
 }
 
-# The Windows tests. Wine itself now and then fails to start a process (its memory set-up fails, and it says
-# so on its error channel): only the cases that failed that way run again, twice at most; any other failure
-# fails the run. A listing of a test program's cases that Wine failed to start runs everything again.
+# The Windows tests. Wine itself now and then fails to start a process (its memory set-up or a library's start
+# fails, and it says so on its error channel, as cmake/wine-start-faults.txt has it): only the cases that failed
+# that way run again, twice at most; any other failure fails the run. A listing of a test program's cases that
+# Wine failed to start runs everything again.
 windows_tests() {
     export MOVRA_WINE_FLAKES=$PWD/build/windows/wine-flakes.txt
     local again=() attempt
@@ -62,7 +63,7 @@ windows_tests() {
         # The watchers of the last starts finish first.
         flock -w 60 "$MOVRA_WINE_FLAKES.lock" true
         if grep -q "Error running test executable" build/windows/ctest.log; then
-            grep -qF "$signature" build/windows/ctest.log || return 1
+            grep -qEf "$start_faults" build/windows/ctest.log || return 1
             echo "== test windows: Wine failed to start a test program's listing; once more, everything"
             again=()
         else

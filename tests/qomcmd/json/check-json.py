@@ -18,6 +18,10 @@ import jsonschema
 SCHEMA, TABLE, PROGRAM = sys.argv[1], sys.argv[2], os.path.realpath(sys.argv[3])
 EMULATOR = os.path.realpath(sys.argv[4]) if len(sys.argv) > 4 and sys.argv[4] else ""
 SHARED_INVENTORIES = os.path.join(os.path.dirname(os.path.dirname(os.path.realpath(__file__))), "inventories")
+# The lines by which Wine says it failed to start a process (scripts/test.sh runs such a case again).
+with open(os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "..", "cmake",
+                       "wine-start-faults.txt"), encoding="utf-8") as faults:
+    WINE_START_FAULT = re.compile("|".join(f"(?:{line.strip()})" for line in faults if line.strip()).encode())
 
 with open(SCHEMA, encoding="utf-8") as schema_file:
     VALIDATOR = jsonschema.Draft202012Validator(json.load(schema_file))
@@ -65,7 +69,7 @@ def run(program_words, run_dir, stdout_target):
         return status, None
     done = subprocess.run(command, cwd=os.path.join(run_dir, "work"), env=environment, capture_output=True,
                           stdin=subprocess.DEVNULL, timeout=120)
-    if b"failed to map the shared user data" in done.stderr:
+    if EMULATOR and WINE_START_FAULT.search(done.stderr):
         # Wine's own start-up fault: said in the case's output, where scripts/test.sh looks for it.
         sys.stderr.write(done.stderr.decode("utf-8", "replace"))
     return done.returncode, done.stdout.decode("utf-8", "surrogateescape")

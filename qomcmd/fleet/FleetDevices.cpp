@@ -148,6 +148,22 @@ FleetDevice askDevice(const std::string& reference, std::uint32_t sections) {
     return device;
 }
 
+// StatisticsLevel "host": the host's command and block counts.
+constexpr std::uint32_t kHostCountsLevel = 2;
+
+// Asks GetStatistics of a single device.
+void askStatistics(FleetDevice& device) {
+    if (device.turbo()) {
+        return;
+    }
+    QomGetStatisticsArgs args{};
+    auto statistics = std::make_shared<QomGetStatisticsResult>();
+    setTarget(args, device.reference);
+    args.level = kHostCountsLevel;
+    qomApiGetStatistics(&args, statistics.get());
+    device.statistics = std::move(statistics);
+}
+
 FleetListing listThroughScan(std::uint32_t sections, const std::function<void(FleetDevice&)>& seen) {
     FleetListing listing;
     const QomScanLocalArgs args{};
@@ -165,30 +181,15 @@ FleetListing listThroughScan(std::uint32_t sections, const std::function<void(Fl
     for (std::uint32_t i = 0; i < count; ++i) {
         const QomScanLocalDevice& found = scan->devices[i];
         FleetDevice device = askDevice(textOf(found.deviceReference, sizeof found.deviceReference), sections);
+        if ((sections & QOM_LIST_STATISTICS) != 0) {
+            askStatistics(device);
+        }
         if (seen) {
             seen(device);
         }
         listing.devices.push_back(std::move(device));
     }
     return listing;
-}
-
-// StatisticsLevel "host": the host's command and block counts.
-constexpr std::uint32_t kHostCountsLevel = 2;
-
-// Asks GetStatistics of every single device of the listing.
-void askStatistics(FleetListing& listing) {
-    for (FleetDevice& device : listing.devices) {
-        if (device.turbo()) {
-            continue;
-        }
-        QomGetStatisticsArgs args{};
-        auto statistics = std::make_shared<QomGetStatisticsResult>();
-        setTarget(args, device.reference);
-        args.level = kHostCountsLevel;
-        qomApiGetStatistics(&args, statistics.get());
-        device.statistics = std::move(statistics);
-    }
 }
 
 } // namespace
@@ -202,8 +203,8 @@ const char* nameIn(const NamedValue* table, std::int64_t value, const char* unna
     return unnamed;
 }
 
-std::string decimalText(unsigned __int128 value) {
-    char digits[40];
+char* putDecimal(char* at, unsigned __int128 value) {
+    char digits[kMostDecimalDigits];
     char* first = std::end(digits);
     // Digit by digit in 128 bits only past 64 (a division in 128 bits is a call).
     while (value > UINT64_MAX) {
@@ -215,7 +216,14 @@ std::string decimalText(unsigned __int128 value) {
         *--first = static_cast<char>('0' + static_cast<int>(low % 10));
         low /= 10;
     } while (low != 0);
-    return std::string(first, std::end(digits));
+    const auto size = static_cast<std::size_t>(std::end(digits) - first);
+    std::memcpy(at, first, size);
+    return at + size;
+}
+
+std::string decimalText(unsigned __int128 value) {
+    char digits[kMostDecimalDigits];
+    return std::string(digits, putDecimal(digits, value));
 }
 
 std::string FleetDevice::capacityBytes() const {
@@ -224,26 +232,28 @@ std::string FleetDevice::capacityBytes() const {
 
 FleetListing listFleet(std::uint32_t sections, const std::function<void(FleetDevice&)>& seen) {
     const ListDevicesFunction listDevices = findAddition<ListDevicesFunction>("qomListDevices");
-    const bool statistics = (sections & QOM_LIST_STATISTICS) != 0;
-    sections &= ~std::uint32_t(QOM_LIST_STATISTICS);
     if (listDevices == nullptr) {
-        FleetListing listing = listThroughScan(sections, seen);
-        if (statistics) {
-            askStatistics(listing);
-        }
-        return listing;
+        return listThroughScan(sections, seen);
     }
-    // The statistics are read in the same pass where the listing has them, else asked device by device.
+    // The statistics are read in the same pass where the listing has them, else asked device by device once
+    // the listing is read (seen is called then).
+    const bool statistics = (sections & QOM_LIST_STATISTICS) != 0;
     const bool statisticsListed = statistics && (listedSections() & QOM_LIST_STATISTICS) != 0;
-    if (statisticsListed) {
-        sections |= QOM_LIST_STATISTICS;
+    if (!statisticsListed) {
+        sections &= ~std::uint32_t(QOM_LIST_STATISTICS);
     }
+    const std::function<void(FleetDevice&)> none;
     FleetListing listing;
     listing.oneRead = true;
-    Visit visit{sections, &listing.devices, seen};
+    Visit visit{sections, &listing.devices, statistics && !statisticsListed ? none : seen};
     listing.result = listDevices(sections, visitListed, &visit);
     if (statistics && !statisticsListed) {
-        askStatistics(listing);
+        for (FleetDevice& device : listing.devices) {
+            askStatistics(device);
+            if (seen) {
+                seen(device);
+            }
+        }
     }
     // GetDrivePrivilege on a turbo device answers with its first member's privilege, as every fan-out's
     // combined result is the first member's: the listing gives the turbo device's own.

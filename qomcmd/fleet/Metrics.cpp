@@ -113,9 +113,28 @@ private:
         std::memcpy(at, text.data(), text.size());
         return at + text.size();
     }
-    // A label value as the format writes it: backslash, double quote and line feed escaped.
+    // Whether one of eight bytes is a backslash, a double quote or a line feed.
+    static bool needsEscape(std::uint64_t bytes) {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        const auto hasZero = [](std::uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+        return hasZero(bytes ^ (ones * '\\')) || hasZero(bytes ^ (ones * '"')) ||
+               hasZero(bytes ^ (ones * '\n'));
+    }
+    // A label value as the format writes it: backslash, double quote and line feed escaped. Copied eight
+    // bytes at a time up to the first that needs an escape.
     static char* putEscaped(char* at, std::string_view value) {
-        for (const char c : value) {
+        const char* from = value.data();
+        const char* const end = from + value.size();
+        for (std::uint64_t bytes = 0; end - from >= 8; from += 8, at += 8) {
+            std::memcpy(&bytes, from, sizeof bytes);
+            if (needsEscape(bytes)) {
+                break;
+            }
+            std::memcpy(at, &bytes, sizeof bytes);
+        }
+        for (; from != end; ++from) {
+            const char c = *from;
             if (c == '\\' || c == '"' || c == '\n') {
                 *at++ = '\\';
                 *at++ = c == '\n' ? 'n' : c;

@@ -144,10 +144,13 @@ bool knownWithoutInfo(const ListedField& field, const FleetDevice& device) {
            name == "members" || (name == "type" && device.turbo());
 }
 
-NameValueVector* fieldsOf(const FleetDevice& device) {
+// The fields of a device that the form shows: every one, or (shownOnly) those of the text form's columns and
+// the result of GetInfo.
+NameValueVector* fieldsOf(const FleetDevice& device, bool shownOnly) {
     NameValueVector* vector = nvvNew();
     for (const ListedField& field : kFields) {
-        if (device.infoResult != QOM_RESULT_SUCCESS && !knownWithoutInfo(field, device)) {
+        if ((device.infoResult != QOM_RESULT_SUCCESS && !knownWithoutInfo(field, device)) ||
+            (shownOnly && field.column == nullptr && std::strcmp(field.name, "operationResult") != 0)) {
             continue;
         }
         if (vector == nullptr || field.format(vector, field.name, device) == 0) {
@@ -362,7 +365,7 @@ int cmdListDevices(int, char**, CommandContext* context) {
     std::vector<TextRow> lines;
     const std::vector<const ListedField*> columns = textColumns();
     for (const FleetDevice& device : listing.devices) {
-        NameValueVector* fields = passes(device, filters) ? fieldsOf(device) : nullptr;
+        NameValueVector* fields = passes(device, filters) ? fieldsOf(device, form.printsText()) : nullptr;
         if (fields == nullptr) {
             continue;
         }

@@ -106,7 +106,7 @@ private:
         DeviceRules rules;
         const vrk::listing::Records records{info ? &listed.info : nullptr, state ? &listed.state : nullptr,
                                             statistics ? &listed.statistics : nullptr};
-        if (!m_reader->read(m_inventory.textOf(entry), records, rules)) {
+        if (!m_reader->read(m_inventory.textOf(entry), entry.parts, records, rules)) {
             std::memset(&listed.info, 0, sizeof listed.info);
             std::memset(&listed.state, 0, sizeof listed.state);
             std::memset(&listed.statistics, 0, sizeof listed.statistics);
@@ -155,7 +155,8 @@ private:
         const vrk::DeviceEntry* first =
             listed.memberCount > 0 ? m_inventory.entry(entry.members[0]) : nullptr;
         DeviceRules rules;
-        if (first == nullptr || !m_reader->read(m_inventory.textOf(*first), {&listed.info}, rules)) {
+        if (first == nullptr ||
+            !m_reader->read(m_inventory.textOf(*first), first->parts, {&listed.info}, rules)) {
             std::memset(&listed.info, 0, sizeof listed.info);
             listed.info.operationResult = QOM_RESULT_DEVICE_NOT_FOUND;
             return;

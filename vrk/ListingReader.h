@@ -4,6 +4,7 @@
 // records GetInfo, GetState and GetStatistics would give. Written once (ListingReaderKernel.inc) and built on
 // each kernel of the parser, as the inventory check is; the listing reads on the kernel the check runs on.
 
+#include "InventoryCheck.h"
 #include "vrk/vrk.h"
 
 #include <cstdint>
@@ -36,10 +37,11 @@ struct Records {
 class DeviceReader {
 public:
     virtual ~DeviceReader() = default;
-    // Reads one device's text (kParserRoom readable bytes follow it): the sections asked for into their
-    // records (the fields it does not give hold their defaults), and its rules for the listed operations.
-    // False when the text cannot be read.
-    virtual bool read(std::string_view text, const Records& records, DeviceRules& rules) = 0;
+    // Reads the parts of one device's text (kParserRoom readable bytes follow it) that the listing needs,
+    // where the check found them: the sections asked for into their records (the fields it does not give
+    // hold their defaults), and its rules for the listed operations. False when a part cannot be read.
+    virtual bool read(std::string_view text, const TextExtent (&parts)[kListedParts], const Records& records,
+                      DeviceRules& rules) = 0;
 };
 
 #define VRK_DECLARE_LISTING_KERNEL(kernel)                                                                   \

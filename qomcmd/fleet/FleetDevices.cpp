@@ -74,6 +74,16 @@ struct Visit {
     const std::function<void(FleetDevice&)>& seen;
 };
 
+// The record as seen lends it (no copy: seen mostly drops it), and a copy of it where seen kept it.
+template <class Record> std::shared_ptr<const Record> lent(const Record& record) {
+    return std::shared_ptr<const Record>(std::shared_ptr<const Record>(), &record);
+}
+template <class Record> void keep(std::shared_ptr<const Record>& kept, const Record& record) {
+    if (kept.get() == &record) {
+        kept = std::make_shared<const Record>(record);
+    }
+}
+
 int visitListed(const QomListedDevice* listed, void* context) {
     const Visit& visit = *static_cast<const Visit*>(context);
     FleetDevice device;
@@ -88,14 +98,16 @@ int visitListed(const QomListedDevice* listed, void* context) {
     if ((visit.sections & QOM_LIST_STATE) != 0 && !device.turbo()) {
         device.diagnosticKnown = true;
         device.lastDiagnostic = listed->lastDiagnostic;
-        device.state = std::make_shared<const QomGetStateResult>(listed->state);
+        device.state = lent(listed->state);
     }
     if ((visit.sections & QOM_LIST_STATISTICS) != 0 && !device.turbo()) {
-        device.statistics = std::make_shared<const QomGetStatisticsResult>(listed->statistics);
+        device.statistics = lent(listed->statistics);
     }
     if (visit.seen) {
         visit.seen(device);
     }
+    keep(device.state, listed->state);
+    keep(device.statistics, listed->statistics);
     visit.devices->push_back(std::move(device));
     return 0;
 }

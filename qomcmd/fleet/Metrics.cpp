@@ -151,22 +151,6 @@ private:
     std::size_t m_size = 0;
 };
 
-// A value of the device's SMART layout as GetState shows it, taken once from the record.
-struct SmartReading {
-    std::uint64_t value = 0;
-    std::uint32_t threshold = 0;
-    bool valueShown = false;
-    bool thresholdShown = false; // the value and its threshold
-    bool flagShown = false;      // the device's own flag for the value
-    bool flagSet = false;
-};
-
-// A fault flag of the layout as GetState shows it.
-struct FaultReading {
-    bool shown = false;
-    bool set = false;
-};
-
 // The GetStatistics counters the run writes.
 constexpr std::uint64_t QomGetStatisticsResult::*kCounters[] = {
     &QomGetStatisticsResult::readCommands, &QomGetStatisticsResult::writeCommands,
@@ -184,14 +168,14 @@ struct Judged {
     bool statisticsAsked = false;
     std::uint32_t statisticsResult = kNotAsked;
     std::uint64_t counters[std::size(kCounters)] = {};
-    std::vector<SmartReading> smart;  // by smartValues(sata), when GetState answered
-    std::vector<FaultReading> faults; // by smartFaults(sata), likewise
+    SmartReadings smart;
 };
 
 Judged judge(const FleetDevice& device, int hostPrivilege) {
     Judged judged;
+    judged.smart = readSmart(device, hostPrivilege);
     if (!device.turbo()) {
-        const HealthVerdict verdict = judgeHealth(device, hostPrivilege);
+        const HealthVerdict verdict = judgeHealth(device, judged.smart);
         judged.passed = verdict.passed;
         judged.reasons = verdict.reasons.size();
     }
@@ -203,28 +187,6 @@ Judged judge(const FleetDevice& device, int hostPrivilege) {
         for (std::size_t i = 0; i < std::size(kCounters); ++i) {
             judged.counters[i] = (*device.statistics).*kCounters[i];
         }
-    }
-    if (device.turbo() || !judged.answered) {
-        return judged;
-    }
-    const QomGetStateResult& state = *device.state;
-    const auto shows = [&](std::size_t offset) { return shownByGetState(device, hostPrivilege, offset); };
-    for (const SmartValue& value : smartValues(device.sata())) {
-        SmartReading& reading = judged.smart.emplace_back();
-        reading.valueShown = shows(value.offset);
-        reading.thresholdShown = reading.valueShown && shows(value.thresholdOffset);
-        reading.flagShown = value.flag != nullptr && shows(value.flagOffset);
-        if (reading.valueShown) {
-            reading.value = readValue(state, value.offset, value.wide);
-        }
-        if (reading.thresholdShown) {
-            reading.threshold = static_cast<std::uint32_t>(readValue(state, value.thresholdOffset, false));
-        }
-        reading.flagSet = reading.flagShown && readValue(state, value.flagOffset, false) != 0;
-    }
-    for (const SmartFlag& fault : smartFaults(device.sata())) {
-        const bool shown = shows(fault.offset);
-        judged.faults.push_back({shown, shown && readValue(state, fault.offset, false) != 0});
     }
     return judged;
 }
@@ -239,8 +201,8 @@ struct DeviceFamily {
 
 void writeSmart(Exposition& out, std::string_view name, const Judged& judged, bool thresholds) {
     const std::span<const SmartValue> values = smartValues(judged.device->sata());
-    for (std::size_t i = 0; i < judged.smart.size(); ++i) {
-        const SmartReading& reading = judged.smart[i];
+    for (std::size_t i = 0; i < judged.smart.values.size(); ++i) {
+        const SmartReading& reading = judged.smart.values[i];
         if (thresholds ? reading.thresholdShown : reading.valueShown) {
             out.sample(name, {{"device", judged.device->reference}, {"attribute", values[i].name}},
                        thresholds ? reading.threshold : reading.value);
@@ -252,9 +214,9 @@ void writeSmart(Exposition& out, std::string_view name, const Judged& judged, bo
 void writeUnit(Exposition& out, std::string_view name, const Judged& judged, SmartUnit unit,
                std::uint64_t scale) {
     const std::span<const SmartValue> values = smartValues(judged.device->sata());
-    for (std::size_t i = 0; i < judged.smart.size(); ++i) {
-        if (values[i].unit == unit && judged.smart[i].valueShown) {
-            const unsigned __int128 reading = judged.smart[i].value;
+    for (std::size_t i = 0; i < judged.smart.values.size(); ++i) {
+        if (values[i].unit == unit && judged.smart.values[i].valueShown) {
+            const unsigned __int128 reading = judged.smart.values[i].value;
             out.sample(name, {{"device", judged.device->reference}}, reading * scale);
             return;
         }
@@ -384,17 +346,17 @@ constexpr DeviceFamily kDeviceFamilies[] = {
      [](Exposition& out, std::string_view name, const Judged& judged) {
          const FleetDevice& device = *judged.device;
          const std::span<const SmartValue> values = smartValues(device.sata());
-         for (std::size_t i = 0; i < judged.smart.size(); ++i) {
-             if (judged.smart[i].flagShown) {
+         for (std::size_t i = 0; i < judged.smart.values.size(); ++i) {
+             if (judged.smart.values[i].flagShown) {
                  out.sample(name, {{"device", device.reference}, {"flag", values[i].flag}},
-                            judged.smart[i].flagSet ? 1 : 0);
+                            judged.smart.values[i].flagSet ? 1 : 0);
              }
          }
          const std::span<const SmartFlag> faults = smartFaults(device.sata());
-         for (std::size_t i = 0; i < judged.faults.size(); ++i) {
-             if (judged.faults[i].shown) {
+         for (std::size_t i = 0; i < judged.smart.faults.size(); ++i) {
+             if (judged.smart.faults[i].shown) {
                  out.sample(name, {{"device", device.reference}, {"flag", faults[i].name}},
-                            judged.faults[i].set ? 1 : 0);
+                            judged.smart.faults[i].set ? 1 : 0);
              }
          }
      }},

@@ -76,16 +76,15 @@ public:
         const bool info = (m_sections & QOM_LIST_INFO) != 0;
         const bool state = (m_sections & QOM_LIST_STATE) != 0 && !entry.membersGiven;
         const bool statistics = (m_sections & QOM_LIST_STATISTICS) != 0 && !entry.membersGiven;
-        std::memset(&listed, 0, offsetof(QomListedDevice, info));
-        if (!info) {
-            std::memset(&listed.info, 0, sizeof listed.info);
+        if (&listed != m_record) {
+            m_record = &listed;
+            m_membersWritten = QOM_MAX_TURBO_MEMBERS;
+            m_clean = {};
         }
-        if (!state) {
-            std::memset(&listed.state, 0, sizeof listed.state);
-        }
-        if (!statistics) {
-            std::memset(&listed.statistics, 0, sizeof listed.statistics);
-        }
+        clearHead(listed);
+        clearUnread(info, m_clean.info, listed.info);
+        clearUnread(state, m_clean.state, listed.state);
+        clearUnread(statistics, m_clean.statistics, listed.statistics);
         vrk::copyText(listed.deviceReference, sizeof listed.deviceReference, entry.reference());
         listed.drivePrivilege = vrk::drivePrivilegeOf(entry, m_privileges);
         if (entry.membersGiven) {
@@ -99,6 +98,30 @@ public:
     }
 
 private:
+    // The record's head (reference, members, privilege, diagnostic); of the members, those the last device
+    // wrote (the others are still zero).
+    void clearHead(QomListedDevice& listed) {
+        std::memset(listed.deviceReference, 0, sizeof listed.deviceReference);
+        std::memset(listed.members, 0, m_membersWritten * sizeof listed.members[0]);
+        m_membersWritten = 0;
+        listed.memberCount = 0;
+        listed.drivePrivilege = 0;
+        listed.lastDiagnostic = 0;
+    }
+
+    // A section the device's reading does not fill is zero but for its result and its target (copied in
+    // for every device): cleared whole only when a reading has filled it since.
+    template <typename Record> static void clearUnread(bool read, bool& clean, Record& record) {
+        if (read) {
+            clean = false;
+        } else if (!clean) {
+            std::memset(&record, 0, sizeof record);
+            clean = true;
+        } else {
+            record.operationResult = 0;
+        }
+    }
+
     bool fillSingle(const vrk::DeviceEntry& entry, QomListedDevice& listed) {
         const bool info = (m_sections & QOM_LIST_INFO) != 0;
         const bool state = (m_sections & QOM_LIST_STATE) != 0;
@@ -144,6 +167,7 @@ private:
 
     void fillTurbo(const vrk::DeviceEntry& entry, QomListedDevice& listed) {
         listed.memberCount = uint32_t(std::min<size_t>(entry.members.size(), QOM_MAX_TURBO_MEMBERS));
+        m_membersWritten = listed.memberCount;
         for (uint32_t i = 0; i < listed.memberCount; ++i) {
             vrk::copyText(listed.members[i], sizeof listed.members[i], entry.members[i]);
         }
@@ -173,6 +197,15 @@ private:
     vrk::InventorySession& m_inventory;
     uint32_t m_sections;
     vrk::Privileges m_privileges;
+    // The record filled last, how many of its member slots hold a reference, and which of its sections are
+    // zero but for their result and target.
+    const QomListedDevice* m_record = nullptr;
+    size_t m_membersWritten = 0;
+    struct {
+        bool info = false;
+        bool state = false;
+        bool statistics = false;
+    } m_clean;
     const std::unique_ptr<vrk::listing::DeviceReader> m_reader =
         vrk::check::activeKernel().newListingReader();
 };

@@ -2,38 +2,18 @@
 #include "fleet/FleetDevices.h"
 
 #include "base/AsciiCase.h"
+#include "base/LibraryAdditions.h"
 
 #include <cstring>
 #include <iterator>
 #include <unordered_map>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 namespace {
-
-using ListDevicesFunction = std::uint32_t (*)(std::uint32_t sections, QomListVisitor visit, void* context);
-using ListSectionsFunction = std::uint32_t (*)();
-
-// A function of the loaded library that not every library exports, or null.
-template <typename Function> Function findAddition(const char* name) {
-#ifdef _WIN32
-    const HMODULE library = GetModuleHandleW(L"vrk.dll");
-    return library == nullptr
-               ? nullptr
-               : reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-#else
-    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
-#endif
-}
 
 // The sections the library's listing fills: a listing older than qomListSections fills info and state alone
 // (and its records end before the statistics).
 std::uint32_t listedSections() {
-    const ListSectionsFunction sections = findAddition<ListSectionsFunction>("qomListSections");
+    const ListSectionsFunction sections = listSectionsFunction();
     return sections != nullptr ? sections() : std::uint32_t(QOM_LIST_INFO | QOM_LIST_STATE);
 }
 
@@ -243,7 +223,7 @@ std::string FleetDevice::capacityBytes() const {
 }
 
 FleetListing listFleet(std::uint32_t sections, const std::function<void(FleetDevice&)>& seen) {
-    const ListDevicesFunction listDevices = findAddition<ListDevicesFunction>("qomListDevices");
+    const ListDevicesFunction listDevices = listDevicesFunction();
     if (listDevices == nullptr) {
         return listThroughScan(sections, seen);
     }

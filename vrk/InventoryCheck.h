@@ -28,7 +28,8 @@ enum ListedPart {
     kLastDiagnosticPart,
     kListedParts
 };
-// Where a value lies in its device's text; size 0 when the device does not give it.
+// Where a value lies in its device's text; size 0 when the device does not give it (past the device's end when
+// the numbers cannot hold where it lies).
 struct TextExtent {
     uint32_t begin = 0;
     uint32_t size = 0;

@@ -157,28 +157,66 @@ constexpr std::uint64_t QomGetStatisticsResult::*kCounters[] = {
     &QomGetStatisticsResult::readBlocks, &QomGetStatisticsResult::writeBlocks};
 enum Counter : std::size_t { ReadCommands, WriteCommands, ReadBlocks, WriteBlocks };
 
+// The devices' references and readings, each kind in one block in the listing's order: the families' passes
+// over every device read them in turn, not scattered over the heap.
+struct Arena {
+    std::string references;
+    std::vector<SmartReading> values;
+    std::vector<FaultReading> faults;
+};
+
+// Where one device's part of a block of the arena lies.
+struct Slice {
+    std::size_t begin = 0;
+    std::size_t size = 0;
+};
+
+template <typename Item> Slice append(std::vector<Item>& block, const std::vector<Item>& items) {
+    const Slice slice{block.size(), items.size()};
+    block.insert(block.end(), items.begin(), items.end());
+    return slice;
+}
+
 // What one run knows of a device: its identity, and the few values of its state and statistics records the
 // families write, taken once as the device is listed (the records are dropped then).
 struct Judged {
     const FleetDevice* device = nullptr; // set once the listing is whole
-    bool passed = true;                  // the health verdict of a single device
+    const Arena* arena = nullptr;
+    Slice referenceAt;
+    Slice valuesAt;     // by smartValues(sata), when GetState answered
+    Slice faultsAt;     // by smartFaults(sata), likewise
+    bool passed = true; // the health verdict of a single device
     std::size_t reasons = 0;
     bool answered = false; // GetState answered (single devices)
     std::uint32_t stateResult = kNotAsked;
     bool statisticsAsked = false;
     std::uint32_t statisticsResult = kNotAsked;
     std::uint64_t counters[std::size(kCounters)] = {};
-    SmartReadings smart;
+
+    std::string_view reference() const {
+        return std::string_view(arena->references).substr(referenceAt.begin, referenceAt.size);
+    }
+    std::span<const SmartReading> values() const {
+        return {arena->values.data() + valuesAt.begin, valuesAt.size};
+    }
+    std::span<const FaultReading> faults() const {
+        return {arena->faults.data() + faultsAt.begin, faultsAt.size};
+    }
 };
 
-Judged judge(const FleetDevice& device, int hostPrivilege) {
+Judged judge(const FleetDevice& device, int hostPrivilege, Arena& arena) {
     Judged judged;
-    judged.smart = readSmart(device, hostPrivilege);
+    judged.arena = &arena;
+    const SmartReadings readings = readSmart(device, hostPrivilege);
     if (!device.turbo()) {
-        const HealthVerdict verdict = judgeHealth(device, judged.smart);
+        const HealthVerdict verdict = judgeHealth(device, readings);
         judged.passed = verdict.passed;
         judged.reasons = verdict.reasons.size();
     }
+    judged.referenceAt = {arena.references.size(), device.reference.size()};
+    arena.references += device.reference;
+    judged.valuesAt = append(arena.values, readings.values);
+    judged.faultsAt = append(arena.faults, readings.faults);
     judged.answered = device.state != nullptr && device.state->operationResult == QOM_RESULT_SUCCESS;
     judged.stateResult = device.state != nullptr ? device.state->operationResult : kNotAsked;
     if (device.statistics != nullptr) {
@@ -201,10 +239,10 @@ struct DeviceFamily {
 
 void writeSmart(Exposition& out, std::string_view name, const Judged& judged, bool thresholds) {
     const std::span<const SmartValue> values = smartValues(judged.device->sata());
-    for (std::size_t i = 0; i < judged.smart.values.size(); ++i) {
-        const SmartReading& reading = judged.smart.values[i];
+    for (std::size_t i = 0; i < judged.values().size(); ++i) {
+        const SmartReading& reading = judged.values()[i];
         if (thresholds ? reading.thresholdShown : reading.valueShown) {
-            out.sample(name, {{"device", judged.device->reference}, {"attribute", values[i].name}},
+            out.sample(name, {{"device", judged.reference()}, {"attribute", values[i].name}},
                        thresholds ? reading.threshold : reading.value);
         }
     }
@@ -214,10 +252,10 @@ void writeSmart(Exposition& out, std::string_view name, const Judged& judged, bo
 void writeUnit(Exposition& out, std::string_view name, const Judged& judged, SmartUnit unit,
                std::uint64_t scale) {
     const std::span<const SmartValue> values = smartValues(judged.device->sata());
-    for (std::size_t i = 0; i < judged.smart.values.size(); ++i) {
-        if (values[i].unit == unit && judged.smart.values[i].valueShown) {
-            const unsigned __int128 reading = judged.smart.values[i].value;
-            out.sample(name, {{"device", judged.device->reference}}, reading * scale);
+    for (std::size_t i = 0; i < judged.values().size(); ++i) {
+        if (values[i].unit == unit && judged.values()[i].valueShown) {
+            const unsigned __int128 reading = judged.values()[i].value;
+            out.sample(name, {{"device", judged.reference()}}, reading * scale);
             return;
         }
     }
@@ -225,7 +263,7 @@ void writeUnit(Exposition& out, std::string_view name, const Judged& judged, Sma
 
 void writeStatistic(Exposition& out, std::string_view name, const Judged& judged, Counter counter) {
     if (judged.statisticsAsked && judged.statisticsResult == QOM_RESULT_SUCCESS) {
-        out.sample(name, {{"device", judged.device->reference}}, judged.counters[counter]);
+        out.sample(name, {{"device", judged.reference()}}, judged.counters[counter]);
     }
 }
 
@@ -262,7 +300,7 @@ constexpr DeviceFamily kDeviceFamilies[] = {
      [](Exposition& out, std::string_view name, const Judged& judged) {
          const FleetDevice& d = *judged.device;
          out.sample(name,
-                    {{"device", d.reference},
+                    {{"device", judged.reference()},
                      {"vendor", d.vendorId},
                      {"product", d.productId},
                      {"serial", d.serialNumber},
@@ -275,49 +313,48 @@ constexpr DeviceFamily kDeviceFamilies[] = {
     {"qomcmd_device_firmware_info", "gauge", "Firmware version of a device (always 1).",
      [](Exposition& out, std::string_view name, const Judged& judged) {
          out.sample(
-             name,
-             {{"device", judged.device->reference}, {"firmware_version", judged.device->firmwareVersion}}, 1);
+             name, {{"device", judged.reference()}, {"firmware_version", judged.device->firmwareVersion}}, 1);
      }},
     {"qomcmd_device_turbo_member_info", "gauge", "A member of a turbo device (always 1).",
      [](Exposition& out, std::string_view name, const Judged& judged) {
          for (const std::string& member : judged.device->members) {
-             out.sample(name, {{"device", judged.device->reference}, {"member", member}}, 1);
+             out.sample(name, {{"device", judged.reference()}, {"member", member}}, 1);
          }
      }},
     {"qomcmd_device_capacity_bytes", "gauge", "Usable capacity of a device in bytes.",
      [](Exposition& out, std::string_view name, const Judged& judged) {
          if (judged.device->infoResult == QOM_RESULT_SUCCESS) {
-             out.sample(name, {{"device", judged.device->reference}}, judged.device->capacityBytes());
+             out.sample(name, {{"device", judged.reference()}}, judged.device->capacityBytes());
          }
      }},
     {"qomcmd_device_sector_size_bytes", "gauge", "Sector size of a device in bytes.",
      [](Exposition& out, std::string_view name, const Judged& judged) {
          if (judged.device->infoResult == QOM_RESULT_SUCCESS) {
-             out.sample(name, {{"device", judged.device->reference}}, judged.device->sectorSize);
+             out.sample(name, {{"device", judged.reference()}}, judged.device->sectorSize);
          }
      }},
     {"qomcmd_device_drive_privilege", "gauge",
      "Privilege level of a device of its own (1 user to 4 factory; 0: the host's applies).",
      [](Exposition& out, std::string_view name, const Judged& judged) {
-         out.sample(name, {{"device", judged.device->reference}}, judged.device->drivePrivilege);
+         out.sample(name, {{"device", judged.reference()}}, judged.device->drivePrivilege);
      }},
     {"qomcmd_device_up", "gauge", "Whether a single device answered GetState (1) or not (0).",
      [](Exposition& out, std::string_view name, const Judged& judged) {
          if (!judged.device->turbo()) {
-             out.sample(name, {{"device", judged.device->reference}}, judged.answered ? 1 : 0);
+             out.sample(name, {{"device", judged.reference()}}, judged.answered ? 1 : 0);
          }
      }},
     {"qomcmd_device_health_passed", "gauge",
      "Health verdict of a single device: 1 PASSED, 0 FAILED (qomcmd GetHealth says why).",
      [](Exposition& out, std::string_view name, const Judged& judged) {
          if (!judged.device->turbo()) {
-             out.sample(name, {{"device", judged.device->reference}}, judged.passed ? 1 : 0);
+             out.sample(name, {{"device", judged.reference()}}, judged.passed ? 1 : 0);
          }
      }},
     {"qomcmd_device_health_reasons", "gauge", "Number of reasons a single device FAILED its health verdict.",
      [](Exposition& out, std::string_view name, const Judged& judged) {
          if (!judged.device->turbo()) {
-             out.sample(name, {{"device", judged.device->reference}}, judged.reasons);
+             out.sample(name, {{"device", judged.reference()}}, judged.reasons);
          }
      }},
     {"qomcmd_device_temperature_celsius", "gauge", "Temperature of a device in degrees Celsius.",
@@ -346,17 +383,17 @@ constexpr DeviceFamily kDeviceFamilies[] = {
      [](Exposition& out, std::string_view name, const Judged& judged) {
          const FleetDevice& device = *judged.device;
          const std::span<const SmartValue> values = smartValues(device.sata());
-         for (std::size_t i = 0; i < judged.smart.values.size(); ++i) {
-             if (judged.smart.values[i].flagShown) {
-                 out.sample(name, {{"device", device.reference}, {"flag", values[i].flag}},
-                            judged.smart.values[i].flagSet ? 1 : 0);
+         for (std::size_t i = 0; i < judged.values().size(); ++i) {
+             if (judged.values()[i].flagShown) {
+                 out.sample(name, {{"device", judged.reference()}, {"flag", values[i].flag}},
+                            judged.values()[i].flagSet ? 1 : 0);
              }
          }
          const std::span<const SmartFlag> faults = smartFaults(device.sata());
-         for (std::size_t i = 0; i < judged.smart.faults.size(); ++i) {
-             if (judged.smart.faults[i].shown) {
-                 out.sample(name, {{"device", device.reference}, {"flag", faults[i].name}},
-                            judged.smart.faults[i].set ? 1 : 0);
+         for (std::size_t i = 0; i < judged.faults().size(); ++i) {
+             if (judged.faults()[i].shown) {
+                 out.sample(name, {{"device", judged.reference()}, {"flag", faults[i].name}},
+                            judged.faults()[i].set ? 1 : 0);
              }
          }
      }},
@@ -383,7 +420,7 @@ constexpr DeviceFamily kDeviceFamilies[] = {
              const std::uint32_t* result = query.result(judged);
              if (result != nullptr && *result != QOM_RESULT_SUCCESS) {
                  out.sample(name,
-                            {{"device", judged.device->reference},
+                            {{"device", judged.reference()},
                              {"query", query.name},
                              {"result", qomOperationResultToString(*result)}},
                             1);
@@ -480,9 +517,10 @@ int cmdMetrics(int, char**, CommandContext* context) {
     // Each device is judged as it is listed, and its state and statistics records dropped then.
     const int privilege = hostPrivilege();
     std::vector<Judged> judged;
+    Arena arena;
     const FleetListing listing =
         listFleet(QOM_LIST_INFO | QOM_LIST_STATE | QOM_LIST_STATISTICS, [&](FleetDevice& device) {
-            judged.push_back(judge(device, privilege));
+            judged.push_back(judge(device, privilege, arena));
             device.state.reset();
             device.statistics.reset();
         });

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <iterator>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -249,14 +251,26 @@ FleetListing listFleet(std::uint32_t sections, const std::function<void(FleetDev
     }
     // GetDrivePrivilege on a turbo device answers with its first member's privilege, as every fan-out's
     // combined result is the first member's: the listing gives the turbo device's own.
-    std::unordered_map<std::string, std::uint32_t> privileges;
+    // Only the first members' privileges are looked for.
+    std::unordered_map<std::string_view, std::optional<std::uint32_t>> privileges;
     for (const FleetDevice& device : listing.devices) {
-        privileges.emplace(device.reference, device.drivePrivilege);
+        if (device.turbo()) {
+            privileges.emplace(device.members[0], std::nullopt);
+        }
+    }
+    if (privileges.empty()) {
+        return listing;
+    }
+    for (const FleetDevice& device : listing.devices) {
+        const auto first = privileges.find(device.reference);
+        if (first != privileges.end() && !first->second) {
+            first->second = device.drivePrivilege;
+        }
     }
     for (FleetDevice& device : listing.devices) {
         const auto first = device.turbo() ? privileges.find(device.members[0]) : privileges.end();
-        if (first != privileges.end()) {
-            device.drivePrivilege = first->second;
+        if (first != privileges.end() && first->second) {
+            device.drivePrivilege = *first->second;
         }
     }
     return listing;

@@ -697,4 +697,29 @@ bool processGone(int process) {
     return exited;
 }
 
+bool makerGone(int process, const Path& file) {
+    if (processGone(process)) {
+        return true;
+    }
+    HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(process));
+    if (!handle) {
+        return false;
+    }
+    FILETIME started{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    const bool timed = GetProcessTimes(handle, &started, &exited, &kernel, &user);
+    CloseHandle(handle);
+    WIN32_FILE_ATTRIBUTE_DATA status{};
+    if (!timed || !GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &status)) {
+        return false;
+    }
+    const auto units = [](const FILETIME& time) {
+        return (std::int64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    // FILETIME counts 100-nanosecond units.
+    return units(started) > units(status.ftCreationTime) + std::int64_t(kMakerStartSlackMilliseconds) * 10000;
+}
+
 } // namespace trust

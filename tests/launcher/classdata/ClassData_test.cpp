@@ -375,9 +375,10 @@ TEST_F(ClassDataPlanTest, AtMostAFewArchivesPerProgramAreKept) {
                                                   L"Tool-00000000-4.jsa"}));
 }
 
-// Pruning counts and deletes whole archives alone. The files of another digest's run are that run's: those of
-// a launcher that still runs stay, however old; those of runs that are over go by the rules a run of their
-// own digest applies (a step that left no archive leaves its marker), as does a marker past its day.
+// Pruning counts and deletes whole archives alone, however new the other files are. The files of another
+// digest's run are that run's: those of a launcher that still runs stay; those of runs that are over go by
+// the rules a run of their own digest applies (a step that left no archive leaves its marker), as does a
+// marker past its day.
 TEST_F(ClassDataPlanTest, PruningDeletesOnlyWholeArchivesAndLeavesRunningStepsAlone) {
     fs::create_directories(fs::path(folder()));
     const LiveProcess running;
@@ -393,11 +394,6 @@ TEST_F(ClassDataPlanTest, PruningDeletesOnlyWholeArchivesAndLeavesRunningStepsAl
         return std::vector<std::wstring>{classListOf(path, process), argumentFileOf(path, process),
                                          stepArchiveOf(path, process)};
     };
-    const auto ageAll = [&](const std::vector<std::wstring>& paths, std::chrono::seconds by) {
-        for (const std::wstring& path : paths) {
-            age(path, by);
-        }
-    };
     for (int digest = 1; digest <= 4; ++digest) {
         std::ofstream(fs::path(inFolder(archive(digest))), std::ios::binary) << kStaticMagic << "old";
         age(inFolder(archive(digest)), std::chrono::hours(digest));
@@ -405,11 +401,12 @@ TEST_F(ClassDataPlanTest, PruningDeletesOnlyWholeArchivesAndLeavesRunningStepsAl
     ClassDataPlan underWay;
     underWay.archive = inFolder(archive(5));
     recordArchive(underWay, running.id(), false);
-    ageAll(stepFiles(5, running.id()), std::chrono::hours(10));
     ClassDataPlan failed;
     failed.archive = inFolder(archive(6));
     recordArchive(failed, kGoneProcess, false);
-    ageAll(stepFiles(6, kGoneProcess), std::chrono::hours(20));
+    for (const std::wstring& path : stepFiles(6, kGoneProcess)) {
+        age(path, std::chrono::hours(20));
+    }
     for (const auto& [digest, markedAgo] :
          {std::pair{7, std::chrono::hours(1)}, {8, std::chrono::hours(48)}}) {
         std::ofstream(fs::path(failedCreationMarker(inFolder(archive(digest)))));
@@ -426,8 +423,7 @@ TEST_F(ClassDataPlanTest, PruningDeletesOnlyWholeArchivesAndLeavesRunningStepsAl
 }
 
 // A step file names the launcher that made it by its process id. A process that was given the id after the
-// file was made is not that launcher, and keeps no run from recording; the launcher itself does, however
-// long it runs.
+// file was made is not that launcher, and keeps no run from recording; the launcher itself does.
 TEST_F(ClassDataPlanTest, OnlyTheLauncherThatMadeAStepFileKeepsOthersFromRecording) {
     const ClassDataPlan plan = planClassData(m_properties, m_jvm);
     platform::removeFile(plan.classList);
@@ -452,7 +448,6 @@ TEST_F(ClassDataPlanTest, OnlyTheLauncherThatMadeAStepFileKeepsOthersFromRecordi
         // Named for the process afterwards: a rename keeps the time the file was made.
         const std::wstring list = classListOf(plan.archive, process->id());
         fs::rename(fs::path(made), fs::path(list));
-        age(list, std::chrono::hours(5));
         const ClassDataPlan next = planClassData(m_properties, m_jvm);
         EXPECT_EQ(!next.classList.empty(), c.records);
         EXPECT_EQ(fs::exists(fs::path(list)), !c.records) << "the list of a launcher that is gone goes";

@@ -168,6 +168,24 @@ private:
     Path m_path;
 };
 
+// A lock on a folder among the processes that take it, held while the object lives: for a look at the
+// folder's names and the name added after it, which two processes must not interleave. Linux: flock on the
+// folder; Windows: a mutex named for the folder's path, in the user's session. A process that ends lets it
+// go. It waits at most waitMilliseconds for another holder; held() says whether it got the lock.
+class FolderLock {
+public:
+    FolderLock(const Path& folder, unsigned waitMilliseconds);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    bool held() const { return m_held; }
+
+private:
+    Handle m_lock;
+    bool m_held = false;
+};
+
 // Reads a trusted regular file whole: Folder::locate, then Folder::openFile, then the bytes of what was
 // checked.
 Outcome readTrustedFile(const Path& path, const Rule& rule, std::string& data, Problem& problem);

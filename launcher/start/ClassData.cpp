@@ -45,6 +45,10 @@ constexpr std::wstring_view kLauncherOptionsVariable = L"JDK_JAVA_OPTIONS";
 
 constexpr std::wstring_view kMaximumHeapOption = L"-Xmx";
 
+// How long a run waits for others that decide whether to record (each takes well under a millisecond)
+// before it starts without recording.
+constexpr unsigned kDecisionWaitMilliseconds = 2000;
+
 // The debug trace's lines on class data; the path or text follows each.
 constexpr std::wstring_view kTraceRefused = L"Class data not used: ";
 constexpr std::wstring_view kTraceNotRecorded = L"Class data not recorded: ";
@@ -594,6 +598,14 @@ ClassDataPlan planClassData(const Properties& properties, const JVM& jvm) {
     if (!platform::createFolders(folder) || ownershipOf(properties, folder) != Kind::own) {
         return {};
     }
+    // Runs that start together decide one at a time whether to record, from the look for another run's files
+    // to the making of their own list: the first records, the others find its list.
+    const std::optional<trust::Path> lockedFolder = platform::trustPath(folder);
+    const trust::FolderLock deciding(lockedFolder.value_or(trust::Path()), kDecisionWaitMilliseconds);
+    if (!deciding.held()) {
+        trace(properties, kTraceNotRecorded, std::wstring(kTraceStepUnderWay) + plan.archive);
+        return {};
+    }
     if (const std::wstring reason = reasonNotToRecord(properties, folder, plan.archive); !reason.empty()) {
         trace(properties, kTraceNotRecorded, reason);
         return {};
@@ -602,16 +614,6 @@ ClassDataPlan planClassData(const Properties& properties, const JVM& jvm) {
     const std::uint32_t self = platform::getCurrentProcessId();
     const std::wstring classList = classListOf(plan.archive, self);
     if (!platform::createNewFile(classList)) {
-        return {};
-    }
-    // Runs that start together each make their list; of those still running, the one of the lowest process
-    // id records, the others leave it to that one.
-    const std::vector<std::uint32_t> others = stepProcesses(plan.archive);
-    if (std::any_of(others.begin(), others.end(), [&](std::uint32_t process) {
-            return process < self && !recorderGone(plan.archive, process);
-        })) {
-        removeOwnFile(classList);
-        trace(properties, kTraceNotRecorded, std::wstring(kTraceStepUnderWay) + plan.archive);
         return {};
     }
     plan.options.push_back(std::wstring(kRecordOption) + classList);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <pthread.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -502,6 +503,23 @@ bool Folder::sync(int& error) const {
     error = synced ? 0 : errno;
     return synced;
 }
+
+FolderLock::FolderLock(const Path& folder, unsigned waitMilliseconds)
+    : m_lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    constexpr struct timespec kPoll { 0, 1000000 };
+    for (unsigned waited = 0; m_lock.valid(); ++waited) {
+        if (::flock(m_lock.fd(), LOCK_EX | LOCK_NB) == 0) {
+            m_held = true;
+            return;
+        }
+        if (errno != EWOULDBLOCK || waited >= waitMilliseconds) {
+            return;
+        }
+        ::nanosleep(&kPoll, nullptr);
+    }
+}
+
+FolderLock::~FolderLock() = default; // closing the folder lets the lock go
 
 Handle& Handle::operator=(Handle&& other) noexcept {
     if (this != &other) {

@@ -11,6 +11,8 @@
 #include <sddl.h>
 // clang-format on
 
+#include <cwchar>
+#include <cwctype>
 #include <vector>
 
 namespace trust {
@@ -504,6 +506,29 @@ std::intptr_t Handle::release() {
     const std::intptr_t value = m_value;
     m_value = kNone;
     return value;
+}
+
+FolderLock::FolderLock(const Path& folder, unsigned waitMilliseconds) {
+    // A mutex name holds no backslash past its namespace: the folder's path, letters in one case, as a
+    // digest.
+    std::uint64_t digest = 0xcbf29ce484222325ULL;
+    for (const wchar_t c : folder) {
+        digest = (digest ^ std::uint64_t(towlower(c))) * 0x100000001b3ULL;
+    }
+    wchar_t name[64];
+    swprintf(name, 64, L"Local\\MovraFolderLock-%016llx", static_cast<unsigned long long>(digest));
+    m_lock.reset(reinterpret_cast<std::intptr_t>(CreateMutexW(nullptr, FALSE, name)));
+    if (m_lock.valid()) {
+        // An abandoned mutex is one whose holder ended: it is this process's now.
+        const DWORD waited = WaitForSingleObject(reinterpret_cast<HANDLE>(m_lock.get()), waitMilliseconds);
+        m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (m_held) {
+        ReleaseMutex(reinterpret_cast<HANDLE>(m_lock.get()));
+    }
 }
 
 void Handle::reset(std::intptr_t value) {

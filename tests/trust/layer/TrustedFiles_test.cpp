@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #if defined(_WIN32)
 #include <vector>
@@ -23,7 +24,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #endif
 
@@ -63,6 +63,21 @@ TEST_F(TrustLayer, ATrustedFileIsReadThroughWhatWasChecked) {
     EXPECT_EQ(data, "bytes");
     EXPECT_EQ(read(root / "missing", data, problem), trust::Outcome::Missing);
     EXPECT_EQ(read(root / "missing" / "file", data, problem), trust::Outcome::Missing);
+}
+
+// A folder lock has one holder at a time, whichever thread or process asks, and goes with its holder.
+TEST_F(TrustLayer, AFolderLockHasOneHolderAtATime) {
+    const auto heldByAnother = [&] {
+        bool held = false;
+        std::thread([&] { held = trust::FolderLock(root.native(), 50).held(); }).join();
+        return held;
+    };
+    {
+        const trust::FolderLock first(root.native(), 0);
+        ASSERT_TRUE(first.held());
+        EXPECT_FALSE(heldByAnother());
+    }
+    EXPECT_TRUE(heldByAnother());
 }
 
 #if !defined(_WIN32)

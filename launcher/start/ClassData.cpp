@@ -45,8 +45,8 @@ constexpr std::wstring_view kLauncherOptionsVariable = L"JDK_JAVA_OPTIONS";
 
 constexpr std::wstring_view kMaximumHeapOption = L"-Xmx";
 
-// How long a run waits for others that decide whether to record (each takes well under a millisecond)
-// before it starts without recording.
+// How long a run waits for others that decide whether to record (each holds the lock for a few file-system
+// calls) before it starts without recording.
 constexpr unsigned kDecisionWaitMilliseconds = 2000;
 
 // The debug trace's lines on class data; the path or text follows each.

@@ -26,6 +26,7 @@
 // clang-format on
 #else
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -425,6 +426,14 @@ TEST_F(ClassDataPlanTest, PruningDeletesOnlyWholeArchivesAndLeavesRunningStepsAl
 // A step file names the launcher that made it by its process id. A process that was given the id after the
 // file was made is not that launcher, and keeps no run from recording; the launcher itself does.
 TEST_F(ClassDataPlanTest, OnlyTheLauncherThatMadeAStepFileKeepsOthersFromRecording) {
+#if !defined(_WIN32)
+    // Without birth times a file's time is its last status change, which the rename below moves.
+    struct statx status {};
+    if (::statx(AT_FDCWD, fs::path(folder()).parent_path().c_str(), 0, STATX_BTIME, &status) != 0 ||
+        !(status.stx_mask & STATX_BTIME)) {
+        GTEST_SKIP() << "this file system keeps no birth times";
+    }
+#endif
     const ClassDataPlan plan = planClassData(m_properties, m_jvm);
     platform::removeFile(plan.classList);
     const std::wstring made = m_dir.file(L"made.list");

@@ -61,7 +61,7 @@ void removeLeftoversBeside(const Path& path) {
              entry.increment(error)) {
             const int process = leftoverProcess(entry->path().filename().native(), prefix);
             // Only regular files (never a link planted there), and only a writer's that is gone.
-            if (process && processGone(process) &&
+            if (process && makerGone(process, entry->path().native()) &&
                 entry->symlink_status(error).type() == fs::file_type::regular) {
                 fs::remove(entry->path(), error);
                 error.clear();

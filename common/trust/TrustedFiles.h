@@ -168,6 +168,24 @@ private:
     Path m_path;
 };
 
+// A lock on a folder among the processes that take it, held while the object lives: for a look at the
+// folder's names and the name added after it, which two processes must not interleave. Linux: flock on the
+// folder; Windows: a mutex named for the folder's path, in the user's session. A process that ends lets it
+// go. It waits at most waitMilliseconds for another holder; held() says whether it got the lock.
+class FolderLock {
+public:
+    FolderLock(const Path& folder, unsigned waitMilliseconds);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    bool held() const { return m_held; }
+
+private:
+    Handle m_lock;
+    bool m_held = false;
+};
+
 // Reads a trusted regular file whole: Folder::locate, then Folder::openFile, then the bytes of what was
 // checked.
 Outcome readTrustedFile(const Path& path, const Rule& rule, std::string& data, Problem& problem);
@@ -184,12 +202,13 @@ bool readSome(const Handle& file, std::string& data, std::size_t count, int& err
 // Reads the rest of an open file; false with error on a failure.
 bool readAll(const Handle& file, std::string& data, int& error);
 // Writes all bytes; false with error on a failure (EFBIG for a file-size limit, which never ends the
-// process).
+// process: Linux blocks SIGXFSZ in the calling thread alone while it writes and takes the signal a failed
+// write raised, never changing what the process does on the signal).
 bool writeAll(const Handle& file, std::string_view data, int& error);
 #if !defined(_WIN32)
-// A write past a file-size limit (ulimit -f, LimitFSIZE=) then fails with EFBIG instead of ending the process
-// by SIGXFSZ: the signal is ignored unless a handler is set. The Java VM sets its own, which ignores it too,
-// whether it was ignored before or not.
+// For writers outside the layer: a write past a file-size limit (ulimit -f, LimitFSIZE=) then fails with
+// EFBIG instead of ending the process by SIGXFSZ: the signal is ignored unless a handler is set. Call it
+// before other threads start; the Java VM sets its own handler, which ignores the signal too.
 void ignoreFileSizeSignal();
 #endif
 // Makes the file's bytes durable.
@@ -247,5 +266,12 @@ Path temporaryNameBeside(const Path& base);
 void removeLeftoversBeside(const Path& path);
 int processId();
 bool processGone(int process);
+// Whether the process that made a file, known by the process id in the file's name, has ended: no process has
+// that id, or the one that has it started after the file was made (the id was given again). The file's time
+// is when it was made (Linux: its birth time where the file system keeps one, else its last status change,
+// which no one can set back; Windows: its creation time); a process must have started later by more than the
+// slack, which covers the clocks' steps and grain. A time that cannot be read leaves the answer to the id.
+bool makerGone(int process, const Path& file);
+inline constexpr int kMakerStartSlackMilliseconds = 1000;
 
 } // namespace trust

@@ -11,6 +11,7 @@
 #include "platform/JavaLayout.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
+#include "platform/TrustPaths.h"
 #include "start/OptionAssembly.h"
 #include "trust/TrustedFiles.h"
 
@@ -43,6 +44,10 @@ constexpr std::wstring_view kClassListOption = L"-XX:SharedClassListFile=";
 constexpr std::wstring_view kLauncherOptionsVariable = L"JDK_JAVA_OPTIONS";
 
 constexpr std::wstring_view kMaximumHeapOption = L"-Xmx";
+
+// How long a run waits for others that decide whether to record (each holds the lock for a few file-system
+// calls) before it starts without recording.
+constexpr unsigned kDecisionWaitMilliseconds = 2000;
 
 // The debug trace's lines on class data; the path or text follows each.
 constexpr std::wstring_view kTraceRefused = L"Class data not used: ";
@@ -213,10 +218,24 @@ std::vector<std::uint32_t> stepProcesses(const std::wstring& archive) {
     return processes;
 }
 
+std::array<std::wstring, 3> stepFilesOf(const std::wstring& archive, std::uint32_t process) {
+    return {stepArchiveOf(archive, process), argumentFileOf(archive, process), classListOf(archive, process)};
+}
+
 void removeStepFiles(const std::wstring& archive, std::uint32_t process) {
-    removeOwnFile(stepArchiveOf(archive, process));
-    removeOwnFile(argumentFileOf(archive, process));
-    removeOwnFile(classListOf(archive, process));
+    for (const std::wstring& file : stepFilesOf(archive, process)) {
+        removeOwnFile(file);
+    }
+}
+
+// Whether the launcher that made the step files named for process is gone: no process has the id, or the one
+// that has it started after one of them was made, which the id was given again since.
+bool recorderGone(const std::wstring& archive, std::uint32_t process) {
+    const auto files = stepFilesOf(archive, process);
+    return std::any_of(files.begin(), files.end(), [&](const std::wstring& file) {
+        const std::optional<trust::Path> path = platform::trustPath(file);
+        return path && trust::makerGone(static_cast<int>(process), *path);
+    });
 }
 
 // Gives a complete archive that a step left under its temporary name the archive's name, durably, and clears
@@ -232,6 +251,18 @@ bool adoptStepArchive(const std::wstring& archive) {
     return false;
 }
 
+// Whether the archive's creation failed less than a day ago; a marker past its day goes.
+bool failedRecently(const std::wstring& archive) {
+    const std::wstring marker = failedCreationMarker(archive);
+    if (const auto failedAge = ageInSeconds(marker)) {
+        if (*failedAge >= 0 && *failedAge < kFailedCreationRetrySeconds) {
+            return true;
+        }
+        removeOwnFile(marker);
+    }
+    return false;
+}
+
 // Whether another run records or makes the archive now: its launcher still runs, or its step started less
 // than the step's time ago. The files of a run that is over go; a step that left no archive in its time
 // failed, which leaves the failed-creation marker.
@@ -239,7 +270,7 @@ bool stepUnderWay(const std::wstring& archive, std::uint32_t self) {
     bool underWay = false;
     for (const std::uint32_t process : stepProcesses(archive)) {
         const auto stepAge = ageInSeconds(argumentFileOf(archive, process));
-        if (process != self && (!trust::processGone(static_cast<int>(process)) ||
+        if (process != self && (!recorderGone(archive, process) ||
                                 (stepAge && *stepAge >= 0 && *stepAge < kArchiveStepSeconds))) {
             underWay = true;
             continue;
@@ -284,14 +315,25 @@ std::wstring reasonNotToRecord(const Properties& properties, const std::wstring&
     if (stepUnderWay(archive, platform::getCurrentProcessId())) {
         return std::wstring(kTraceStepUnderWay) + archive;
     }
-    const std::wstring marker = failedCreationMarker(archive);
-    if (const auto failedAge = ageInSeconds(marker)) {
-        if (*failedAge >= 0 && *failedAge < kFailedCreationRetrySeconds) {
-            return std::wstring(kTraceRecentFailure) + marker;
-        }
-        removeOwnFile(marker);
+    if (failedRecently(archive)) {
+        return std::wstring(kTraceRecentFailure) + failedCreationMarker(archive);
     }
     return {};
+}
+
+// The archive a file of the program belongs to, by its name: prefix, digest (hex digits), extension, then
+// nothing (the archive itself) or a dot (its marker, a step's file); empty for any other name.
+std::wstring archiveNameOf(const std::wstring& name, const std::wstring& prefix) {
+    const std::size_t extension = name.find(kExtension, prefix.size());
+    if (!name.starts_with(prefix) || extension == std::wstring::npos || extension == prefix.size() ||
+        !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                     name.begin() + static_cast<std::ptrdiff_t>(extension), [](wchar_t c) {
+                         return std::wstring_view(L"0123456789abcdef").find(c) != std::wstring_view::npos;
+                     })) {
+        return {};
+    }
+    const std::size_t end = extension + kExtension.size();
+    return end == name.size() || name[end] == L'.' ? name.substr(0, end) : std::wstring();
 }
 
 } // namespace
@@ -464,17 +506,32 @@ void pruneArchives(const std::wstring& folder, const std::wstring& prefix, std::
         std::wstring path;
         std::int64_t modified;
     };
-    std::vector<Kept> files;
+    std::vector<Kept> archives;
+    std::vector<std::wstring> named; // every archive a file is named for, made or not
     for (const platform::FoundEntry& entry : platform::findEntries(inFolder(folder, prefix + L"*"))) {
-        const std::wstring path = inFolder(folder, entry.name);
-        if (const auto stamp = platform::getFileStamp(path); stamp && !entry.isDirectory && isOwn(path)) {
-            files.push_back({path, stamp->modified});
+        const std::wstring name = archiveNameOf(entry.name, prefix);
+        if (name.empty() || entry.isDirectory) {
+            continue;
+        }
+        const std::wstring path = inFolder(folder, name);
+        if (std::find(named.begin(), named.end(), path) == named.end()) {
+            named.push_back(path);
+        }
+        if (const auto stamp = platform::getFileStamp(path); stamp && name == entry.name && isOwn(path)) {
+            archives.push_back({path, stamp->modified});
         }
     }
-    std::sort(files.begin(), files.end(),
+    std::sort(archives.begin(), archives.end(),
               [](const Kept& a, const Kept& b) { return a.modified > b.modified; });
-    for (std::size_t i = keep; i < files.size(); ++i) {
-        platform::removeFile(files[i].path);
+    for (std::size_t i = keep; i < archives.size(); ++i) {
+        platform::removeFile(archives[i].path);
+    }
+    // A step's files are its launcher's while it runs; what runs that are over left goes as a run of the same
+    // archive would clear it.
+    const std::uint32_t self = platform::getCurrentProcessId();
+    for (const std::wstring& archive : named) {
+        stepUnderWay(archive, self);
+        failedRecently(archive);
     }
 }
 
@@ -541,6 +598,14 @@ ClassDataPlan planClassData(const Properties& properties, const JVM& jvm) {
     if (!platform::createFolders(folder) || ownershipOf(properties, folder) != Kind::own) {
         return {};
     }
+    // Runs that start together decide one at a time whether to record, from the look for another run's files
+    // to the making of their own list: the first records, the others find its list.
+    const std::optional<trust::Path> lockedFolder = platform::trustPath(folder);
+    const trust::FolderLock deciding(lockedFolder.value_or(trust::Path()), kDecisionWaitMilliseconds);
+    if (!deciding.held()) {
+        trace(properties, kTraceNotRecorded, std::wstring(kTraceStepUnderWay) + plan.archive);
+        return {};
+    }
     if (const std::wstring reason = reasonNotToRecord(properties, folder, plan.archive); !reason.empty()) {
         trace(properties, kTraceNotRecorded, reason);
         return {};
@@ -549,16 +614,6 @@ ClassDataPlan planClassData(const Properties& properties, const JVM& jvm) {
     const std::uint32_t self = platform::getCurrentProcessId();
     const std::wstring classList = classListOf(plan.archive, self);
     if (!platform::createNewFile(classList)) {
-        return {};
-    }
-    // Runs that start together each make their list; of those still running, the one of the lowest process
-    // id records, the others leave it to that one.
-    const std::vector<std::uint32_t> others = stepProcesses(plan.archive);
-    if (std::any_of(others.begin(), others.end(), [&](std::uint32_t process) {
-            return process < self && !trust::processGone(static_cast<int>(process));
-        })) {
-        removeOwnFile(classList);
-        trace(properties, kTraceNotRecorded, std::wstring(kTraceStepUnderWay) + plan.archive);
         return {};
     }
     plan.options.push_back(std::wstring(kRecordOption) + classList);

@@ -141,8 +141,10 @@ std::wstring archiveFileName(const std::wstring& exePath, std::string_view diges
 // heap leaves the VM without compressed object pointers, one a line.
 std::string classDataDigestText(const Properties& properties, const JVM& jvm, const std::wstring& version);
 
-// Deletes the program's files in folder (names beginning with prefix) that are the user's own, oldest first,
-// until fewer than keep remain.
+// Deletes the program's archives in folder (prefix, digest, extension) that are the user's own, oldest first,
+// until keep remain. The other files named for an archive (a run's list, a step's argument file and archive,
+// a marker) are never counted: those of a launcher that still runs stay; what runs that are over left goes as
+// a run of that archive would clear it.
 void pruneArchives(const std::wstring& folder, const std::wstring& prefix, std::size_t keep);
 
 // True when the file begins with the magic of a complete static archive, which the VM writes last.

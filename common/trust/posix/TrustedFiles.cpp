@@ -11,6 +11,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <pthread.h>
+#include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -499,6 +504,23 @@ bool Folder::sync(int& error) const {
     return synced;
 }
 
+FolderLock::FolderLock(const Path& folder, unsigned waitMilliseconds)
+    : m_lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    constexpr struct timespec kPoll { 0, 1000000 };
+    for (unsigned waited = 0; m_lock.valid(); ++waited) {
+        if (::flock(m_lock.fd(), LOCK_EX | LOCK_NB) == 0) {
+            m_held = true;
+            return;
+        }
+        if (errno != EWOULDBLOCK || waited >= waitMilliseconds) {
+            return;
+        }
+        ::nanosleep(&kPoll, nullptr);
+    }
+}
+
+FolderLock::~FolderLock() = default; // closing the folder lets the lock go
+
 Handle& Handle::operator=(Handle&& other) noexcept {
     if (this != &other) {
         reset(other.m_value);
@@ -573,8 +595,36 @@ void ignoreFileSizeSignal() {
     }
 }
 
+namespace {
+
+// Blocks SIGXFSZ in this thread alone while it lives. A write past a file-size limit then fails with EFBIG,
+// whatever the signal's disposition, which is never touched: another thread (a Java VM's) may set its own at
+// any time. The signal such a write raised is taken before the mask is restored, so no handler sees it.
+class FileSizeSignalBlocked {
+public:
+    FileSizeSignalBlocked() {
+        ::sigemptyset(&m_signal);
+        ::sigaddset(&m_signal, SIGXFSZ);
+        ::pthread_sigmask(SIG_BLOCK, &m_signal, &m_previous);
+    }
+    ~FileSizeSignalBlocked() { ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    FileSizeSignalBlocked(const FileSizeSignalBlocked&) = delete;
+    FileSizeSignalBlocked& operator=(const FileSizeSignalBlocked&) = delete;
+
+    void takeRaised() const {
+        const struct timespec none {};
+        ::sigtimedwait(&m_signal, nullptr, &none);
+    }
+
+private:
+    sigset_t m_signal;
+    sigset_t m_previous;
+};
+
+} // namespace
+
 bool writeAll(const Handle& file, std::string_view data, int& error) {
-    ignoreFileSizeSignal();
+    const FileSizeSignalBlocked blocked;
     while (!data.empty()) {
         const ssize_t count = ::write(file.fd(), data.data(), data.size());
         if (count < 0 && errno == EINTR) {
@@ -582,6 +632,9 @@ bool writeAll(const Handle& file, std::string_view data, int& error) {
         }
         if (count <= 0) {
             error = count < 0 ? errno : EIO;
+            if (error == EFBIG) {
+                blocked.takeRaised();
+            }
             return false;
         }
         data.remove_prefix(std::size_t(count));
@@ -677,6 +730,64 @@ int processId() {
 
 bool processGone(int process) {
     return process > 0 && ::kill(pid_t(process), 0) != 0 && errno == ESRCH;
+}
+
+namespace {
+
+constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+
+std::int64_t nanoseconds(const struct timespec& time) {
+    return std::int64_t(time.tv_sec) * kNanosecondsPerSecond + time.tv_nsec;
+}
+
+// When the process started, in nanoseconds on the real-time clock: its start in /proc/PID/stat (clock ticks
+// since boot, field 22) set against the boot-time clock now.
+std::optional<std::int64_t> processStart(int process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return std::nullopt;
+    }
+    // The command's name, in parentheses, may hold spaces and parentheses: the fields follow the last one.
+    const std::size_t nameEnd = line.rfind(')');
+    std::istringstream fields(nameEnd == std::string::npos ? std::string() : line.substr(nameEnd + 1));
+    std::string skipped;
+    for (int field = 3; field < 22 && fields >> skipped; ++field) {
+    }
+    unsigned long long ticks = 0;
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    struct timespec sinceBoot {};
+    struct timespec now {};
+    if (!(fields >> ticks) || ticksPerSecond <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0 ||
+        ::clock_gettime(CLOCK_REALTIME, &now) != 0) {
+        return std::nullopt;
+    }
+    const std::int64_t started =
+        std::int64_t(ticks / ticksPerSecond) * kNanosecondsPerSecond +
+        std::int64_t(ticks % ticksPerSecond) * kNanosecondsPerSecond / ticksPerSecond;
+    return nanoseconds(now) - (nanoseconds(sinceBoot) - started);
+}
+
+// When the file was made, in nanoseconds on the real-time clock.
+std::optional<std::int64_t> fileMade(const Path& file) {
+    struct statx status {};
+    if (::statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME, &status) != 0) {
+        return std::nullopt;
+    }
+    const struct statx_timestamp& made =
+        (status.stx_mask & STATX_BTIME) ? status.stx_btime : status.stx_ctime;
+    return std::int64_t(made.tv_sec) * kNanosecondsPerSecond + made.tv_nsec;
+}
+
+} // namespace
+
+bool makerGone(int process, const Path& file) {
+    if (processGone(process)) {
+        return true;
+    }
+    const std::optional<std::int64_t> started = processStart(process);
+    const std::optional<std::int64_t> made = fileMade(file);
+    return started && made && *started > *made + std::int64_t(kMakerStartSlackMilliseconds) * 1000000;
 }
 
 } // namespace trust

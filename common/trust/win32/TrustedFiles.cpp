@@ -11,6 +11,8 @@
 #include <sddl.h>
 // clang-format on
 
+#include <cwchar>
+#include <cwctype>
 #include <vector>
 
 namespace trust {
@@ -506,6 +508,29 @@ std::intptr_t Handle::release() {
     return value;
 }
 
+FolderLock::FolderLock(const Path& folder, unsigned waitMilliseconds) {
+    // A mutex name holds no backslash past its namespace: the folder's path, letters in one case, as a
+    // digest.
+    std::uint64_t digest = 0xcbf29ce484222325ULL;
+    for (const wchar_t c : folder) {
+        digest = (digest ^ std::uint64_t(towlower(c))) * 0x100000001b3ULL;
+    }
+    wchar_t name[64];
+    swprintf(name, 64, L"Local\\MovraFolderLock-%016llx", static_cast<unsigned long long>(digest));
+    m_lock.reset(reinterpret_cast<std::intptr_t>(CreateMutexW(nullptr, FALSE, name)));
+    if (m_lock.valid()) {
+        // An abandoned mutex is one whose holder ended: it is this process's now.
+        const DWORD waited = WaitForSingleObject(reinterpret_cast<HANDLE>(m_lock.get()), waitMilliseconds);
+        m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (m_held) {
+        ReleaseMutex(reinterpret_cast<HANDLE>(m_lock.get()));
+    }
+}
+
 void Handle::reset(std::intptr_t value) {
     if (m_value != kNone && m_value != 0) {
         CloseHandle(reinterpret_cast<HANDLE>(m_value));
@@ -695,6 +720,31 @@ bool processGone(int process) {
     const bool exited = WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
     CloseHandle(handle);
     return exited;
+}
+
+bool makerGone(int process, const Path& file) {
+    if (processGone(process)) {
+        return true;
+    }
+    HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(process));
+    if (!handle) {
+        return false;
+    }
+    FILETIME started{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    const bool timed = GetProcessTimes(handle, &started, &exited, &kernel, &user);
+    CloseHandle(handle);
+    WIN32_FILE_ATTRIBUTE_DATA status{};
+    if (!timed || !GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &status)) {
+        return false;
+    }
+    const auto units = [](const FILETIME& time) {
+        return (std::int64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    // FILETIME counts 100-nanosecond units.
+    return units(started) > units(status.ftCreationTime) + std::int64_t(kMakerStartSlackMilliseconds) * 10000;
 }
 
 } // namespace trust

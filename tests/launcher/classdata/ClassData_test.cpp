@@ -7,13 +7,16 @@
 #include "platform/JavaLayout.h"
 #include "platform/Text.h"
 #include "start/ClassData.h"
+#include "trust/TrustedFiles.h"
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(_WIN32)
@@ -22,7 +25,10 @@
 #include <aclapi.h>
 // clang-format on
 #else
+#include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -34,6 +40,59 @@ namespace fs = std::filesystem;
 constexpr char kStaticMagic[] = "\xa2\xab\x0b\xf0";
 // A process id no process has: past the largest Linux gives, and no Windows process id.
 constexpr std::uint32_t kGoneProcess = 99999999;
+
+// A process that runs until the object goes: a child that waits (Linux), this test program started suspended
+// (Windows).
+class LiveProcess {
+public:
+    LiveProcess() {
+#if defined(_WIN32)
+        wchar_t exe[MAX_PATH];
+        GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_list_tests";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (CreateProcessW(exe, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                           &startup, &m_process)) {
+            CloseHandle(m_process.hThread);
+        }
+#else
+        m_process = ::fork();
+        if (m_process == 0) {
+            for (;;) {
+                ::pause();
+            }
+        }
+#endif
+    }
+    ~LiveProcess() {
+#if defined(_WIN32)
+        TerminateProcess(m_process.hProcess, 0);
+        WaitForSingleObject(m_process.hProcess, INFINITE);
+        CloseHandle(m_process.hProcess);
+#else
+        ::kill(m_process, SIGKILL);
+        ::waitpid(m_process, nullptr, 0);
+#endif
+    }
+    LiveProcess(const LiveProcess&) = delete;
+    LiveProcess& operator=(const LiveProcess&) = delete;
+
+    std::uint32_t id() const {
+#if defined(_WIN32)
+        return m_process.dwProcessId;
+#else
+        return static_cast<std::uint32_t>(m_process);
+#endif
+    }
+
+private:
+#if defined(_WIN32)
+    PROCESS_INFORMATION m_process{};
+#else
+    pid_t m_process = -1;
+#endif
+};
 
 struct MajorCase {
     const wchar_t* version;
@@ -315,6 +374,95 @@ TEST_F(ClassDataPlanTest, AtMostAFewArchivesPerProgramAreKept) {
     pruneArchives(folder(), prefix, kArchivesKeptPerProgram - 1);
     EXPECT_EQ(files(), (std::vector<std::wstring>{L"Other-00000000-1.jsa", L"Tool-00000000-3.jsa",
                                                   L"Tool-00000000-4.jsa"}));
+}
+
+// Pruning counts and deletes whole archives alone, however new the other files are. The files of another
+// digest's run are that run's: those of a launcher that still runs stay; those of runs that are over go by
+// the rules a run of their own digest applies (a step that left no archive leaves its marker), as does a
+// marker past its day.
+TEST_F(ClassDataPlanTest, PruningDeletesOnlyWholeArchivesAndLeavesRunningStepsAlone) {
+    fs::create_directories(fs::path(folder()));
+    const LiveProcess running;
+    const std::wstring prefix = L"Tool-00000000-";
+    const auto archive = [&](int digest) {
+        return prefix + L"000000000000000" + std::to_wstring(digest) + L".jsa";
+    };
+    const auto inFolder = [&](const std::wstring& name) {
+        return folder() + platform::kPathSeparator + name;
+    };
+    const auto stepFiles = [&](int digest, std::uint32_t process) {
+        const std::wstring path = inFolder(archive(digest));
+        return std::vector<std::wstring>{classListOf(path, process), argumentFileOf(path, process),
+                                         stepArchiveOf(path, process)};
+    };
+    for (int digest = 1; digest <= 4; ++digest) {
+        std::ofstream(fs::path(inFolder(archive(digest))), std::ios::binary) << kStaticMagic << "old";
+        age(inFolder(archive(digest)), std::chrono::hours(digest));
+    }
+    ClassDataPlan underWay;
+    underWay.archive = inFolder(archive(5));
+    recordArchive(underWay, running.id(), false);
+    ClassDataPlan failed;
+    failed.archive = inFolder(archive(6));
+    recordArchive(failed, kGoneProcess, false);
+    for (const std::wstring& path : stepFiles(6, kGoneProcess)) {
+        age(path, std::chrono::hours(20));
+    }
+    for (const auto& [digest, markedAgo] :
+         {std::pair{7, std::chrono::hours(1)}, {8, std::chrono::hours(48)}}) {
+        std::ofstream(fs::path(failedCreationMarker(inFolder(archive(digest)))));
+        age(failedCreationMarker(inFolder(archive(digest))), markedAgo);
+    }
+
+    pruneArchives(folder(), prefix, kArchivesKeptPerProgram - 1);
+    std::vector<std::wstring> kept{archive(1), archive(2), archive(6) + L".failed", archive(7) + L".failed"};
+    for (const std::wstring& path : stepFiles(5, running.id())) {
+        kept.push_back(fs::path(path).filename().wstring());
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(files(), kept);
+}
+
+// A step file names the launcher that made it by its process id. A process that was given the id after the
+// file was made is not that launcher, and keeps no run from recording; the launcher itself does.
+TEST_F(ClassDataPlanTest, OnlyTheLauncherThatMadeAStepFileKeepsOthersFromRecording) {
+#if !defined(_WIN32)
+    // Without birth times a file's time is its last status change, which the rename below moves.
+    struct statx status {};
+    if (::statx(AT_FDCWD, fs::path(folder()).parent_path().c_str(), 0, STATX_BTIME, &status) != 0 ||
+        !(status.stx_mask & STATX_BTIME)) {
+        GTEST_SKIP() << "this file system keeps no birth times";
+    }
+#endif
+    const ClassDataPlan plan = planClassData(m_properties, m_jvm);
+    platform::removeFile(plan.classList);
+    const std::wstring made = m_dir.file(L"made.list");
+    struct Case {
+        const char* name;
+        bool processFirst;
+        bool records;
+    };
+    for (const Case& c : {Case{"the launcher started before its file", true, false},
+                          Case{"the id given to a process after the file was made", false, true}}) {
+        SCOPED_TRACE(c.name);
+        std::optional<LiveProcess> process;
+        if (c.processFirst) {
+            process.emplace();
+        }
+        std::ofstream(fs::path(made), std::ios::binary) << "java/lang/Object id: 0\n";
+        if (!c.processFirst) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(trust::kMakerStartSlackMilliseconds + 300));
+            process.emplace();
+        }
+        // Named for the process afterwards: a rename keeps the time the file was made.
+        const std::wstring list = classListOf(plan.archive, process->id());
+        fs::rename(fs::path(made), fs::path(list));
+        const ClassDataPlan next = planClassData(m_properties, m_jvm);
+        EXPECT_EQ(!next.classList.empty(), c.records);
+        EXPECT_EQ(fs::exists(fs::path(list)), !c.records) << "the list of a launcher that is gone goes";
+        platform::removeFile(next.classList);
+        fs::remove(fs::path(list));
+    }
 }
 
 TEST_F(ClassDataPlanTest, ARecordingRunLeavesRoomForItsArchive) {

@@ -10,15 +10,20 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #if defined(_WIN32)
 #include <vector>
 #include <windows.h>
 #include <winioctl.h>
 #else
+#include <atomic>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -58,6 +63,21 @@ TEST_F(TrustLayer, ATrustedFileIsReadThroughWhatWasChecked) {
     EXPECT_EQ(data, "bytes");
     EXPECT_EQ(read(root / "missing", data, problem), trust::Outcome::Missing);
     EXPECT_EQ(read(root / "missing" / "file", data, problem), trust::Outcome::Missing);
+}
+
+// A folder lock has one holder at a time, whichever thread or process asks, and goes with its holder.
+TEST_F(TrustLayer, AFolderLockHasOneHolderAtATime) {
+    const auto heldByAnother = [&] {
+        bool held = false;
+        std::thread([&] { held = trust::FolderLock(root.native(), 50).held(); }).join();
+        return held;
+    };
+    {
+        const trust::FolderLock first(root.native(), 0);
+        ASSERT_TRUE(first.held());
+        EXPECT_FALSE(heldByAnother());
+    }
+    EXPECT_TRUE(heldByAnother());
 }
 
 #if !defined(_WIN32)
@@ -293,6 +313,89 @@ TEST_F(TrustLayer, WhatIsNoRegularFileIsWrittenInPlaceAndABlockDeviceIsRefused) 
     EXPECT_EQ(written.reason, "a block device is not an output");
     EXPECT_TRUE(fs::is_symlink(root / "disk"));
     EXPECT_EQ(fs::read_symlink(root / "disk"), root / "blockdev");
+}
+
+std::atomic<int> g_fileSizeSignals{0};
+void countFileSizeSignal(int) {
+    ++g_fileSizeSignals;
+}
+
+// What a write past the file-size limit did, in a child that set SIGXFSZ to disposition first: whether it
+// wrote all, its error, how often another thread found the disposition changed during the write, whether it
+// is changed after, and whether the signal is left pending or blocked, or reached the handler.
+std::string writePastTheLimit(const fs::path& file, void (*disposition)(int)) {
+    int report[2];
+    if (::pipe(report) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        struct sigaction set {};
+        set.sa_handler = disposition;
+        ::sigemptyset(&set.sa_mask);
+        ::sigaction(SIGXFSZ, &set, nullptr);
+        const struct rlimit limit = {4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::atomic<bool> writing{true};
+        std::atomic<int> changes{0};
+        std::thread watcher([&] {
+            while (writing) {
+                struct sigaction now {};
+                ::sigaction(SIGXFSZ, nullptr, &now);
+                changes += now.sa_handler != disposition;
+            }
+        });
+        const trust::Handle out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        int error = 0;
+        const bool written = trust::writeAll(out, std::string(3 * 4096, 'x'), error);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        writing = false;
+        watcher.join();
+        struct sigaction after {};
+        ::sigaction(SIGXFSZ, nullptr, &after);
+        sigset_t pending;
+        ::sigpending(&pending);
+        sigset_t blocked;
+        ::pthread_sigmask(SIG_SETMASK, nullptr, &blocked);
+        const std::string text = "written " + std::to_string(written) + ", error " + trust::errorText(error) +
+                                 ", changed during " + std::to_string(changes.load() > 0) + ", after " +
+                                 std::to_string(after.sa_handler != disposition) + ", pending " +
+                                 std::to_string(::sigismember(&pending, SIGXFSZ)) + ", blocked " +
+                                 std::to_string(::sigismember(&blocked, SIGXFSZ)) + ", handled " +
+                                 std::to_string(g_fileSizeSignals.load());
+        (void)!::write(report[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, std::size_t(got));
+    }
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status)) {
+        text += "ended by signal " + std::to_string(WTERMSIG(status));
+    }
+    return text;
+}
+
+// A write past a file-size limit (ulimit -f, LimitFSIZE=) fails with EFBIG and ends nothing, whatever the
+// disposition of SIGXFSZ, which no write changes, not even for a moment: another thread (a Java VM's) may set
+// its own meanwhile. The signal the write raised is taken, never left pending or handed to a handler, and the
+// thread's signal mask is as it was.
+TEST_F(TrustLayer, AWritePastTheFileSizeLimitLeavesTheSignalAlone) {
+    const std::string expected = "written 0, error " + trust::errorText(EFBIG) +
+                                 ", changed during 0, after 0, pending 0, blocked 0, handled 0";
+    const std::pair<const char*, void (*)(int)> dispositions[] = {
+        {"default", SIG_DFL}, {"ignored", SIG_IGN}, {"a handler", countFileSizeSignal}};
+    for (const auto& [name, disposition] : dispositions) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(writePastTheLimit(root / "big", disposition), expected);
+        EXPECT_EQ(fs::file_size(root / "big"), 4096u) << "what the limit allows is written";
+    }
 }
 
 #else

@@ -79,5 +79,6 @@ char* putDecimal(char* at, unsigned __int128 value);
 // a library whose listing lacks them).
 // seen, when given, is called with each device as soon as its sections are read, in the listing's order (a
 // turbo device's drive privilege is settled later; statistics asked device by device are in); what it leaves
-// of the device is what the listing keeps.
+// of the device is what the listing keeps. Its state and statistics records may be lent for the call alone
+// (the listing's own): seen reads them or leaves them in the device, never keeps a copy of their pointers.
 FleetListing listFleet(std::uint32_t sections, const std::function<void(FleetDevice&)>& seen = {});

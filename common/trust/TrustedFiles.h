@@ -169,9 +169,11 @@ private:
 };
 
 // A lock on a folder among the processes that take it, held while the object lives: for a look at the
-// folder's names and the name added after it, which two processes must not interleave. Linux: flock on the
-// folder; Windows: a mutex named for the folder's path, in the user's session. A process that ends lets it
+// folder's names and the name added after it, which two processes must not interleave; the folder is one
+// that passed the layer's checks. Linux: flock on the folder's file kFolderLockName (made for the user
+// alone); Windows: a mutex named for the folder's path, in the user's session. A process that ends lets it
 // go. It waits at most waitMilliseconds for another holder; held() says whether it got the lock.
+inline constexpr std::string_view kFolderLockName = ".lock";
 class FolderLock {
 public:
     FolderLock(const Path& folder, unsigned waitMilliseconds);

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "platform/PlatformShared.h"
+#include "trust/TrustedFiles.h"
 
 #include <cerrno>
 #include <csignal>
@@ -109,37 +110,18 @@ void FolderLock::release() {
     m_held = false;
 }
 
-namespace {
-
-bool writeAll(int fd, std::string_view data) {
-    size_t written = 0;
-    while (written < data.size()) {
-        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        written += size_t(n);
-    }
-    return true;
-}
-
-} // namespace
-
 bool appendToNamedFile(const std::string& path, const std::string& data) {
     // Without waiting: a FIFO that nobody reads is a file that cannot be opened.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    trust::Handle file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (!file.valid()) {
         setLastFailure(std::strerror(errno));
         return false;
     }
-    const bool written = writeAll(fd, data);
-    const int writeError = errno;
-    const bool closed = ::close(fd) == 0;
+    int error = 0;
+    const bool written = trust::writeAll(file, data, error);
+    const bool closed = ::close(int(file.release())) == 0;
     if (!written || !closed) {
-        setLastFailure(std::strerror(written ? errno : writeError));
+        setLastFailure(std::strerror(written ? errno : error));
     }
     return written && closed;
 }
@@ -206,13 +188,14 @@ std::string systemTrustedKeysPath() {
 }
 
 bool createPrivateFile(const std::string& path, const std::string& data) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    trust::Handle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.valid()) {
         return false;
     }
     // The mode given to open is narrowed by the umask, never widened; fchmod makes it exactly 0600.
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    int error = 0;
+    bool ok = ::fchmod(file.fd(), 0600) == 0 && trust::writeAll(file, data, error) && ::fsync(file.fd()) == 0;
+    ok = ::close(int(file.release())) == 0 && ok;
     if (!ok) {
         ::unlink(path.c_str());
     }

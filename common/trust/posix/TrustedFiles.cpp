@@ -504,8 +504,11 @@ bool Folder::sync(int& error) const {
     return synced;
 }
 
+// The lock is taken on a file of the folder that no one else may open: a folder that others may read would
+// let them hold the lock and keep every holder waiting.
 FolderLock::FolderLock(const Path& folder, unsigned waitMilliseconds)
-    : m_lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    : m_lock(::open((folder + "/" + std::string(kFolderLockName)).c_str(),
+                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600)) {
     constexpr struct timespec kPoll { 0, 1000000 };
     for (unsigned waited = 0; m_lock.valid(); ++waited) {
         if (::flock(m_lock.fd(), LOCK_EX | LOCK_NB) == 0) {

@@ -226,7 +226,9 @@ protected:
         std::vector<std::wstring> names;
         if (fs::exists(fs::path(folder()))) {
             for (const auto& entry : fs::directory_iterator(fs::path(folder()))) {
-                names.push_back(entry.path().filename().wstring());
+                if (entry.path().filename() != trust::kFolderLockName) {
+                    names.push_back(entry.path().filename().wstring());
+                }
             }
         }
         std::sort(names.begin(), names.end());

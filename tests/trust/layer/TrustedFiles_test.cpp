@@ -20,6 +20,7 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -91,6 +92,24 @@ std::string readText(const fs::path& path) {
 
 bool isRoot() {
     return ::geteuid() == 0;
+}
+
+// Anyone who may read a folder may open it and hold an flock on it: the folder lock is none of theirs to
+// take, its file is the user's alone.
+TEST_F(TrustLayer, AFolderLockIsNotHeldByWhoeverMayReadTheFolder) {
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    const int reader = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::flock(reader, LOCK_EX | LOCK_NB), 0);
+    {
+        const trust::FolderLock lock(root.native(), 0);
+        EXPECT_TRUE(lock.held());
+    }
+    ::close(reader);
+    struct stat status {};
+    ASSERT_EQ(::lstat((root / std::string(trust::kFolderLockName)).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
 // Each row: how a folder or the file is laid out, whether the file is then trusted, and the words of the

@@ -7,6 +7,13 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 using vrktest::setField;
@@ -89,6 +96,34 @@ TEST(Log, OneLinePerCallAppended) {
     qomLog(0, "again");
     EXPECT_EQ(lines(vrktest::readText(home.file("vrklogfile.txt"))).size(), 5u);
 }
+
+#ifndef _WIN32
+// A line past the process's file-size limit (ulimit -f) is a write that fails, whether the log is the home's
+// or one named with its folder, and ends no process, whatever the program does on SIGXFSZ.
+TEST(Log, ALinePastTheFileSizeLimitEndsNoProcess) {
+    vrktest::TestHome home;
+    for (const std::string& name : {std::string("vrklogfile.txt"), (home.path() / "named.log").string()}) {
+        SCOPED_TRACE(name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const struct rlimit limit = {16, 16};
+            ::signal(SIGXFSZ, SIG_DFL);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            QomOpenLogArgs open{};
+            setField(open.filename, name);
+            QomOpenLogResult opened{};
+            const bool logOpen = qomApiOpenLog(&open, &opened) == QOM_RESULT_SUCCESS;
+            qomLog(0, "%s", std::string(64, 'x').c_str());
+            ::_exit(logOpen ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+#endif
 
 TEST(Log, OpenLogNamesAnotherFileAndCloseLogStops) {
     vrktest::TestHome home;

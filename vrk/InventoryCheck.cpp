@@ -84,27 +84,13 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 
 constexpr check::Kernel kKernels[] = {
 #if SIMDJSON_IMPLEMENTATION_ICELAKE
-    {"icelake", check::icelake::checkInventory, check::icelake::checkDevice},
+    {"icelake", check::icelake::checkInventory, check::icelake::checkDevice, listing::icelake::newReader},
 #endif
 #if SIMDJSON_IMPLEMENTATION_HASWELL
-    {"haswell", check::haswell::checkInventory, check::haswell::checkDevice},
+    {"haswell", check::haswell::checkInventory, check::haswell::checkDevice, listing::haswell::newReader},
 #endif
-    {"fallback", check::fallback::checkInventory, check::fallback::checkDevice},
+    {"fallback", check::fallback::checkInventory, check::fallback::checkDevice, listing::fallback::newReader},
 };
-
-// The kernel simdjson picks for this processor, as the check has it (the portable one when it has not).
-const check::Kernel& activeKernel() {
-    static const check::Kernel& active = []() -> const check::Kernel& {
-        const std::string_view name = inventoryKernelFor(simdjson::get_active_implementation()->name());
-        for (const check::Kernel& kernel : kKernels) {
-            if (name == kernel.name) {
-                return kernel;
-            }
-        }
-        return kKernels[std::size(kKernels) - 1];
-    }();
-    return active;
-}
 
 // Makes room after the text for the parser, which reads whole blocks, and fills it with zeros: bytes the
 // parser looks at are never left unwritten.
@@ -120,6 +106,19 @@ size_t documentStart(const std::string& text) {
 }
 
 } // namespace
+
+const check::Kernel& check::activeKernel() {
+    static const Kernel& active = []() -> const Kernel& {
+        const std::string_view name = inventoryKernelFor(simdjson::get_active_implementation()->name());
+        for (const Kernel& kernel : kKernels) {
+            if (name == kernel.name) {
+                return kernel;
+            }
+        }
+        return kKernels[std::size(kKernels) - 1];
+    }();
+    return active;
+}
 
 Family familyOf(std::string_view opsName, bool hasMembers) {
     if (hasMembers) {
@@ -174,7 +173,7 @@ bool checkInventory(std::string& text, std::vector<DeviceEntry>& devices, std::s
         return false;
     }
     Verdict verdict;
-    if (activeKernel().checkInventory(text, start, devices, verdict)) {
+    if (check::activeKernel().checkInventory(text, start, devices, verdict)) {
         std::string betweenDevices;
         if (!checkDeviceReferences(devices, betweenDevices)) {
             verdict.refuse(betweenDevices);
@@ -188,7 +187,7 @@ bool checkDeviceText(std::string_view text, DeviceEntry& entry, std::string& rea
     std::string padded(text);
     fillPadding(padded);
     Verdict verdict;
-    activeKernel().checkDevice(padded, entry, verdict);
+    check::activeKernel().checkDevice(padded, entry, verdict);
     reason = verdict.ok() ? "" : verdict.content() ? verdict.contentReason() : verdict.reason();
     return verdict.ok();
 }

@@ -17,6 +17,24 @@ enum class Family { SasStyle, Sata, Zuln, Turbo };
 // with "ZULN", turbo for devices with members, else SAS-style.
 Family familyOf(std::string_view opsName, bool hasMembers);
 
+// The values of a device that the listing reads, each read alone from where it lies in the device's text.
+enum ListedPart {
+    kInfoPart,
+    kStatePart,
+    kSataStatePart,
+    kStatisticsPart,
+    kCapabilitiesPart,
+    kFailuresPart,
+    kLastDiagnosticPart,
+    kListedParts
+};
+// Where a value lies in its device's text; size 0 when the device does not give it (past the device's end when
+// the numbers cannot hold where it lies).
+struct TextExtent {
+    uint32_t begin = 0;
+    uint32_t size = 0;
+};
+
 // What the check learns of one device.
 struct DeviceEntry {
     size_t begin = 0; // the device's object in the text
@@ -30,6 +48,7 @@ struct DeviceEntry {
     uint32_t drivePrivilege = 0;
     std::string serialNumber; // of the "info" section
     std::string productId;
+    TextExtent parts[kListedParts]; // by ListedPart
 
     std::string reference() const { return opsName + ":" + deviceName; }
 };

@@ -2,16 +2,18 @@
 
 // The pieces of the inventory check that do not depend on the parser's kernel: the verdict, the keys an
 // object has given, the field tables by name, and the entry points of each kernel's check. Everything here is
-// built for the baseline processor; each kernel's check (InventoryCheckKernel.inc) is compiled once per
-// kernel.
+// built for the baseline processor; each kernel's check (InventoryCheckKernel.inc) and the listing's reader
+// (ListingReaderKernel.inc) are compiled once per kernel.
 
 #include "Fields.h"
 #include "InventoryCheck.h"
 #include "Json.h"
+#include "ListingReader.h"
 #include "NamedValues.h"
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <simdjson.h>
 #include <span>
@@ -261,13 +263,18 @@ const SectionRule* sectionRules(); // kSections of them, in SectionKind's order
 const NameIndex& capabilityNames();
 
 // The check on one kernel: the whole inventory (text holds the parser's room after it; start: the first
-// byte of the document) or one device's text (padded likewise), as checkInventory and checkDeviceText.
+// byte of the document) or one device's text (padded likewise), as checkInventory and checkDeviceText; and
+// The listing's reader of the devices' texts on the same kernel.
 struct Kernel {
     const char* name;
     bool (*checkInventory)(std::string& text, size_t start, std::vector<DeviceEntry>& devices,
                            Verdict& verdict);
     bool (*checkDevice)(const std::string& padded, DeviceEntry& entry, Verdict& verdict);
+    std::unique_ptr<listing::DeviceReader> (*newListingReader)();
 };
+
+// The kernel simdjson picks for this processor, as the check has it (the portable one when it has not).
+const Kernel& activeKernel();
 
 #define VRK_DECLARE_KERNEL(kernel)                                                                           \
     namespace kernel {                                                                                       \

@@ -68,3 +68,13 @@ FileFailureReasonFunction fileFailureReasonFunction() {
     static const auto function = lookUp<FileFailureReasonFunction>("qomGetFileFailureReason");
     return function;
 }
+
+ListDevicesFunction listDevicesFunction() {
+    static const auto function = lookUp<ListDevicesFunction>("qomListDevices");
+    return function;
+}
+
+ListSectionsFunction listSectionsFunction() {
+    static const auto function = lookUp<ListSectionsFunction>("qomListSections");
+    return function;
+}

@@ -21,3 +21,8 @@ FinishTraceWithFunction finishTraceWithFunction();
 
 using FileFailureReasonFunction = decltype(&qomGetFileFailureReason);
 FileFailureReasonFunction fileFailureReasonFunction();
+
+using ListDevicesFunction = decltype(&qomListDevices);
+using ListSectionsFunction = decltype(&qomListSections);
+ListDevicesFunction listDevicesFunction();
+ListSectionsFunction listSectionsFunction();

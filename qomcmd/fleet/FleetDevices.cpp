@@ -2,38 +2,20 @@
 #include "fleet/FleetDevices.h"
 
 #include "base/AsciiCase.h"
+#include "base/LibraryAdditions.h"
 
 #include <cstring>
 #include <iterator>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 namespace {
-
-using ListDevicesFunction = std::uint32_t (*)(std::uint32_t sections, QomListVisitor visit, void* context);
-using ListSectionsFunction = std::uint32_t (*)();
-
-// A function of the loaded library that not every library exports, or null.
-template <typename Function> Function findAddition(const char* name) {
-#ifdef _WIN32
-    const HMODULE library = GetModuleHandleW(L"vrk.dll");
-    return library == nullptr
-               ? nullptr
-               : reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-#else
-    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
-#endif
-}
 
 // The sections the library's listing fills: a listing older than qomListSections fills info and state alone
 // (and its records end before the statistics).
 std::uint32_t listedSections() {
-    const ListSectionsFunction sections = findAddition<ListSectionsFunction>("qomListSections");
+    const ListSectionsFunction sections = listSectionsFunction();
     return sections != nullptr ? sections() : std::uint32_t(QOM_LIST_INFO | QOM_LIST_STATE);
 }
 
@@ -74,6 +56,16 @@ struct Visit {
     const std::function<void(FleetDevice&)>& seen;
 };
 
+// The record as seen lends it (no copy: seen mostly drops it), and a copy of it where seen kept it.
+template <class Record> std::shared_ptr<const Record> lent(const Record& record) {
+    return std::shared_ptr<const Record>(std::shared_ptr<const Record>(), &record);
+}
+template <class Record> void keep(std::shared_ptr<const Record>& kept, const Record& record) {
+    if (kept.get() == &record) {
+        kept = std::make_shared<const Record>(record);
+    }
+}
+
 int visitListed(const QomListedDevice* listed, void* context) {
     const Visit& visit = *static_cast<const Visit*>(context);
     FleetDevice device;
@@ -88,14 +80,16 @@ int visitListed(const QomListedDevice* listed, void* context) {
     if ((visit.sections & QOM_LIST_STATE) != 0 && !device.turbo()) {
         device.diagnosticKnown = true;
         device.lastDiagnostic = listed->lastDiagnostic;
-        device.state = std::make_shared<const QomGetStateResult>(listed->state);
+        device.state = lent(listed->state);
     }
     if ((visit.sections & QOM_LIST_STATISTICS) != 0 && !device.turbo()) {
-        device.statistics = std::make_shared<const QomGetStatisticsResult>(listed->statistics);
+        device.statistics = lent(listed->statistics);
     }
     if (visit.seen) {
         visit.seen(device);
     }
+    keep(device.state, listed->state);
+    keep(device.statistics, listed->statistics);
     visit.devices->push_back(std::move(device));
     return 0;
 }
@@ -148,6 +142,22 @@ FleetDevice askDevice(const std::string& reference, std::uint32_t sections) {
     return device;
 }
 
+// StatisticsLevel "host": the host's command and block counts.
+constexpr std::uint32_t kHostCountsLevel = 2;
+
+// Asks GetStatistics of a single device.
+void askStatistics(FleetDevice& device) {
+    if (device.turbo()) {
+        return;
+    }
+    QomGetStatisticsArgs args{};
+    auto statistics = std::make_shared<QomGetStatisticsResult>();
+    setTarget(args, device.reference);
+    args.level = kHostCountsLevel;
+    qomApiGetStatistics(&args, statistics.get());
+    device.statistics = std::move(statistics);
+}
+
 FleetListing listThroughScan(std::uint32_t sections, const std::function<void(FleetDevice&)>& seen) {
     FleetListing listing;
     const QomScanLocalArgs args{};
@@ -165,30 +175,15 @@ FleetListing listThroughScan(std::uint32_t sections, const std::function<void(Fl
     for (std::uint32_t i = 0; i < count; ++i) {
         const QomScanLocalDevice& found = scan->devices[i];
         FleetDevice device = askDevice(textOf(found.deviceReference, sizeof found.deviceReference), sections);
+        if ((sections & QOM_LIST_STATISTICS) != 0) {
+            askStatistics(device);
+        }
         if (seen) {
             seen(device);
         }
         listing.devices.push_back(std::move(device));
     }
     return listing;
-}
-
-// StatisticsLevel "host": the host's command and block counts.
-constexpr std::uint32_t kHostCountsLevel = 2;
-
-// Asks GetStatistics of every single device of the listing.
-void askStatistics(FleetListing& listing) {
-    for (FleetDevice& device : listing.devices) {
-        if (device.turbo()) {
-            continue;
-        }
-        QomGetStatisticsArgs args{};
-        auto statistics = std::make_shared<QomGetStatisticsResult>();
-        setTarget(args, device.reference);
-        args.level = kHostCountsLevel;
-        qomApiGetStatistics(&args, statistics.get());
-        device.statistics = std::move(statistics);
-    }
 }
 
 } // namespace
@@ -202,8 +197,8 @@ const char* nameIn(const NamedValue* table, std::int64_t value, const char* unna
     return unnamed;
 }
 
-std::string decimalText(unsigned __int128 value) {
-    char digits[40];
+char* putDecimal(char* at, unsigned __int128 value) {
+    char digits[kMostDecimalDigits];
     char* first = std::end(digits);
     // Digit by digit in 128 bits only past 64 (a division in 128 bits is a call).
     while (value > UINT64_MAX) {
@@ -215,7 +210,14 @@ std::string decimalText(unsigned __int128 value) {
         *--first = static_cast<char>('0' + static_cast<int>(low % 10));
         low /= 10;
     } while (low != 0);
-    return std::string(first, std::end(digits));
+    const auto size = static_cast<std::size_t>(std::end(digits) - first);
+    std::memcpy(at, first, size);
+    return at + size;
+}
+
+std::string decimalText(unsigned __int128 value) {
+    char digits[kMostDecimalDigits];
+    return std::string(digits, putDecimal(digits, value));
 }
 
 std::string FleetDevice::capacityBytes() const {
@@ -223,38 +225,52 @@ std::string FleetDevice::capacityBytes() const {
 }
 
 FleetListing listFleet(std::uint32_t sections, const std::function<void(FleetDevice&)>& seen) {
-    const ListDevicesFunction listDevices = findAddition<ListDevicesFunction>("qomListDevices");
-    const bool statistics = (sections & QOM_LIST_STATISTICS) != 0;
-    sections &= ~std::uint32_t(QOM_LIST_STATISTICS);
+    const ListDevicesFunction listDevices = listDevicesFunction();
     if (listDevices == nullptr) {
-        FleetListing listing = listThroughScan(sections, seen);
-        if (statistics) {
-            askStatistics(listing);
-        }
-        return listing;
+        return listThroughScan(sections, seen);
     }
-    // The statistics are read in the same pass where the listing has them, else asked device by device.
+    // The statistics are read in the same pass where the listing has them, else asked device by device once
+    // the listing is read (seen is called then).
+    const bool statistics = (sections & QOM_LIST_STATISTICS) != 0;
     const bool statisticsListed = statistics && (listedSections() & QOM_LIST_STATISTICS) != 0;
-    if (statisticsListed) {
-        sections |= QOM_LIST_STATISTICS;
+    if (!statisticsListed) {
+        sections &= ~std::uint32_t(QOM_LIST_STATISTICS);
     }
+    const std::function<void(FleetDevice&)> none;
     FleetListing listing;
     listing.oneRead = true;
-    Visit visit{sections, &listing.devices, seen};
+    Visit visit{sections, &listing.devices, statistics && !statisticsListed ? none : seen};
     listing.result = listDevices(sections, visitListed, &visit);
     if (statistics && !statisticsListed) {
-        askStatistics(listing);
+        for (FleetDevice& device : listing.devices) {
+            askStatistics(device);
+            if (seen) {
+                seen(device);
+            }
+        }
     }
     // GetDrivePrivilege on a turbo device answers with its first member's privilege, as every fan-out's
     // combined result is the first member's: the listing gives the turbo device's own.
-    std::unordered_map<std::string, std::uint32_t> privileges;
+    // Only the first members' privileges are looked for.
+    std::unordered_map<std::string_view, std::optional<std::uint32_t>> privileges;
     for (const FleetDevice& device : listing.devices) {
-        privileges.emplace(device.reference, device.drivePrivilege);
+        if (device.turbo()) {
+            privileges.emplace(device.members[0], std::nullopt);
+        }
+    }
+    if (privileges.empty()) {
+        return listing;
+    }
+    for (const FleetDevice& device : listing.devices) {
+        const auto first = privileges.find(device.reference);
+        if (first != privileges.end() && !first->second) {
+            first->second = device.drivePrivilege;
+        }
     }
     for (FleetDevice& device : listing.devices) {
         const auto first = device.turbo() ? privileges.find(device.members[0]) : privileges.end();
-        if (first != privileges.end()) {
-            device.drivePrivilege = first->second;
+        if (first != privileges.end() && first->second) {
+            device.drivePrivilege = *first->second;
         }
     }
     return listing;

@@ -6,6 +6,7 @@
 
 #include "vrk/vrk.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,11 +69,16 @@ const char* nameIn(const NamedValue* table, std::int64_t value, const char* unna
 
 // A number of up to 128 bits in decimal.
 std::string decimalText(unsigned __int128 value);
+// The most digits of such a number.
+constexpr std::size_t kMostDecimalDigits = 39;
+// Writes the number in decimal at at (kMostDecimalDigits bytes at most); returns the end.
+char* putDecimal(char* at, unsigned __int128 value);
 
 // Every device, with the sections asked for (QOM_LIST_INFO, QOM_LIST_STATE, QOM_LIST_STATISTICS:
 // GetStatistics at level host, the command and block counts of every single device, asked device by device of
 // a library whose listing lacks them).
 // seen, when given, is called with each device as soon as its sections are read, in the listing's order (a
-// turbo device's drive privilege and statistics asked device by device are settled later); what it leaves of
-// the device is what the listing keeps.
+// turbo device's drive privilege is settled later; statistics asked device by device are in); what it leaves
+// of the device is what the listing keeps. Its state and statistics records may be lent for the call alone
+// (the listing's own): seen reads them or leaves them in the device, never keeps a copy of their pointers.
 FleetListing listFleet(std::uint32_t sections, const std::function<void(FleetDevice&)>& seen = {});

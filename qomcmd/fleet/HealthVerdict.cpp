@@ -148,7 +148,38 @@ bool shownByGetState(const FleetDevice& device, int hostPrivilege, std::size_t o
            stateShowsField(device.state.get(), device.sata(), hostPrivilege, offset);
 }
 
+SmartReadings readSmart(const FleetDevice& device, int hostPrivilege) {
+    SmartReadings readings;
+    if (device.state == nullptr || device.state->operationResult != QOM_RESULT_SUCCESS) {
+        return readings;
+    }
+    const QomGetStateResult& state = *device.state;
+    const auto shown = [&](std::size_t offset) { return shownByGetState(device, hostPrivilege, offset); };
+    for (const SmartValue& value : smartValues(device.sata())) {
+        SmartReading& reading = readings.values.emplace_back();
+        reading.valueShown = shown(value.offset);
+        reading.thresholdShown = reading.valueShown && shown(value.thresholdOffset);
+        reading.flagShown = value.flag != nullptr && shown(value.flagOffset);
+        if (reading.valueShown) {
+            reading.value = readValue(state, value.offset, value.wide);
+        }
+        if (reading.thresholdShown) {
+            reading.threshold = static_cast<std::uint32_t>(readValue(state, value.thresholdOffset, false));
+        }
+        reading.flagSet = reading.flagShown && readValue(state, value.flagOffset, false) != 0;
+    }
+    for (const SmartFlag& fault : smartFaults(device.sata())) {
+        const bool isShown = shown(fault.offset);
+        readings.faults.push_back({isShown, isShown && readValue(state, fault.offset, false) != 0});
+    }
+    return readings;
+}
+
 HealthVerdict judgeHealth(const FleetDevice& device, int hostPrivilege) {
+    return judgeHealth(device, readSmart(device, hostPrivilege));
+}
+
+HealthVerdict judgeHealth(const FleetDevice& device, const SmartReadings& readings) {
     HealthVerdict verdict;
     auto fail = [&](std::string reason) {
         verdict.passed = false;
@@ -160,31 +191,29 @@ HealthVerdict judgeHealth(const FleetDevice& device, int hostPrivilege) {
         fail(std::string("does not answer: GetState gives ") + qomOperationResultToString(code));
         return verdict;
     }
-    const QomGetStateResult& state = *device.state;
     for (const std::uint32_t bad : kBadDeviceStates) {
-        if (state.deviceState == bad) {
+        if (device.state->deviceState == bad) {
             fail(std::string("deviceState is ") + nameIn(qomDeviceStateEnumStrTable, bad, "?"));
         }
     }
     const bool sata = device.sata();
-    const auto shown = [&](std::size_t offset) { return shownByGetState(device, hostPrivilege, offset); };
-    for (const SmartValue& value : smartValues(sata)) {
-        const std::uint64_t reading = readValue(state, value.offset, value.wide);
-        if (shown(value.offset) && shown(value.thresholdOffset)) {
-            const std::uint64_t threshold = readValue(state, value.thresholdOffset, false);
-            if (pastThreshold(value, reading, threshold)) {
-                fail(std::string(value.name) + " " + std::to_string(reading) + " " +
-                     standing(value.bad, reading, threshold) + " its threshold " + std::to_string(threshold));
-            }
+    const std::span<const SmartValue> values = smartValues(sata);
+    for (std::size_t i = 0; i < values.size() && i < readings.values.size(); ++i) {
+        const SmartValue& value = values[i];
+        const SmartReading& reading = readings.values[i];
+        if (reading.thresholdShown && pastThreshold(value, reading.value, reading.threshold)) {
+            fail(std::string(value.name) + " " + std::to_string(reading.value) + " " +
+                 standing(value.bad, reading.value, reading.threshold) + " its threshold " +
+                 std::to_string(reading.threshold));
         }
-        if (value.flag != nullptr && shown(value.flagOffset) &&
-            readValue(state, value.flagOffset, false) != 0) {
+        if (reading.flagSet) {
             fail(std::string(value.flag) + " is set");
         }
     }
-    for (const SmartFlag& fault : smartFaults(sata)) {
-        if (shown(fault.offset) && readValue(state, fault.offset, false) != 0) {
-            fail(std::string(fault.name) + " is set");
+    const std::span<const SmartFlag> faults = smartFaults(sata);
+    for (std::size_t i = 0; i < faults.size() && i < readings.faults.size(); ++i) {
+        if (readings.faults[i].set) {
+            fail(std::string(faults[i].name) + " is set");
         }
     }
     if (device.lastDiagnostic == QOM_DIAGNOSTIC_FAILED) {

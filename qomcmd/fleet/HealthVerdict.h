@@ -7,6 +7,7 @@
 #include "fleet/FleetDevices.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,9 +46,37 @@ std::uint64_t readValue(const QomGetStateResult& state, std::size_t offset, bool
 // privilege.
 bool shownByGetState(const FleetDevice& device, int hostPrivilege, std::size_t offset);
 
+// A value of the device's layout as GetState shows it, taken once from the record (what is not shown reads
+// 0).
+struct SmartReading {
+    std::uint64_t value = 0;
+    std::uint32_t threshold = 0;
+    bool valueShown = false;
+    bool thresholdShown = false; // the value and its threshold
+    bool flagShown = false;      // the device's own flag for the value
+    bool flagSet = false;
+};
+
+// A fault flag of the layout as GetState shows it.
+struct FaultReading {
+    bool shown = false;
+    bool set = false;
+};
+
+// What GetState shows of a single device's values and fault flags, by smartValues and smartFaults; none when
+// the device did not answer GetState.
+struct SmartReadings {
+    std::vector<SmartReading> values;
+    std::vector<FaultReading> faults;
+};
+
+SmartReadings readSmart(const FleetDevice& device, int hostPrivilege);
+
 struct HealthVerdict {
     bool passed = true;
     std::vector<std::string> reasons;
 };
 
 HealthVerdict judgeHealth(const FleetDevice& device, int hostPrivilege);
+// The same, from what readSmart gave of the device for the host.
+HealthVerdict judgeHealth(const FleetDevice& device, const SmartReadings& readings);

@@ -144,10 +144,13 @@ bool knownWithoutInfo(const ListedField& field, const FleetDevice& device) {
            name == "members" || (name == "type" && device.turbo());
 }
 
-NameValueVector* fieldsOf(const FleetDevice& device) {
+// The fields of a device that the form shows: every one, or (shownOnly) those of the text form's columns and
+// the result of GetInfo.
+NameValueVector* fieldsOf(const FleetDevice& device, bool shownOnly) {
     NameValueVector* vector = nvvNew();
     for (const ListedField& field : kFields) {
-        if (device.infoResult != QOM_RESULT_SUCCESS && !knownWithoutInfo(field, device)) {
+        if ((device.infoResult != QOM_RESULT_SUCCESS && !knownWithoutInfo(field, device)) ||
+            (shownOnly && field.column == nullptr && std::strcmp(field.name, "operationResult") != 0)) {
             continue;
         }
         if (vector == nullptr || field.format(vector, field.name, device) == 0) {
@@ -246,55 +249,72 @@ std::vector<const ListedField*> textColumns() {
     return columns;
 }
 
-// One line of the text form: its cells as shown ("-" for an empty value, device text escaped; a device whose
-// GetInfo failed shows the result in place of its identity, its other cells empty).
-struct TextRow {
-    bool infoFailed;
-    std::vector<std::string> cells;
-};
+// The lines of the text form: their cells as shown ("-" for an empty value, device text escaped; a device
+// whose GetInfo failed shows the result in place of its identity, its other cells empty), all in one text,
+// line after line and cell after cell.
+class TextLines {
+public:
+    explicit TextLines(std::size_t columns) : m_columns(columns) {}
 
-TextRow textRow(const NameValueVector* fields, const std::vector<const ListedField*>& columns) {
-    TextRow row;
-    const char* result = valueOf(fields, "operationResult");
-    row.infoFailed = std::strcmp(result, qomOperationResultToString(QOM_RESULT_SUCCESS)) != 0;
-    row.cells.reserve(columns.size());
-    // The fields come in the table's order, as the columns do: each is looked for after the last found.
-    std::uint32_t next = 0;
-    auto columnValue = [&](const char* name) {
-        for (std::uint32_t i = next; i < fields->count; ++i) {
-            if (std::strcmp(fields->pairs[i].name, name) == 0) {
-                next = i + 1;
-                return static_cast<const char*>(fields->pairs[i].value);
+    // One device's line.
+    void add(const NameValueVector* fields, const std::vector<const ListedField*>& columns) {
+        const char* result = valueOf(fields, "operationResult");
+        const bool infoFailed = std::strcmp(result, qomOperationResultToString(QOM_RESULT_SUCCESS)) != 0;
+        m_infoFailed.push_back(infoFailed);
+        // The fields come in the table's order, as the columns do: each is looked for after the last found.
+        std::uint32_t next = 0;
+        auto columnValue = [&](const char* name) {
+            for (std::uint32_t i = next; i < fields->count; ++i) {
+                if (std::strcmp(fields->pairs[i].name, name) == 0) {
+                    next = i + 1;
+                    return static_cast<const char*>(fields->pairs[i].value);
+                }
+            }
+            return valueOf(fields, name);
+        };
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (infoFailed && c == 1) {
+                addCell("GetInfo gives " + printableText(result));
+            } else if (infoFailed && c > 0 && std::strcmp(columns[c]->name, "members") != 0) {
+                addCell("");
+            } else {
+                const char* value = columnValue(columns[c]->name);
+                addCell(*value == '\0' ? std::string("-") : printableText(value));
             }
         }
-        return valueOf(fields, name);
-    };
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (row.infoFailed && c == 1) {
-            row.cells.push_back("GetInfo gives " + printableText(result));
-            continue;
-        }
-        if (row.infoFailed && c > 0 && std::strcmp(columns[c]->name, "members") != 0) {
-            row.cells.emplace_back();
-            continue;
-        }
-        const char* value = columnValue(columns[c]->name);
-        row.cells.push_back(*value == '\0' ? std::string("-") : printableText(value));
     }
-    return row;
-}
+
+    std::size_t size() const { return m_infoFailed.size(); }
+    bool infoFailed(std::size_t line) const { return m_infoFailed[line]; }
+    std::string_view cell(std::size_t line, std::size_t column) const {
+        const std::size_t index = line * m_columns + column;
+        const std::size_t begin = index == 0 ? 0 : m_ends[index - 1];
+        return std::string_view(m_text).substr(begin, m_ends[index] - begin);
+    }
+
+private:
+    void addCell(std::string_view cell) {
+        m_text += cell;
+        m_ends.push_back(m_text.size());
+    }
+
+    std::size_t m_columns;
+    std::string m_text;
+    std::vector<std::size_t> m_ends;
+    std::vector<bool> m_infoFailed;
+};
 
 // The text form: a heading and one line per device, columns two spaces apart (as wide as a terminal shows
 // their text).
-void printTable(const std::vector<TextRow>& rows, const std::vector<const ListedField*>& columns) {
+void printTable(const TextLines& lines, const std::vector<const ListedField*>& columns) {
     std::vector<std::size_t> widths;
     for (const ListedField* column : columns) {
         widths.push_back(std::strlen(column->column));
     }
-    for (const TextRow& row : rows) {
+    for (std::size_t l = 0; l < lines.size(); ++l) {
         for (std::size_t c = 0; c < columns.size(); ++c) {
-            if (!row.infoFailed || c == 0) {
-                widths[c] = std::max(widths[c], displayWidth(row.cells[c]));
+            if (!lines.infoFailed(l) || c == 0) {
+                widths[c] = std::max(widths[c], displayWidth(lines.cell(l, c)));
             }
         }
     }
@@ -319,8 +339,8 @@ void printTable(const std::vector<TextRow>& rows, const std::vector<const Listed
         std::fwrite(line.data(), 1, line.size(), stdout);
     };
     printLine([&](std::size_t c) { return std::string_view(columns[c]->column); });
-    for (const TextRow& row : rows) {
-        printLine([&](std::size_t c) { return std::string_view(row.cells[c]); });
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        printLine([&](std::size_t c) { return lines.cell(l, c); });
     }
 }
 
@@ -359,16 +379,16 @@ int cmdListDevices(int, char**, CommandContext* context) {
     }
     OutputForm& form = outputForm(context);
     std::vector<NameValueVector*> rows;
-    std::vector<TextRow> lines;
     const std::vector<const ListedField*> columns = textColumns();
+    TextLines lines(columns.size());
     for (const FleetDevice& device : listing.devices) {
-        NameValueVector* fields = passes(device, filters) ? fieldsOf(device) : nullptr;
+        NameValueVector* fields = passes(device, filters) ? fieldsOf(device, form.printsText()) : nullptr;
         if (fields == nullptr) {
             continue;
         }
         // The text form keeps the cells of a line alone.
         if (form.printsText()) {
-            lines.push_back(textRow(fields, columns));
+            lines.add(fields, columns);
             nvvDestruct(fields);
         } else {
             rows.push_back(fields);

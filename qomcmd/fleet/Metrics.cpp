@@ -18,6 +18,8 @@
 #include <ctime>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +37,7 @@ constexpr std::uint64_t kSecondsPerHour = 3600;
 constexpr std::uint32_t kNotAsked = QOM_RESULT_NOT_SET;
 
 // A label's name and its value.
-using Labels = std::initializer_list<std::pair<const char*, std::string_view>>;
+using Labels = std::initializer_list<std::pair<std::string_view, std::string_view>>;
 
 // The exposition's text, handed to write piece by piece as it grows (a listing of many devices is written
 // as it is made, not held whole).
@@ -43,37 +45,19 @@ class Exposition {
 public:
     explicit Exposition(std::function<void(std::string_view)> write) : m_write(std::move(write)) {}
 
-    void sample(const char* family, Labels labels, std::string_view value) {
-        const std::size_t familySize = std::strlen(family);
-        // At most: the family, each label's name, quotes, separator and its value escaped whole, the value.
-        std::size_t most = familySize + 2 + value.size() + 2;
-        for (const auto& [name, text] : labels) {
-            most += std::strlen(name) + 4 + 2 * text.size();
-        }
-        char* at = room(most);
-        at = put(at, std::string_view(family, familySize));
-        char separator = '{';
-        for (const auto& [name, text] : labels) {
-            *at++ = separator;
-            at = put(at, name);
-            *at++ = '=';
-            *at++ = '"';
-            at = putEscaped(at, text);
-            *at++ = '"';
-            separator = ',';
-        }
-        if (labels.size() != 0) {
-            *at++ = '}';
-        }
-        *at++ = ' ';
+    void sample(std::string_view family, Labels labels, std::string_view value) {
+        char* at = labelled(family, labels, value.size());
         at = put(at, value);
         *at++ = '\n';
         m_size = static_cast<std::size_t>(at - m_buffer.data());
     }
     // A count, or a product of device values, written exactly: the format's values are floats, which take
     // any decimal.
-    void sample(const char* family, Labels labels, unsigned __int128 value) {
-        sample(family, labels, decimalText(value));
+    void sample(std::string_view family, Labels labels, unsigned __int128 value) {
+        char* at = labelled(family, labels, kMostDecimalDigits);
+        at = putDecimal(at, value);
+        *at++ = '\n';
+        m_size = static_cast<std::size_t>(at - m_buffer.data());
     }
     void heading(const char* family, const char* type, const char* help) {
         const std::string text =
@@ -89,6 +73,32 @@ public:
     }
 
 private:
+    // Writes the family and its labels, and the space before the value, with room after them for a value of
+    // valueSize bytes and the line end; returns where the value goes.
+    char* labelled(std::string_view family, Labels labels, std::size_t valueSize) {
+        // At most: the family, each label's name, quotes, separator and its value escaped whole, the value.
+        std::size_t most = family.size() + 2 + valueSize + 2;
+        for (const auto& [name, text] : labels) {
+            most += name.size() + 4 + 2 * text.size();
+        }
+        char* at = room(most);
+        at = put(at, family);
+        char separator = '{';
+        for (const auto& [name, text] : labels) {
+            *at++ = separator;
+            at = put(at, name);
+            *at++ = '=';
+            *at++ = '"';
+            at = putEscaped(at, text);
+            *at++ = '"';
+            separator = ',';
+        }
+        if (labels.size() != 0) {
+            *at++ = '}';
+        }
+        *at++ = ' ';
+        return at;
+    }
     // Where the next size bytes at most go: after what is made, once a full piece is handed on.
     char* room(std::size_t size) {
         if (m_size + size > m_buffer.size()) {
@@ -103,9 +113,28 @@ private:
         std::memcpy(at, text.data(), text.size());
         return at + text.size();
     }
-    // A label value as the format writes it: backslash, double quote and line feed escaped.
+    // Whether one of eight bytes is a backslash, a double quote or a line feed.
+    static bool needsEscape(std::uint64_t bytes) {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        const auto hasZero = [](std::uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+        return hasZero(bytes ^ (ones * '\\')) || hasZero(bytes ^ (ones * '"')) ||
+               hasZero(bytes ^ (ones * '\n'));
+    }
+    // A label value as the format writes it: backslash, double quote and line feed escaped. Copied eight
+    // bytes at a time up to the first that needs an escape.
     static char* putEscaped(char* at, std::string_view value) {
-        for (const char c : value) {
+        const char* from = value.data();
+        const char* const end = from + value.size();
+        for (std::uint64_t bytes = 0; end - from >= 8; from += 8, at += 8) {
+            std::memcpy(&bytes, from, sizeof bytes);
+            if (needsEscape(bytes)) {
+                break;
+            }
+            std::memcpy(at, &bytes, sizeof bytes);
+        }
+        for (; from != end; ++from) {
+            const char c = *from;
             if (c == '\\' || c == '"' || c == '\n') {
                 *at++ = '\\';
                 *at++ = c == '\n' ? 'n' : c;
@@ -122,73 +151,119 @@ private:
     std::size_t m_size = 0;
 };
 
-// What one run knows of a device.
-struct Judged {
-    const FleetDevice* device;
-    HealthVerdict verdict;
-    bool answered; // GetState answered (single devices)
-    int hostPrivilege;
+// The GetStatistics counters the run writes.
+constexpr std::uint64_t QomGetStatisticsResult::*kCounters[] = {
+    &QomGetStatisticsResult::readCommands, &QomGetStatisticsResult::writeCommands,
+    &QomGetStatisticsResult::readBlocks, &QomGetStatisticsResult::writeBlocks};
+enum Counter : std::size_t { ReadCommands, WriteCommands, ReadBlocks, WriteBlocks };
 
-    // Whether GetState shows the field of the device's record.
-    bool shows(std::size_t offset) const {
-        return answered && !device->turbo() && shownByGetState(*device, hostPrivilege, offset);
+// The devices' references and readings, each kind in one block in the listing's order: the families' passes
+// over every device read them in turn, not scattered over the heap.
+struct Arena {
+    std::string references;
+    std::vector<SmartReading> values;
+    std::vector<FaultReading> faults;
+};
+
+// Where one device's part of a block of the arena lies.
+struct Slice {
+    std::size_t begin = 0;
+    std::size_t size = 0;
+};
+
+template <typename Item> Slice append(std::vector<Item>& block, const std::vector<Item>& items) {
+    const Slice slice{block.size(), items.size()};
+    block.insert(block.end(), items.begin(), items.end());
+    return slice;
+}
+
+// What one run knows of a device: its identity, and the few values of its state and statistics records the
+// families write, taken once as the device is listed (the records are dropped then).
+struct Judged {
+    const FleetDevice* device = nullptr; // set once the listing is whole
+    const Arena* arena = nullptr;
+    Slice referenceAt;
+    Slice valuesAt;     // by smartValues(sata), when GetState answered
+    Slice faultsAt;     // by smartFaults(sata), likewise
+    bool passed = true; // the health verdict of a single device
+    std::size_t reasons = 0;
+    bool answered = false; // GetState answered (single devices)
+    std::uint32_t stateResult = kNotAsked;
+    bool statisticsAsked = false;
+    std::uint32_t statisticsResult = kNotAsked;
+    std::uint64_t counters[std::size(kCounters)] = {};
+
+    std::string_view reference() const {
+        return std::string_view(arena->references).substr(referenceAt.begin, referenceAt.size);
+    }
+    std::span<const SmartReading> values() const {
+        return {arena->values.data() + valuesAt.begin, valuesAt.size};
+    }
+    std::span<const FaultReading> faults() const {
+        return {arena->faults.data() + faultsAt.begin, faultsAt.size};
     }
 };
+
+Judged judge(const FleetDevice& device, int hostPrivilege, Arena& arena) {
+    Judged judged;
+    judged.arena = &arena;
+    const SmartReadings readings = readSmart(device, hostPrivilege);
+    if (!device.turbo()) {
+        const HealthVerdict verdict = judgeHealth(device, readings);
+        judged.passed = verdict.passed;
+        judged.reasons = verdict.reasons.size();
+    }
+    judged.referenceAt = {arena.references.size(), device.reference.size()};
+    arena.references += device.reference;
+    judged.valuesAt = append(arena.values, readings.values);
+    judged.faultsAt = append(arena.faults, readings.faults);
+    judged.answered = device.state != nullptr && device.state->operationResult == QOM_RESULT_SUCCESS;
+    judged.stateResult = device.state != nullptr ? device.state->operationResult : kNotAsked;
+    if (device.statistics != nullptr) {
+        judged.statisticsAsked = true;
+        judged.statisticsResult = device.statistics->operationResult;
+        for (std::size_t i = 0; i < std::size(kCounters); ++i) {
+            judged.counters[i] = (*device.statistics).*kCounters[i];
+        }
+    }
+    return judged;
+}
 
 // A family of per-device samples: its name, type, help and what it writes for one device.
 struct DeviceFamily {
     const char* name;
     const char* type;
     const char* help;
-    void (*write)(Exposition& out, const char* name, const Judged& judged);
+    void (*write)(Exposition& out, std::string_view name, const Judged& judged);
 };
 
-bool hasState(const Judged& judged) {
-    return !judged.device->turbo() && judged.answered;
-}
-
-void writeSmart(Exposition& out, const char* name, const Judged& judged, bool thresholds) {
-    if (!hasState(judged)) {
-        return;
-    }
-    const FleetDevice& device = *judged.device;
-    for (const SmartValue& value : smartValues(device.sata())) {
-        const std::size_t offset = thresholds ? value.thresholdOffset : value.offset;
-        if (judged.shows(value.offset) && judged.shows(offset)) {
-            out.sample(name, {{"device", device.reference}, {"attribute", value.name}},
-                       readValue(*device.state, offset, !thresholds && value.wide));
+void writeSmart(Exposition& out, std::string_view name, const Judged& judged, bool thresholds) {
+    const std::span<const SmartValue> values = smartValues(judged.device->sata());
+    for (std::size_t i = 0; i < judged.values().size(); ++i) {
+        const SmartReading& reading = judged.values()[i];
+        if (thresholds ? reading.thresholdShown : reading.valueShown) {
+            out.sample(name, {{"device", judged.reference()}, {"attribute", values[i].name}},
+                       thresholds ? reading.threshold : reading.value);
         }
     }
 }
 
 // The first value of the layout that has the unit and that GetState shows, when the device answered.
-const SmartValue* valueWithUnit(const Judged& judged, SmartUnit unit) {
-    if (!hasState(judged)) {
-        return nullptr;
-    }
-    for (const SmartValue& value : smartValues(judged.device->sata())) {
-        if (value.unit == unit && judged.shows(value.offset)) {
-            return &value;
+void writeUnit(Exposition& out, std::string_view name, const Judged& judged, SmartUnit unit,
+               std::uint64_t scale) {
+    const std::span<const SmartValue> values = smartValues(judged.device->sata());
+    for (std::size_t i = 0; i < judged.values().size(); ++i) {
+        if (values[i].unit == unit && judged.values()[i].valueShown) {
+            const unsigned __int128 reading = judged.values()[i].value;
+            out.sample(name, {{"device", judged.reference()}}, reading * scale);
+            return;
         }
     }
-    return nullptr;
 }
 
-void writeUnit(Exposition& out, const char* name, const Judged& judged, SmartUnit unit, std::uint64_t scale) {
-    if (const SmartValue* value = valueWithUnit(judged, unit)) {
-        const unsigned __int128 reading = readValue(*judged.device->state, value->offset, value->wide);
-        out.sample(name, {{"device", judged.device->reference}}, reading * scale);
-    }
-}
-
-bool statisticsAnswered(const FleetDevice& device) {
-    return device.statistics != nullptr && device.statistics->operationResult == QOM_RESULT_SUCCESS;
-}
-
-void writeStatistic(Exposition& out, const char* name, const Judged& judged,
-                    std::uint64_t QomGetStatisticsResult::*counter) {
-    if (statisticsAnswered(*judged.device)) {
-        out.sample(name, {{"device", judged.device->reference}}, (*judged.device->statistics).*counter);
+void writeStatistic(Exposition& out, std::string_view name, const Judged& judged, Counter counter) {
+    if (judged.statisticsAsked && judged.statisticsResult == QOM_RESULT_SUCCESS) {
+        out.sample(name, {{"device", judged.reference()}}, judged.counters[counter]);
     }
 }
 
@@ -196,25 +271,23 @@ void writeStatistic(Exposition& out, const char* name, const Judged& judged,
 // a single one (null when it was not asked).
 struct Query {
     const char* name;
-    const std::uint32_t* (*result)(const FleetDevice& device);
+    const std::uint32_t* (*result)(const Judged& judged);
 };
 
 constexpr Query kQueries[] = {
-    {"GetInfo", [](const FleetDevice& d) -> const std::uint32_t* { return &d.infoResult; }},
+    {"GetInfo", [](const Judged& j) -> const std::uint32_t* { return &j.device->infoResult; }},
     {"GetState",
-     [](const FleetDevice& d) -> const std::uint32_t* {
-         return d.turbo() ? nullptr : d.state != nullptr ? &d.state->operationResult : &kNotAsked;
-     }},
+     [](const Judged& j) -> const std::uint32_t* { return j.device->turbo() ? nullptr : &j.stateResult; }},
     {"GetStatistics",
-     [](const FleetDevice& d) -> const std::uint32_t* {
-         return d.statistics != nullptr ? &d.statistics->operationResult : nullptr;
+     [](const Judged& j) -> const std::uint32_t* {
+         return j.statisticsAsked ? &j.statisticsResult : nullptr;
      }},
 };
 
 // Whether a query of the device failed.
-bool anyQueryFailed(const FleetDevice& device) {
+bool anyQueryFailed(const Judged& judged) {
     for (const Query& query : kQueries) {
-        const std::uint32_t* result = query.result(device);
+        const std::uint32_t* result = query.result(judged);
         if (result != nullptr && *result != QOM_RESULT_SUCCESS) {
             return true;
         }
@@ -224,10 +297,10 @@ bool anyQueryFailed(const FleetDevice& device) {
 
 constexpr DeviceFamily kDeviceFamilies[] = {
     {"qomcmd_device_info", "gauge", "Identity of a device (always 1).",
-     [](Exposition& out, const char* name, const Judged& judged) {
+     [](Exposition& out, std::string_view name, const Judged& judged) {
          const FleetDevice& d = *judged.device;
          out.sample(name,
-                    {{"device", d.reference},
+                    {{"device", judged.reference()},
                      {"vendor", d.vendorId},
                      {"product", d.productId},
                      {"serial", d.serialNumber},
@@ -238,115 +311,116 @@ constexpr DeviceFamily kDeviceFamilies[] = {
                     1);
      }},
     {"qomcmd_device_firmware_info", "gauge", "Firmware version of a device (always 1).",
-     [](Exposition& out, const char* name, const Judged& judged) {
+     [](Exposition& out, std::string_view name, const Judged& judged) {
          out.sample(
-             name,
-             {{"device", judged.device->reference}, {"firmware_version", judged.device->firmwareVersion}}, 1);
+             name, {{"device", judged.reference()}, {"firmware_version", judged.device->firmwareVersion}}, 1);
      }},
     {"qomcmd_device_turbo_member_info", "gauge", "A member of a turbo device (always 1).",
-     [](Exposition& out, const char* name, const Judged& judged) {
+     [](Exposition& out, std::string_view name, const Judged& judged) {
          for (const std::string& member : judged.device->members) {
-             out.sample(name, {{"device", judged.device->reference}, {"member", member}}, 1);
+             out.sample(name, {{"device", judged.reference()}, {"member", member}}, 1);
          }
      }},
     {"qomcmd_device_capacity_bytes", "gauge", "Usable capacity of a device in bytes.",
-     [](Exposition& out, const char* name, const Judged& judged) {
+     [](Exposition& out, std::string_view name, const Judged& judged) {
          if (judged.device->infoResult == QOM_RESULT_SUCCESS) {
-             out.sample(name, {{"device", judged.device->reference}}, judged.device->capacityBytes());
+             out.sample(name, {{"device", judged.reference()}}, judged.device->capacityBytes());
          }
      }},
     {"qomcmd_device_sector_size_bytes", "gauge", "Sector size of a device in bytes.",
-     [](Exposition& out, const char* name, const Judged& judged) {
+     [](Exposition& out, std::string_view name, const Judged& judged) {
          if (judged.device->infoResult == QOM_RESULT_SUCCESS) {
-             out.sample(name, {{"device", judged.device->reference}}, judged.device->sectorSize);
+             out.sample(name, {{"device", judged.reference()}}, judged.device->sectorSize);
          }
      }},
     {"qomcmd_device_drive_privilege", "gauge",
      "Privilege level of a device of its own (1 user to 4 factory; 0: the host's applies).",
-     [](Exposition& out, const char* name, const Judged& judged) {
-         out.sample(name, {{"device", judged.device->reference}}, judged.device->drivePrivilege);
+     [](Exposition& out, std::string_view name, const Judged& judged) {
+         out.sample(name, {{"device", judged.reference()}}, judged.device->drivePrivilege);
      }},
     {"qomcmd_device_up", "gauge", "Whether a single device answered GetState (1) or not (0).",
-     [](Exposition& out, const char* name, const Judged& judged) {
+     [](Exposition& out, std::string_view name, const Judged& judged) {
          if (!judged.device->turbo()) {
-             out.sample(name, {{"device", judged.device->reference}}, judged.answered ? 1 : 0);
+             out.sample(name, {{"device", judged.reference()}}, judged.answered ? 1 : 0);
          }
      }},
     {"qomcmd_device_health_passed", "gauge",
      "Health verdict of a single device: 1 PASSED, 0 FAILED (qomcmd GetHealth says why).",
-     [](Exposition& out, const char* name, const Judged& judged) {
+     [](Exposition& out, std::string_view name, const Judged& judged) {
          if (!judged.device->turbo()) {
-             out.sample(name, {{"device", judged.device->reference}}, judged.verdict.passed ? 1 : 0);
+             out.sample(name, {{"device", judged.reference()}}, judged.passed ? 1 : 0);
          }
      }},
     {"qomcmd_device_health_reasons", "gauge", "Number of reasons a single device FAILED its health verdict.",
-     [](Exposition& out, const char* name, const Judged& judged) {
+     [](Exposition& out, std::string_view name, const Judged& judged) {
          if (!judged.device->turbo()) {
-             out.sample(name, {{"device", judged.device->reference}}, judged.verdict.reasons.size());
+             out.sample(name, {{"device", judged.reference()}}, judged.reasons);
          }
      }},
     {"qomcmd_device_temperature_celsius", "gauge", "Temperature of a device in degrees Celsius.",
-     [](Exposition& out, const char* name, const Judged& judged) {
+     [](Exposition& out, std::string_view name, const Judged& judged) {
          writeUnit(out, name, judged, SmartUnit::Celsius, 1);
      }},
     {"qomcmd_device_power_on_seconds_total", "counter", "Time a device has been powered on, in seconds.",
-     [](Exposition& out, const char* name, const Judged& judged) {
+     [](Exposition& out, std::string_view name, const Judged& judged) {
          writeUnit(out, name, judged, SmartUnit::Hours, kSecondsPerHour);
      }},
     {"qomcmd_device_power_cycles_total", "counter", "Power cycles of a device.",
-     [](Exposition& out, const char* name, const Judged& judged) {
+     [](Exposition& out, std::string_view name, const Judged& judged) {
          writeUnit(out, name, judged, SmartUnit::Count, 1);
      }},
     {"qomcmd_device_smart_value", "gauge", "SMART value of a device, by GetState's attribute name.",
-     [](Exposition& out, const char* name, const Judged& judged) { writeSmart(out, name, judged, false); }},
+     [](Exposition& out, std::string_view name, const Judged& judged) {
+         writeSmart(out, name, judged, false);
+     }},
     {"qomcmd_device_smart_threshold", "gauge",
      "Threshold of a SMART value of a device, by GetState's attribute name (0: none).",
-     [](Exposition& out, const char* name, const Judged& judged) { writeSmart(out, name, judged, true); }},
+     [](Exposition& out, std::string_view name, const Judged& judged) {
+         writeSmart(out, name, judged, true);
+     }},
     {"qomcmd_device_smart_flag", "gauge",
      "A SMART flag of a device (a value past its threshold, a fault): 1 set, 0 clear.",
-     [](Exposition& out, const char* name, const Judged& judged) {
-         if (!hasState(judged)) {
-             return;
-         }
+     [](Exposition& out, std::string_view name, const Judged& judged) {
          const FleetDevice& device = *judged.device;
-         const bool sata = device.sata();
-         for (const SmartValue& value : smartValues(sata)) {
-             if (value.flag != nullptr && judged.shows(value.flagOffset)) {
-                 out.sample(name, {{"device", device.reference}, {"flag", value.flag}},
-                            readValue(*device.state, value.flagOffset, false) != 0 ? 1 : 0);
+         const std::span<const SmartValue> values = smartValues(device.sata());
+         for (std::size_t i = 0; i < judged.values().size(); ++i) {
+             if (judged.values()[i].flagShown) {
+                 out.sample(name, {{"device", judged.reference()}, {"flag", values[i].flag}},
+                            judged.values()[i].flagSet ? 1 : 0);
              }
          }
-         for (const SmartFlag& fault : smartFaults(sata)) {
-             if (judged.shows(fault.offset)) {
-                 out.sample(name, {{"device", device.reference}, {"flag", fault.name}},
-                            readValue(*device.state, fault.offset, false) != 0 ? 1 : 0);
+         const std::span<const SmartFlag> faults = smartFaults(device.sata());
+         for (std::size_t i = 0; i < judged.faults().size(); ++i) {
+             if (judged.faults()[i].shown) {
+                 out.sample(name, {{"device", judged.reference()}, {"flag", faults[i].name}},
+                            judged.faults()[i].set ? 1 : 0);
              }
          }
      }},
     {"qomcmd_device_read_commands_total", "counter", "Read commands of a single device (GetStatistics).",
-     [](Exposition& out, const char* name, const Judged& judged) {
-         writeStatistic(out, name, judged, &QomGetStatisticsResult::readCommands);
+     [](Exposition& out, std::string_view name, const Judged& judged) {
+         writeStatistic(out, name, judged, ReadCommands);
      }},
     {"qomcmd_device_write_commands_total", "counter", "Write commands of a single device (GetStatistics).",
-     [](Exposition& out, const char* name, const Judged& judged) {
-         writeStatistic(out, name, judged, &QomGetStatisticsResult::writeCommands);
+     [](Exposition& out, std::string_view name, const Judged& judged) {
+         writeStatistic(out, name, judged, WriteCommands);
      }},
     {"qomcmd_device_read_blocks_total", "counter", "Blocks read from a single device (GetStatistics).",
-     [](Exposition& out, const char* name, const Judged& judged) {
-         writeStatistic(out, name, judged, &QomGetStatisticsResult::readBlocks);
+     [](Exposition& out, std::string_view name, const Judged& judged) {
+         writeStatistic(out, name, judged, ReadBlocks);
      }},
     {"qomcmd_device_write_blocks_total", "counter", "Blocks written to a single device (GetStatistics).",
-     [](Exposition& out, const char* name, const Judged& judged) {
-         writeStatistic(out, name, judged, &QomGetStatisticsResult::writeBlocks);
+     [](Exposition& out, std::string_view name, const Judged& judged) {
+         writeStatistic(out, name, judged, WriteBlocks);
      }},
     {"qomcmd_device_query_failed", "gauge",
      "A query of a device that failed, with its result (always 1; absent when the query answered).",
-     [](Exposition& out, const char* name, const Judged& judged) {
+     [](Exposition& out, std::string_view name, const Judged& judged) {
          for (const Query& query : kQueries) {
-             const std::uint32_t* result = query.result(*judged.device);
+             const std::uint32_t* result = query.result(judged);
              if (result != nullptr && *result != QOM_RESULT_SUCCESS) {
                  out.sample(name,
-                            {{"device", judged.device->reference},
+                            {{"device", judged.reference()},
                              {"query", query.name},
                              {"result", qomOperationResultToString(*result)}},
                             1);
@@ -366,14 +440,15 @@ std::string seconds(double value) {
 void expose(Exposition& out, const FleetListing& listing, const std::vector<Judged>& judged,
             std::chrono::steady_clock::time_point start) {
     for (const DeviceFamily& family : kDeviceFamilies) {
+        const std::string_view name = family.name;
         out.heading(family.name, family.type, family.help);
         for (const Judged& device : judged) {
-            family.write(out, family.name, device);
+            family.write(out, name, device);
         }
     }
     std::size_t errors = listing.result == QOM_RESULT_SUCCESS ? 0 : 1;
     for (const Judged& device : judged) {
-        errors += anyQueryFailed(*device.device) ? 1 : 0;
+        errors += anyQueryFailed(device) ? 1 : 0;
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     out.heading("qomcmd_run_success", "gauge", "Whether the library could list the devices (1) or not (0).");
@@ -439,20 +514,24 @@ int cmdMetrics(int, char**, CommandContext* context) {
         printDryRunPlan(context, kOperation, "", {});
         return 0;
     }
-    const FleetListing listing = listFleet(QOM_LIST_INFO | QOM_LIST_STATE | QOM_LIST_STATISTICS);
+    // Each device is judged as it is listed, and its state and statistics records dropped then.
+    const int privilege = hostPrivilege();
+    std::vector<Judged> judged;
+    Arena arena;
+    const FleetListing listing =
+        listFleet(QOM_LIST_INFO | QOM_LIST_STATE | QOM_LIST_STATISTICS, [&](FleetDevice& device) {
+            judged.push_back(judge(device, privilege, arena));
+            device.state.reset();
+            device.statistics.reset();
+        });
+    for (std::size_t i = 0; i < judged.size(); ++i) {
+        judged[i].device = &listing.devices[i];
+    }
     if (listing.result != QOM_RESULT_SUCCESS) {
         const std::string reason = diagnoseInventory(listing.result);
         printDiagnostic(context, "no device is measured: the listing gives %s%s%s",
                         qomOperationResultToString(listing.result), reason.empty() ? "" : "; ",
                         reason.c_str());
-    }
-    const int privilege = hostPrivilege();
-    std::vector<Judged> judged;
-    judged.reserve(listing.devices.size());
-    for (const FleetDevice& device : listing.devices) {
-        const bool answered = device.state != nullptr && device.state->operationResult == QOM_RESULT_SUCCESS;
-        judged.push_back({&device, device.turbo() ? HealthVerdict{} : judgeHealth(device, privilege),
-                          answered, privilege});
     }
     if (listing.cut) {
         printDiagnostic(context,

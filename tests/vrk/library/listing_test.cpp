@@ -4,6 +4,7 @@
 #include "TestHome.h"
 #include "vrk/vrk.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -64,9 +65,10 @@ json inventory() {
     return sample;
 }
 
-// Escapes in a text and in a key, which the listing reads as GetInfo does.
-std::string inventoryText() {
-    std::string text = inventory().dump(2);
+// Escapes in a text and in a key, which the listing reads as GetInfo does; indented by indent of indentChar a
+// level (-1: all on one line).
+std::string inventoryText(int indent = 2, char indentChar = ' ') {
+    std::string text = inventory().dump(indent, indentChar);
     const std::string serial = "\"S-@escaped@\"";
     text.replace(text.find(serial), serial.size(), R"("S-\u00e9\"\\\/x")");
     const std::string key = "\"firmwareVersion\"";
@@ -214,6 +216,38 @@ TEST_F(Listing, ReadsOnlyTheSectionsAskedFor) {
             EXPECT_EQ(info[i]->device.state.operationResult, 0u);
             EXPECT_EQ(info[i]->device.statistics.operationResult, 0u);
             EXPECT_EQ(info[i]->device.lastDiagnostic, uint32_t(QOM_DIAGNOSTIC_NONE));
+        }
+    }
+}
+
+// Whether a record is zero but for its target.
+template <typename Record> bool zeroButTarget(Record record) {
+    std::memset(record.target, 0, sizeof record.target);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+    return std::all_of(bytes, bytes + sizeof record, [](unsigned char byte) { return byte == 0; });
+}
+
+// The values the listing reads are found where the check saw them, whatever the text's layout: all on one
+// line, or tabs and CR LF line ends, give the records of the library's own indentation. A turbo device's
+// state and statistics are not read, whatever the single device before it left in the listing's record.
+TEST_F(Listing, ReadsTheSameRecordsWhateverTheLayout) {
+    const uint32_t all = QOM_LIST_INFO | QOM_LIST_STATE | QOM_LIST_STATISTICS;
+    const auto expected = listing(all);
+    std::string tabbed = inventoryText(1, '\t');
+    for (size_t at = tabbed.find('\n'); at != std::string::npos; at = tabbed.find('\n', at + 2)) {
+        tabbed.replace(at, 1, "\r\n");
+    }
+    for (const std::string& text : {inventoryText(-1), tabbed}) {
+        home.writeInventoryText(text);
+        const auto listed = listing(all);
+        ASSERT_EQ(listed.size(), expected.size());
+        for (size_t i = 0; i < listed.size(); ++i) {
+            SCOPED_TRACE(expected[i]->device.deviceReference);
+            EXPECT_EQ(std::memcmp(&listed[i]->device, &expected[i]->device, sizeof(QomListedDevice)), 0);
+            if (listed[i]->device.memberCount != 0) {
+                EXPECT_TRUE(zeroButTarget(listed[i]->device.state));
+                EXPECT_TRUE(zeroButTarget(listed[i]->device.statistics));
+            }
         }
     }
 }

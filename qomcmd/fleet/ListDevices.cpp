@@ -232,7 +232,11 @@ std::vector<const ListedField*> textColumns() {
 // line after line and cell after cell.
 class TextLines {
 public:
-    explicit TextLines(std::size_t columns) : m_columns(columns) {}
+    // Room for the cells of at most lines lines, so that their ends are not copied as they grow.
+    TextLines(std::size_t columns, std::size_t lines) : m_columns(columns) {
+        m_ends.reserve(columns * lines);
+        m_infoFailed.reserve(lines);
+    }
 
     // One device's line.
     void add(const FleetDevice& device, const std::vector<const ListedField*>& columns) {
@@ -349,7 +353,7 @@ int cmdListDevices(int, char**, CommandContext* context) {
     OutputForm& form = outputForm(context);
     std::vector<NameValueVector*> rows;
     const std::vector<const ListedField*> columns = textColumns();
-    TextLines lines(columns.size());
+    TextLines lines(columns.size(), form.printsText() ? listing.devices.size() : 0);
     for (const FleetDevice& device : listing.devices) {
         if (!passes(device, filters)) {
             continue;

@@ -52,7 +52,7 @@ void readIdentity(const QomGetInfoResult& info, FleetDevice& device) {
 
 struct Visit {
     std::uint32_t sections;
-    std::vector<FleetDevice>* devices;
+    std::deque<FleetDevice>* devices;
     const std::function<void(FleetDevice&)>& seen;
 };
 

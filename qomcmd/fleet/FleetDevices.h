@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,7 +62,9 @@ struct FleetListing {
     std::uint32_t result = QOM_RESULT_NOT_SET; // the listing's OperationResult
     bool oneRead = false;                      // the library's listing was used
     bool cut = false;                          // the fallback stopped at ScanLocal's limit
-    std::vector<FleetDevice> devices;
+    // In pieces that never move: the listing does not say how many devices come, and a vector grown to
+    // them would copy every one and hold both copies at once.
+    std::deque<FleetDevice> devices;
 };
 
 // The name of a value in one of the library's named-value tables, else unnamed.

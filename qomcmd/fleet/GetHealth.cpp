@@ -7,8 +7,11 @@
 #include "fleet/HealthVerdict.h"
 #include "output/Output.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -49,28 +52,31 @@ NameValueVector* summaryFields(std::uint32_t result, std::size_t passed, std::si
     return vector;
 }
 
-// The devices to judge: the target's (a turbo device's members), else every single device. False when the
-// target (an empty one included) is not among the devices.
-bool chooseDevices(const FleetListing& listing, const char* target, std::vector<const FleetDevice*>& chosen) {
-    std::unordered_map<std::string, const FleetDevice*> byReference;
-    for (const FleetDevice& device : listing.devices) {
-        byReference.emplace(device.reference, &device);
-        if (target == nullptr && !device.turbo()) {
-            chosen.push_back(&device);
-        }
-    }
+// The places in the listing of the devices to judge: the target's (a turbo device's members), else every
+// single device. False when the target (an empty one included) is not among the devices.
+bool chooseDevices(const FleetListing& listing, const char* target, std::vector<std::size_t>& chosen) {
+    const std::deque<FleetDevice>& devices = listing.devices;
     if (target == nullptr) {
+        for (std::size_t place = 0; place < devices.size(); ++place) {
+            if (!devices[place].turbo()) {
+                chosen.push_back(place);
+            }
+        }
         return true;
+    }
+    std::unordered_map<std::string_view, std::size_t> byReference;
+    for (std::size_t place = 0; place < devices.size(); ++place) {
+        byReference.emplace(devices[place].reference, place);
     }
     const auto found = byReference.find(target);
     if (found == byReference.end()) {
         return false;
     }
-    if (!found->second->turbo()) {
+    if (!devices[found->second].turbo()) {
         chosen.push_back(found->second);
         return true;
     }
-    for (const std::string& member : found->second->members) {
+    for (const std::string& member : devices[found->second].members) {
         const auto single = byReference.find(member);
         if (single != byReference.end()) {
             chosen.push_back(single->second);
@@ -106,7 +112,7 @@ int cmdGetHealth(int, char**, CommandContext* context) {
         verdicts.push_back(device.turbo() ? HealthVerdict{} : judgeHealth(device, privilege));
         device.state.reset();
     });
-    std::vector<const FleetDevice*> chosen;
+    std::vector<std::size_t> chosen;
     if (listing.result != QOM_RESULT_SUCCESS ||
         !chooseDevices(listing, targetGiven ? target : nullptr, chosen)) {
         const std::uint32_t code = listing.result != QOM_RESULT_SUCCESS
@@ -126,8 +132,9 @@ int cmdGetHealth(int, char**, CommandContext* context) {
     }
     OutputForm& form = outputForm(context);
     std::size_t failed = 0;
-    for (const FleetDevice* device : chosen) {
-        const HealthVerdict& verdict = verdicts[static_cast<std::size_t>(device - listing.devices.data())];
+    for (const std::size_t place : chosen) {
+        const FleetDevice* device = &listing.devices[place];
+        const HealthVerdict& verdict = verdicts[place];
         failed += verdict.passed ? 0 : 1;
         if (form.printsText()) {
             printVerdict(*device, verdict);

@@ -155,6 +155,8 @@ SmartReadings readSmart(const FleetDevice& device, int hostPrivilege) {
     }
     const QomGetStateResult& state = *device.state;
     const auto shown = [&](std::size_t offset) { return shownByGetState(device, hostPrivilege, offset); };
+    readings.values.reserve(smartValues(device.sata()).size());
+    readings.faults.reserve(smartFaults(device.sata()).size());
     for (const SmartValue& value : smartValues(device.sata())) {
         SmartReading& reading = readings.values.emplace_back();
         reading.valueShown = shown(value.offset);

@@ -17,77 +17,63 @@
 namespace {
 
 // One field of a listed device: its name (the JSON field), its column in the text form (null: JSON only) and
-// how it is formatted.
+// its value, appended as the library's formatter of its kind writes it (a name of its table, else the
+// number).
 struct ListedField {
     const char* name;
     const char* column;
-    int (*format)(NameValueVector* vector, const char* name, const FleetDevice& device);
+    void (*value)(const FleetDevice& device, std::string& out);
 };
 
-int formatText(NameValueVector* vector, const char* name, const std::string& text) {
-    return qomFmtString(vector, name, text.c_str(), static_cast<std::uint32_t>(text.size()));
-}
-
-std::string joined(const std::vector<std::string>& items) {
-    std::string text;
-    for (const std::string& item : items) {
-        text += (text.empty() ? "" : ",") + item;
-    }
-    return text;
+void appendNamed(std::string& out, const NamedValue* table, std::uint32_t value) {
+    const char* name = nameIn(table, value, nullptr);
+    out += name != nullptr ? std::string_view(name) : std::string_view(std::to_string(value));
 }
 
 constexpr const char* kTurboType = "turbo";
 
-constexpr ListedField kFields[] = {
-    {"reference", "Reference",
-     [](NameValueVector* v, const char* n, const FleetDevice& d) { return formatText(v, n, d.reference); }},
+// Not constexpr: the named-value tables are the library's (a DLL's data on Windows).
+const ListedField kFields[] = {
+    {"reference", "Reference", [](const FleetDevice& d, std::string& out) { out += d.reference; }},
     {"operationResult", nullptr,
-     [](NameValueVector* v, const char* n, const FleetDevice& d) {
-         return qomFmtOperationResult(v, n, d.infoResult);
+     [](const FleetDevice& d, std::string& out) {
+         appendNamed(out, qomOperationResultEnumStrTable, d.infoResult);
      }},
-    {"vendorId", "Vendor",
-     [](NameValueVector* v, const char* n, const FleetDevice& d) { return formatText(v, n, d.vendorId); }},
-    {"productId", "Product",
-     [](NameValueVector* v, const char* n, const FleetDevice& d) { return formatText(v, n, d.productId); }},
-    {"serialNumber", "Serial number",
-     [](NameValueVector* v, const char* n, const FleetDevice& d) {
-         return formatText(v, n, d.serialNumber);
-     }},
-    {"firmwareVersion", "Firmware",
-     [](NameValueVector* v, const char* n, const FleetDevice& d) {
-         return formatText(v, n, d.firmwareVersion);
-     }},
+    {"vendorId", "Vendor", [](const FleetDevice& d, std::string& out) { out += d.vendorId; }},
+    {"productId", "Product", [](const FleetDevice& d, std::string& out) { out += d.productId; }},
+    {"serialNumber", "Serial number", [](const FleetDevice& d, std::string& out) { out += d.serialNumber; }},
+    {"firmwareVersion", "Firmware", [](const FleetDevice& d, std::string& out) { out += d.firmwareVersion; }},
     {"capacityInGB", "GB",
-     [](NameValueVector* v, const char* n, const FleetDevice& d) { return qomFmtU32(v, n, d.capacityInGB); }},
-    {"capacityBytes", nullptr,
-     [](NameValueVector* v, const char* n, const FleetDevice& d) {
-         return formatText(v, n, d.capacityBytes());
-     }},
+     [](const FleetDevice& d, std::string& out) { out += std::to_string(d.capacityInGB); }},
+    {"capacityBytes", nullptr, [](const FleetDevice& d, std::string& out) { out += d.capacityBytes(); }},
     {"usableCapacityInSectors", nullptr,
-     [](NameValueVector* v, const char* n, const FleetDevice& d) {
-         return qomFmtU64(v, n, d.usableCapacityInSectors);
-     }},
+     [](const FleetDevice& d, std::string& out) { out += std::to_string(d.usableCapacityInSectors); }},
     {"sectorSize", nullptr,
-     [](NameValueVector* v, const char* n, const FleetDevice& d) { return qomFmtU32(v, n, d.sectorSize); }},
-    {"devicePath", "Device path",
-     [](NameValueVector* v, const char* n, const FleetDevice& d) { return formatText(v, n, d.devicePath); }},
-    {"logicalPath", "Logical path",
-     [](NameValueVector* v, const char* n, const FleetDevice& d) { return formatText(v, n, d.logicalPath); }},
+     [](const FleetDevice& d, std::string& out) { out += std::to_string(d.sectorSize); }},
+    {"devicePath", "Device path", [](const FleetDevice& d, std::string& out) { out += d.devicePath; }},
+    {"logicalPath", "Logical path", [](const FleetDevice& d, std::string& out) { out += d.logicalPath; }},
     {"type", "Type",
-     [](NameValueVector* v, const char* n, const FleetDevice& d) {
-         return d.turbo() ? formatText(v, n, kTurboType) : qomFmtDriveType(v, n, d.driveType);
+     [](const FleetDevice& d, std::string& out) {
+         if (d.turbo()) {
+             out += kTurboType;
+         } else {
+             appendNamed(out, qomDriveTypeEnumStrTable, d.driveType);
+         }
      }},
     {"connectType", nullptr,
-     [](NameValueVector* v, const char* n, const FleetDevice& d) {
-         return qomFmtConnectType(v, n, d.connectType);
+     [](const FleetDevice& d, std::string& out) {
+         appendNamed(out, qomConnectTypeEnumStrTable, d.connectType);
      }},
     {"drivePrivilege", nullptr,
-     [](NameValueVector* v, const char* n, const FleetDevice& d) {
-         return qomFmtPrivilege(v, n, d.drivePrivilege);
+     [](const FleetDevice& d, std::string& out) {
+         appendNamed(out, qomPrivilegeEnumStrTable, d.drivePrivilege);
      }},
     {"members", "Members",
-     [](NameValueVector* v, const char* n, const FleetDevice& d) {
-         return formatText(v, n, joined(d.members));
+     [](const FleetDevice& d, std::string& out) {
+         for (std::size_t i = 0; i < d.members.size(); ++i) {
+             out += i == 0 ? "" : ",";
+             out += d.members[i];
+         }
      }},
 };
 
@@ -127,15 +113,6 @@ const ListFilter kFilters[] = {
     {"state", stateOf, true, qomDeviceStateEnumStrTable, "DeviceState", nullptr, QOM_LIST_STATE},
 };
 
-const char* valueOf(const NameValueVector* vector, const char* name) {
-    for (std::uint32_t i = 0; i < vector->count; ++i) {
-        if (std::strcmp(vector->pairs[i].name, name) == 0) {
-            return vector->pairs[i].value;
-        }
-    }
-    return "";
-}
-
 // A device whose GetInfo failed shows what is known without it (its reference, type when turbo, privilege
 // and members) and GetInfo's result; its identity is not a record's zeros.
 bool knownWithoutInfo(const ListedField& field, const FleetDevice& device) {
@@ -144,16 +121,17 @@ bool knownWithoutInfo(const ListedField& field, const FleetDevice& device) {
            name == "members" || (name == "type" && device.turbo());
 }
 
-// The fields of a device that the form shows: every one, or (shownOnly) those of the text form's columns and
-// the result of GetInfo.
-NameValueVector* fieldsOf(const FleetDevice& device, bool shownOnly) {
+// The fields of a device for the JSON form; a device whose GetInfo failed has those known without it.
+NameValueVector* fieldsOf(const FleetDevice& device) {
     NameValueVector* vector = nvvNew();
     for (const ListedField& field : kFields) {
-        if ((device.infoResult != QOM_RESULT_SUCCESS && !knownWithoutInfo(field, device)) ||
-            (shownOnly && field.column == nullptr && std::strcmp(field.name, "operationResult") != 0)) {
+        if (device.infoResult != QOM_RESULT_SUCCESS && !knownWithoutInfo(field, device)) {
             continue;
         }
-        if (vector == nullptr || field.format(vector, field.name, device) == 0) {
+        std::string value;
+        field.value(device, value);
+        if (vector == nullptr ||
+            qomFmtString(vector, field.name, value.c_str(), static_cast<std::uint32_t>(value.size())) == 0) {
             nvvDestruct(vector);
             return nullptr;
         }
@@ -254,33 +232,32 @@ std::vector<const ListedField*> textColumns() {
 // line after line and cell after cell.
 class TextLines {
 public:
-    explicit TextLines(std::size_t columns) : m_columns(columns) {}
+    // Room for the cells of at most lines lines, so that their ends are not copied as they grow.
+    TextLines(std::size_t columns, std::size_t lines) : m_columns(columns) {
+        m_ends.reserve(columns * lines);
+        m_infoFailed.reserve(lines);
+    }
 
     // One device's line.
-    void add(const NameValueVector* fields, const std::vector<const ListedField*>& columns) {
-        const char* result = valueOf(fields, "operationResult");
-        const bool infoFailed = std::strcmp(result, qomOperationResultToString(QOM_RESULT_SUCCESS)) != 0;
+    void add(const FleetDevice& device, const std::vector<const ListedField*>& columns) {
+        const bool infoFailed = device.infoResult != QOM_RESULT_SUCCESS;
         m_infoFailed.push_back(infoFailed);
-        // The fields come in the table's order, as the columns do: each is looked for after the last found.
-        std::uint32_t next = 0;
-        auto columnValue = [&](const char* name) {
-            for (std::uint32_t i = next; i < fields->count; ++i) {
-                if (std::strcmp(fields->pairs[i].name, name) == 0) {
-                    next = i + 1;
-                    return static_cast<const char*>(fields->pairs[i].value);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            m_value.clear();
+            if (infoFailed && c == 1) {
+                m_text += "GetInfo gives ";
+                appendNamed(m_value, qomOperationResultEnumStrTable, device.infoResult);
+                appendPrintable(m_text, m_value.c_str());
+            } else if (!infoFailed || c == 0 || std::strcmp(columns[c]->name, "members") == 0) {
+                columns[c]->value(device, m_value);
+                // Text ends at its first NUL, as the library's formatters end it; an empty value shows "-".
+                if (m_value.c_str()[0] == '\0') {
+                    m_text += '-';
+                } else {
+                    appendPrintable(m_text, m_value.c_str());
                 }
             }
-            return valueOf(fields, name);
-        };
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            if (infoFailed && c == 1) {
-                addCell("GetInfo gives " + printableText(result));
-            } else if (infoFailed && c > 0 && std::strcmp(columns[c]->name, "members") != 0) {
-                addCell("");
-            } else {
-                const char* value = columnValue(columns[c]->name);
-                addCell(*value == '\0' ? std::string("-") : printableText(value));
-            }
+            m_ends.push_back(m_text.size());
         }
     }
 
@@ -293,15 +270,11 @@ public:
     }
 
 private:
-    void addCell(std::string_view cell) {
-        m_text += cell;
-        m_ends.push_back(m_text.size());
-    }
-
     std::size_t m_columns;
     std::string m_text;
     std::vector<std::size_t> m_ends;
     std::vector<bool> m_infoFailed;
+    std::string m_value; // the value of the cell being added
 };
 
 // The text form: a heading and one line per device, columns two spaces apart (as wide as a terminal shows
@@ -380,17 +353,14 @@ int cmdListDevices(int, char**, CommandContext* context) {
     OutputForm& form = outputForm(context);
     std::vector<NameValueVector*> rows;
     const std::vector<const ListedField*> columns = textColumns();
-    TextLines lines(columns.size());
+    TextLines lines(columns.size(), form.printsText() ? listing.devices.size() : 0);
     for (const FleetDevice& device : listing.devices) {
-        NameValueVector* fields = passes(device, filters) ? fieldsOf(device, form.printsText()) : nullptr;
-        if (fields == nullptr) {
+        if (!passes(device, filters)) {
             continue;
         }
-        // The text form keeps the cells of a line alone.
         if (form.printsText()) {
-            lines.add(fields, columns);
-            nvvDestruct(fields);
-        } else {
+            lines.add(device, columns);
+        } else if (NameValueVector* fields = fieldsOf(device)) {
             rows.push_back(fields);
         }
     }

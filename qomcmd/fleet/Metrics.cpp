@@ -11,11 +11,13 @@
 #include "output/Output.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -157,35 +159,52 @@ constexpr std::uint64_t QomGetStatisticsResult::*kCounters[] = {
     &QomGetStatisticsResult::readBlocks, &QomGetStatisticsResult::writeBlocks};
 enum Counter : std::size_t { ReadCommands, WriteCommands, ReadBlocks, WriteBlocks };
 
-// The devices' references and readings, each kind in one block in the listing's order: the families' passes
-// over every device read them in turn, not scattered over the heap.
+// Items of one kind in blocks of a fixed size that never move, each device's together in one block and the
+// devices in the listing's order: the families' passes over every device read them in turn, not scattered
+// over the heap, and the blocks grow without copying what they hold.
+template <typename Item> class Blocks {
+public:
+    // Where one device's items lie.
+    struct Slice {
+        std::size_t block = 0;
+        std::size_t begin = 0;
+        std::size_t size = 0;
+    };
+
+    template <typename Items> Slice append(const Items& items) {
+        if (m_blocks.empty() || m_blocks.back().size() + items.size() > m_blocks.back().capacity()) {
+            m_blocks.emplace_back().reserve(std::max(kBlockItems, items.size()));
+        }
+        std::vector<Item>& block = m_blocks.back();
+        const Slice slice{m_blocks.size() - 1, block.size(), items.size()};
+        block.insert(block.end(), items.data(), items.data() + items.size());
+        return slice;
+    }
+    std::span<const Item> items(const Slice& slice) const {
+        return {m_blocks[slice.block].data() + slice.begin, slice.size};
+    }
+
+private:
+    static constexpr std::size_t kBlockItems = 4096;
+    std::vector<std::vector<Item>> m_blocks;
+};
+
+// The devices' references and readings.
 struct Arena {
-    std::string references;
-    std::vector<SmartReading> values;
-    std::vector<FaultReading> faults;
+    Blocks<char> references;
+    Blocks<SmartReading> values;
+    Blocks<FaultReading> faults;
 };
-
-// Where one device's part of a block of the arena lies.
-struct Slice {
-    std::size_t begin = 0;
-    std::size_t size = 0;
-};
-
-template <typename Item> Slice append(std::vector<Item>& block, const std::vector<Item>& items) {
-    const Slice slice{block.size(), items.size()};
-    block.insert(block.end(), items.begin(), items.end());
-    return slice;
-}
 
 // What one run knows of a device: its identity, and the few values of its state and statistics records the
 // families write, taken once as the device is listed (the records are dropped then).
 struct Judged {
     const FleetDevice* device = nullptr; // set once the listing is whole
     const Arena* arena = nullptr;
-    Slice referenceAt;
-    Slice valuesAt;     // by smartValues(sata), when GetState answered
-    Slice faultsAt;     // by smartFaults(sata), likewise
-    bool passed = true; // the health verdict of a single device
+    Blocks<char>::Slice referenceAt;
+    Blocks<SmartReading>::Slice valuesAt; // by smartValues(sata), when GetState answered
+    Blocks<FaultReading>::Slice faultsAt; // by smartFaults(sata), likewise
+    bool passed = true;                   // the health verdict of a single device
     std::size_t reasons = 0;
     bool answered = false; // GetState answered (single devices)
     std::uint32_t stateResult = kNotAsked;
@@ -194,14 +213,11 @@ struct Judged {
     std::uint64_t counters[std::size(kCounters)] = {};
 
     std::string_view reference() const {
-        return std::string_view(arena->references).substr(referenceAt.begin, referenceAt.size);
+        const std::span<const char> text = arena->references.items(referenceAt);
+        return std::string_view(text.data(), text.size());
     }
-    std::span<const SmartReading> values() const {
-        return {arena->values.data() + valuesAt.begin, valuesAt.size};
-    }
-    std::span<const FaultReading> faults() const {
-        return {arena->faults.data() + faultsAt.begin, faultsAt.size};
-    }
+    std::span<const SmartReading> values() const { return arena->values.items(valuesAt); }
+    std::span<const FaultReading> faults() const { return arena->faults.items(faultsAt); }
 };
 
 Judged judge(const FleetDevice& device, int hostPrivilege, Arena& arena) {
@@ -213,10 +229,9 @@ Judged judge(const FleetDevice& device, int hostPrivilege, Arena& arena) {
         judged.passed = verdict.passed;
         judged.reasons = verdict.reasons.size();
     }
-    judged.referenceAt = {arena.references.size(), device.reference.size()};
-    arena.references += device.reference;
-    judged.valuesAt = append(arena.values, readings.values);
-    judged.faultsAt = append(arena.faults, readings.faults);
+    judged.referenceAt = arena.references.append(device.reference);
+    judged.valuesAt = arena.values.append(readings.values);
+    judged.faultsAt = arena.faults.append(readings.faults);
     judged.answered = device.state != nullptr && device.state->operationResult == QOM_RESULT_SUCCESS;
     judged.stateResult = device.state != nullptr ? device.state->operationResult : kNotAsked;
     if (device.statistics != nullptr) {
@@ -437,7 +452,7 @@ std::string seconds(double value) {
 
 // The devices, then the run: its outcome, duration, devices and errors (devices that did not answer, or the
 // listing itself when the library could not read its inventory).
-void expose(Exposition& out, const FleetListing& listing, const std::vector<Judged>& judged,
+void expose(Exposition& out, const FleetListing& listing, const std::deque<Judged>& judged,
             std::chrono::steady_clock::time_point start) {
     for (const DeviceFamily& family : kDeviceFamilies) {
         const std::string_view name = family.name;
@@ -516,7 +531,7 @@ int cmdMetrics(int, char**, CommandContext* context) {
     }
     // Each device is judged as it is listed, and its state and statistics records dropped then.
     const int privilege = hostPrivilege();
-    std::vector<Judged> judged;
+    std::deque<Judged> judged;
     Arena arena;
     const FleetListing listing =
         listFleet(QOM_LIST_INFO | QOM_LIST_STATE | QOM_LIST_STATISTICS, [&](FleetDevice& device) {

@@ -109,9 +109,15 @@ void diagnoseUnreadableInventory(CommandContext* context, const NameValueVector*
 
 } // namespace
 
-std::string printableText(const char* text) {
-    std::string shown;
-    for (const char* p = text; *p != '\0'; ++p) {
+void appendPrintable(std::string& shown, const char* text) {
+    // Most text has nothing to escape: copied as it is, in one piece.
+    const char* plain = text;
+    while (*plain != '\0' && static_cast<unsigned char>(*plain) >= 0x20 && *plain != 0x7F &&
+           static_cast<unsigned char>(*plain) != 0xC2) {
+        ++plain;
+    }
+    shown.append(text, static_cast<std::size_t>(plain - text));
+    for (const char* p = plain; *p != '\0'; ++p) {
         const auto byte = static_cast<unsigned char>(*p);
         const auto next = static_cast<unsigned char>(p[1]);
         char escape[8];
@@ -127,6 +133,11 @@ std::string printableText(const char* text) {
             shown += *p;
         }
     }
+}
+
+std::string printableText(const char* text) {
+    std::string shown;
+    appendPrintable(shown, text);
     return shown;
 }
 
@@ -177,6 +188,12 @@ template <std::size_t N> bool within(const CodeRange (&ranges)[N], char32_t poin
 std::size_t displayWidth(std::string_view text) {
     std::size_t width = 0;
     for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            // ASCII: one column each, neither wide nor combining.
+            ++width;
+            ++at;
+            continue;
+        }
         const auto [point, length] = decodeAt(text, at);
         at += length;
         width += within(kCombiningMarks, point) ? 0 : within(kWide, point) ? 2 : 1;

@@ -82,6 +82,8 @@ std::unique_ptr<OutputForm> makeTextOutput();
 // A value as the text form shows it: control characters (C0, DEL and, in UTF-8, C1) as \xNN or \u00NN, so
 // that text a device returns cannot drive the terminal; everything else as it is.
 std::string printableText(const char* text);
+// The same, appended to shown.
+void appendPrintable(std::string& shown, const char* text);
 // The columns a terminal gives UTF-8 text: one per character, two for a wide (East Asian) one, none for a
 // combining mark; a byte that is not UTF-8 counts one.
 std::size_t displayWidth(std::string_view text);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -346,21 +346,26 @@ NameValueVector* formatRows(std::span<const PrinterRow> rows, const void* record
     return vector;
 }
 
-// The first row of each field of a record's rows, by the field's offset.
+// The first row of each field of a record's rows, by the field's offset: a slot per byte of the record, so
+// that finding one (for every value of every device of a fleet) is one index.
 class RowsByOffset {
 public:
     explicit RowsByOffset(std::span<const PrinterRow> rows) {
         for (const PrinterRow& row : rows) {
-            m_rows.emplace(row.offset, &row);
+            if (row.offset >= m_rows.size()) {
+                m_rows.resize(row.offset + 1, nullptr);
+            }
+            if (m_rows[row.offset] == nullptr) {
+                m_rows[row.offset] = &row;
+            }
         }
     }
     const PrinterRow* find(std::size_t offset) const {
-        const auto found = m_rows.find(offset);
-        return found != m_rows.end() ? found->second : nullptr;
+        return offset < m_rows.size() ? m_rows[offset] : nullptr;
     }
 
 private:
-    std::unordered_map<std::size_t, const PrinterRow*> m_rows;
+    std::vector<const PrinterRow*> m_rows;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 
 #include <cstdint>
+#include <thread>
 
 namespace platform {
 
@@ -90,6 +91,36 @@ std::optional<InstanceMessage> decodeInstanceMessage(std::string_view bytes) {
         return std::nullopt;
     }
     return message;
+}
+
+InstanceClaim unavailableClaim(std::wstring why) {
+    InstanceClaim claim;
+    claim.detail = std::move(why);
+    return claim;
+}
+
+std::optional<InstanceClaim> afterHandOverAttempt(HandOverAttempt attempt, const std::wstring& place,
+                                                  const std::wstring& why,
+                                                  std::chrono::steady_clock::time_point deadline) {
+    constexpr auto kRetryPause = std::chrono::milliseconds(20);
+    switch (attempt) {
+    case HandOverAttempt::handedOver: {
+        InstanceClaim claim;
+        claim.outcome = InstanceClaim::Outcome::handedOver;
+        claim.place = place;
+        return claim;
+    }
+    case HandOverAttempt::otherUser:
+        return unavailableClaim(why);
+    case HandOverAttempt::notTaken:
+        break;
+    }
+    if (std::chrono::steady_clock::now() + kRetryPause > deadline) {
+        return unavailableClaim(why + L" (waited " + std::to_wstring(kInstancePatience.count() / 1000) +
+                                L" s)");
+    }
+    std::this_thread::sleep_for(kRetryPause);
+    return std::nullopt;
 }
 
 } // namespace platform

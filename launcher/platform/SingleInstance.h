@@ -77,4 +77,14 @@ std::optional<InstanceMessage> decodeInstanceMessage(std::string_view bytes);
 // The largest message a holder reads; a start with more argument text than this is not handed over.
 inline constexpr std::size_t kMaxInstanceMessage = 1 << 20;
 
+// What one try of a later start to hand itself over found.
+enum class HandOverAttempt { handedOver, notTaken, otherUser };
+// A claim that could not be had, and why: the process runs as though no name were configured.
+InstanceClaim unavailableClaim(std::wstring why);
+// What a later start ends with after a try to hand itself over to the holder at place; nothing when it may
+// try again before the deadline, which it does after a short pause (taken here).
+std::optional<InstanceClaim> afterHandOverAttempt(HandOverAttempt attempt, const std::wstring& place,
+                                                  const std::wstring& why,
+                                                  std::chrono::steady_clock::time_point deadline);
+
 } // namespace platform

@@ -33,7 +33,6 @@ using Clock = std::chrono::steady_clock;
 
 // The most later starts the holder talks to at once; a new one past this pushes out the one waiting longest.
 constexpr std::size_t kMaxPeers = 64;
-constexpr auto kRetryPause = std::chrono::milliseconds(20);
 
 std::wstring systemError(const char* what, int error = errno) {
     return decodeUtf8(std::string(what) + ": " + std::strerror(error));
@@ -337,18 +336,12 @@ private:
     std::thread m_thread;
 };
 
-InstanceClaim unavailable(std::wstring why) {
-    InstanceClaim claim;
-    claim.detail = std::move(why);
-    return claim;
-}
-
 InstanceClaim listenAsFirst(trust::Handle lock, trust::Folder folder, const std::string& socketName,
                             const sockaddr_un& address, const InstanceReceiver& receive) {
     trust::Handle socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     int wake[2];
     if (!socket.valid() || ::pipe2(wake, O_CLOEXEC) != 0) {
-        return unavailable(systemError("cannot make the instance socket"));
+        return unavailableClaim(systemError("cannot make the instance socket"));
     }
     trust::Handle wakeRead(wake[0]);
     trust::Handle wakeWrite(wake[1]);
@@ -357,7 +350,7 @@ InstanceClaim listenAsFirst(trust::Handle lock, trust::Folder folder, const std:
     if (::bind(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::chmod(address.sun_path, 0600) != 0 || ::listen(socket.fd(), SOMAXCONN) != 0) {
         const std::wstring why = systemError("cannot listen on the instance socket");
-        return unavailable(why + L" (" + decodeUtf8(folder.pathOf(socketName)) + L")");
+        return unavailableClaim(why + L" (" + decodeUtf8(folder.pathOf(socketName)) + L")");
     }
     InstanceClaim claim;
     claim.outcome = InstanceClaim::Outcome::first;
@@ -367,33 +360,31 @@ InstanceClaim listenAsFirst(trust::Handle lock, trust::Folder folder, const std:
 }
 
 // What one attempt to hand over found.
-enum class Attempt { handedOver, notTaken, otherUser };
-
-Attempt tryHandOver(const sockaddr_un& address, const std::string& frame, Clock::time_point deadline,
-                    std::wstring& why) {
+HandOverAttempt tryHandOver(const sockaddr_un& address, const std::string& frame, Clock::time_point deadline,
+                            std::wstring& why) {
     trust::Handle socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     // A full backlog (EAGAIN), no listener (ECONNREFUSED) or no socket file yet (ENOENT): try again later.
     if (!socket.valid() ||
         ::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         why = systemError("the running copy cannot be reached");
-        return Attempt::notTaken;
+        return HandOverAttempt::notTaken;
     }
     if (!peerIsThisUser(socket.fd())) {
         why = L"the instance socket is held by another user";
-        return Attempt::otherUser;
+        return HandOverAttempt::otherUser;
     }
     char answer = 0;
     if (!sendAll(socket.fd(), frame, deadline) || !waitFor(socket.fd(), POLLIN, deadline) ||
         ::recv(socket.fd(), &answer, 1, 0) != 1 || answer != kInstanceTaken) {
         why = L"the running copy did not take the arguments";
-        return Attempt::notTaken;
+        return HandOverAttempt::notTaken;
     }
     // The holder makes the call once this byte is in; a holder that has given up refuses it.
     if (::send(socket.fd(), &kInstanceConfirm, 1, MSG_NOSIGNAL) != 1) {
         why = L"the running copy gave up waiting for this start";
-        return Attempt::notTaken;
+        return HandOverAttempt::notTaken;
     }
-    return Attempt::handedOver;
+    return HandOverAttempt::handedOver;
 }
 
 } // namespace
@@ -404,7 +395,7 @@ InstanceClaim claimInstance(const std::wstring& name, const InstanceMessage& own
     std::wstring why;
     std::optional<trust::Folder> folder = runtimeFolder(place, why);
     if (!folder) {
-        return unavailable(why);
+        return unavailableClaim(why);
     }
     const std::string base = "movra-instance-" + encodeUtf8(name, '_').value_or("");
     const std::string lockName = base + ".lock";
@@ -412,7 +403,7 @@ InstanceClaim claimInstance(const std::wstring& name, const InstanceMessage& own
     // Bound and connected through the held folder, never by its name.
     sockaddr_un address{};
     if (!socketAddress(folder->heldPathOf(socketName), address)) {
-        return unavailable(L"the instance socket's path is too long");
+        return unavailableClaim(L"the instance socket's path is too long");
     }
     const std::string frame = framed(own);
     const auto deadline = Clock::now() + kInstancePatience;
@@ -425,8 +416,8 @@ InstanceClaim claimInstance(const std::wstring& name, const InstanceMessage& own
         const trust::Outcome opened =
             folder->openForAppend(lockName, runtimeRule(), 0600, lock, info, problem);
         if (opened != trust::Outcome::Trusted) {
-            return unavailable(L"cannot open the instance lock: " +
-                               refusal(opened, problem, folder->pathOf(lockName)));
+            return unavailableClaim(L"cannot open the instance lock: " +
+                                    refusal(opened, problem, folder->pathOf(lockName)));
         }
         if (::flock(lock.fd(), LOCK_EX | LOCK_NB) == 0) {
             InstanceClaim claim =
@@ -435,23 +426,10 @@ InstanceClaim claimInstance(const std::wstring& name, const InstanceMessage& own
             return claim;
         }
         lock.reset();
-        switch (tryHandOver(address, frame, deadline, why)) {
-        case Attempt::handedOver: {
-            InstanceClaim claim;
-            claim.outcome = InstanceClaim::Outcome::handedOver;
-            claim.place = place;
-            return claim;
+        if (std::optional<InstanceClaim> claim =
+                afterHandOverAttempt(tryHandOver(address, frame, deadline, why), place, why, deadline)) {
+            return *claim;
         }
-        case Attempt::otherUser:
-            return unavailable(why);
-        case Attempt::notTaken:
-            break;
-        }
-        if (Clock::now() + kRetryPause > deadline) {
-            return unavailable(why + L" (waited " + std::to_wstring(kInstancePatience.count() / 1000) +
-                               L" s)");
-        }
-        std::this_thread::sleep_for(kRetryPause);
     }
 }
 

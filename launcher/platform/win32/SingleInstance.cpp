@@ -25,7 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kRetryPause = std::chrono::milliseconds(20);
 // The holder waits a little longer than a later start does, so that a start that confirms in time is heard.
 constexpr auto kHolderGrace = std::chrono::seconds(2);
 
@@ -257,29 +256,21 @@ private:
     std::thread m_thread;
 };
 
-InstanceClaim unavailable(std::wstring why) {
-    InstanceClaim claim;
-    claim.detail = std::move(why);
-    return claim;
-}
-
 // What one attempt to hand over found.
-enum class Attempt { handedOver, notTaken, otherUser };
-
-Attempt tryHandOver(const std::wstring& pipeName, const std::wstring& sid, const std::string& message,
-                    Clock::time_point deadline, std::wstring& why) {
+HandOverAttempt tryHandOver(const std::wstring& pipeName, const std::wstring& sid, const std::string& message,
+                            Clock::time_point deadline, std::wstring& why) {
     // No instance (the first copy does not listen yet, or no more) or every instance busy: try again later.
     const Handle pipe(CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
                                   nullptr));
     if (pipe.get() == INVALID_HANDLE_VALUE) {
         why = lastError(L"the running copy cannot be reached");
-        return Attempt::notTaken;
+        return HandOverAttempt::notTaken;
     }
     ULONG server = 0;
     if (!GetNamedPipeServerProcessId(pipe.get(), &server) || processUser(server) != sid) {
         why = L"the instance pipe is served by another user";
-        return Attempt::otherUser;
+        return HandOverAttempt::otherUser;
     }
     DWORD mode = PIPE_READMODE_MESSAGE;
     SetNamedPipeHandleState(pipe.get(), &mode, nullptr, nullptr);
@@ -287,16 +278,16 @@ Attempt tryHandOver(const std::wstring& pipeName, const std::wstring& sid, const
         writeMessage(pipe.get(), message, deadline) ? readMessage(pipe.get(), deadline) : std::nullopt;
     if (!answer || *answer != std::string(1, kInstanceTaken)) {
         why = L"the running copy did not take the arguments";
-        return Attempt::notTaken;
+        return HandOverAttempt::notTaken;
     }
     // The holder makes the call once this message is in, and waits for it longer than this start's patience.
     if (Clock::now() >= deadline ||
         !writeMessage(pipe.get(), std::string_view(&kInstanceConfirm, 1), deadline)) {
         why = L"the running copy gave up waiting for this start";
-        return Attempt::notTaken;
+        return HandOverAttempt::notTaken;
     }
     AllowSetForegroundWindow(server);
-    return Attempt::handedOver;
+    return HandOverAttempt::handedOver;
 }
 
 } // namespace
@@ -305,13 +296,13 @@ InstanceClaim claimInstance(const std::wstring& name, const InstanceMessage& own
                             const InstanceReceiver& receive) {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        return unavailable(lastError(L"cannot read this process's user"));
+        return unavailableClaim(lastError(L"cannot read this process's user"));
     }
     const std::wstring sid = tokenUser(Handle(token).get());
     DWORD session = 0;
     ProcessIdToSessionId(GetCurrentProcessId(), &session);
     if (sid.empty()) {
-        return unavailable(lastError(L"cannot read this process's user"));
+        return unavailableClaim(lastError(L"cannot read this process's user"));
     }
     const std::wstring pipeName =
         L"\\\\.\\pipe\\Movra.Instance." + std::to_wstring(session) + L"." + sid + L"." + name;
@@ -322,12 +313,12 @@ InstanceClaim claimInstance(const std::wstring& name, const InstanceMessage& own
     for (;;) {
         Handle mutex(CreateMutexW(nullptr, FALSE, mutexName.c_str()));
         if (!mutex) {
-            return unavailable(lastError(L"cannot create the instance mutex"));
+            return unavailableClaim(lastError(L"cannot create the instance mutex"));
         }
         if (GetLastError() != ERROR_ALREADY_EXISTS) {
             const HANDLE firstPipe = createPipe(pipeName, sid, true);
             if (firstPipe == INVALID_HANDLE_VALUE) {
-                return unavailable(lastError(L"cannot create the instance pipe"));
+                return unavailableClaim(lastError(L"cannot create the instance pipe"));
             }
             InstanceClaim claim;
             claim.outcome = InstanceClaim::Outcome::first;
@@ -337,23 +328,10 @@ InstanceClaim claimInstance(const std::wstring& name, const InstanceMessage& own
         }
         // A start that waits keeps no handle: the mutex goes with the holder's last one.
         mutex.reset();
-        switch (tryHandOver(pipeName, sid, message, deadline, why)) {
-        case Attempt::handedOver: {
-            InstanceClaim claim;
-            claim.outcome = InstanceClaim::Outcome::handedOver;
-            claim.place = pipeName;
-            return claim;
+        if (std::optional<InstanceClaim> claim = afterHandOverAttempt(
+                tryHandOver(pipeName, sid, message, deadline, why), pipeName, why, deadline)) {
+            return *claim;
         }
-        case Attempt::otherUser:
-            return unavailable(why);
-        case Attempt::notTaken:
-            break;
-        }
-        if (Clock::now() + kRetryPause > deadline) {
-            return unavailable(why + L" (waited " + std::to_wstring(kInstancePatience.count() / 1000) +
-                               L" s)");
-        }
-        std::this_thread::sleep_for(kRetryPause);
     }
 }
 

@@ -31,6 +31,15 @@ expect_clean_run() {
 expect_main_class_from() {
     grep -q "movra.test.ClassData source: $1" "$classes" || fail "the main class was not loaded from '$1'"
 }
+# Builds a release of the test program into the jar named: the old one, or the new one, which prints another text.
+release_jar() {
+    local variant=$1 jar=$2 text="ClassData ran"
+    [ "$variant" = old ] || text="ClassData RAN"
+    mkdir -p "$work/src/movra/test" "$(dirname "$jar")"
+    sed "s/ClassData ran/$text/" "$(dirname "$0")/java/movra/test/ClassData.java" >"$work/src/movra/test/ClassData.java"
+    "$jdk/bin/javac" --release 17 -d "$work/$variant" "$work/src/movra/test/ClassData.java" || fail "javac failed"
+    "$jdk/bin/jar" --no-compress -c -f "$jar" -C "$work/$variant" . || fail "jar failed"
+}
 archives() { find "$cds" -maxdepth 1 -type f -name 'Tool-*' -printf '%f\n' 2>/dev/null | sort; }
 # Waits until no archive step for the archive folder runs: the step is detached, nothing else waits for it.
 settle() {
@@ -343,15 +352,8 @@ ReleaseSwitchedByLink)
     # Two releases whose jars have the same size, modification and change times, the class path reaching
     # the current one through a link that a deployment switches: only the inode tells the jars apart, and
     # the new release's code runs, on Java 17 and Java 25 (where installed).
-    mkdir -p "$work/src/movra/test"
-    source=$(dirname "$0")/java/movra/test/ClassData.java
     for variant in old new; do
-        text="ClassData ran" && [ "$variant" = new ] && text="ClassData RAN"
-        sed "s/ClassData ran/$text/" "$source" >"$work/src/movra/test/ClassData.java"
-        "$jdk/bin/javac" --release 17 -d "$work/$variant" "$work/src/movra/test/ClassData.java" || fail "javac failed"
-        mkdir -p "$work/releases/$variant"
-        "$jdk/bin/jar" --no-compress -c -f "$work/releases/$variant/classdata.jar" -C "$work/$variant" . ||
-            fail "jar failed"
+        release_jar "$variant" "$work/releases/$variant/classdata.jar"
     done
     # One touch of both in the same tick of the file system's clock gives both the same change time.
     same=""
@@ -470,13 +472,8 @@ KilledCreateStep)
 SameSizeAndTime)
     # The jar is replaced by one of the same size and modification time that prints another text, as cp -p
     # does: the new code runs, on Java 17 and Java 25 (where installed).
-    mkdir -p "$work/src/movra/test"
-    source=$(dirname "$0")/java/movra/test/ClassData.java
     for variant in old new; do
-        text="ClassData ran" && [ "$variant" = new ] && text="ClassData RAN"
-        sed "s/ClassData ran/$text/" "$source" >"$work/src/movra/test/ClassData.java"
-        "$jdk/bin/javac" --release 17 -d "$work/$variant" "$work/src/movra/test/ClassData.java" || fail "javac failed"
-        "$jdk/bin/jar" --no-compress -c -f "$work/$variant.jar" -C "$work/$variant" . || fail "jar failed"
+        release_jar "$variant" "$work/$variant.jar"
     done
     [ "$(stat -c %s "$work/old.jar")" = "$(stat -c %s "$work/new.jar")" ] || fail "the two jars differ in size"
     homes=("$jdk")

@@ -27,6 +27,27 @@ struct Members {
     }
 };
 
+// A SetSerial fan-out over every member of a turbo device: member i gets the serial number prefix and i.
+struct SerialFanOut {
+    SerialFanOut(const Members& all, const std::string& prefix)
+        : args(all.query.memberCount), results(all.query.memberCount) {
+        request.memberCount = all.query.memberCount;
+        request.operation = TURBO_OP_SET_SERIAL;
+        for (uint32_t i = 0; i < request.memberCount; ++i) {
+            setField(args[i].target, all.buffers[i]);
+            setField(args[i].serialNumber, prefix + std::to_string(i));
+            request.args[i] = &args[i];
+            request.results[i] = &results[i];
+        }
+    }
+    SerialFanOut(const SerialFanOut&) = delete;
+    SerialFanOut& operator=(const SerialFanOut&) = delete;
+
+    std::vector<QomSetSerialArgs> args;
+    std::vector<QomSetSerialResult> results;
+    TurboRequest request{};
+};
+
 class Turbo : public testing::Test {
 protected:
     void SetUp() override {
@@ -77,17 +98,9 @@ TEST_F(Turbo, ResolvesTurboDevicesOnly) {
 TEST_F(Turbo, FanOutRunsTheOperationOnEveryMember) {
     Members all("turbo:all");
     ASSERT_EQ(qomApiGetPcieFromTurbo(&all.query), 0);
-    std::vector<QomSetSerialArgs> args(all.query.memberCount);
-    std::vector<QomSetSerialResult> results(all.query.memberCount);
-    TurboRequest request{};
-    request.memberCount = all.query.memberCount;
-    request.operation = TURBO_OP_SET_SERIAL;
-    for (uint32_t i = 0; i < request.memberCount; ++i) {
-        setField(args[i].target, all.buffers[i]);
-        setField(args[i].serialNumber, "T-" + std::to_string(i));
-        request.args[i] = &args[i];
-        request.results[i] = &results[i];
-    }
+    SerialFanOut fanOut(all, "T-");
+    TurboRequest& request = fanOut.request;
+    const std::vector<QomSetSerialResult>& results = fanOut.results;
     EXPECT_EQ(qomApiExecOnTurbo(&request), 0u);
     json inventory = home.readInventory();
     for (uint32_t i = 0; i < request.memberCount; ++i) {
@@ -105,17 +118,9 @@ TEST_F(Turbo, AChangeThatWasNotWrittenReportsNoSuccess) {
 #else
     Members all("turbo:all");
     ASSERT_EQ(qomApiGetPcieFromTurbo(&all.query), 0);
-    std::vector<QomSetSerialArgs> args(all.query.memberCount);
-    std::vector<QomSetSerialResult> results(all.query.memberCount);
-    TurboRequest request{};
-    request.memberCount = all.query.memberCount;
-    request.operation = TURBO_OP_SET_SERIAL;
-    for (uint32_t i = 0; i < request.memberCount; ++i) {
-        setField(args[i].target, all.buffers[i]);
-        setField(args[i].serialNumber, "LOST-" + std::to_string(i));
-        request.args[i] = &args[i];
-        request.results[i] = &results[i];
-    }
+    SerialFanOut fanOut(all, "LOST-");
+    TurboRequest& request = fanOut.request;
+    const std::vector<QomSetSerialResult>& results = fanOut.results;
     rlimit limit{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
     const rlimit small{1024, limit.rlim_max};

@@ -276,7 +276,8 @@ void writeUnit(Exposition& out, std::string_view name, const Judged& judged, Sma
     }
 }
 
-void writeStatistic(Exposition& out, std::string_view name, const Judged& judged, Counter counter) {
+// The family of one GetStatistics counter: a sample for each device whose statistics were read.
+template <Counter counter> void writeStatistic(Exposition& out, std::string_view name, const Judged& judged) {
     if (judged.statisticsAsked && judged.statisticsResult == QOM_RESULT_SUCCESS) {
         out.sample(name, {{"device", judged.reference()}}, judged.counters[counter]);
     }
@@ -413,21 +414,13 @@ constexpr DeviceFamily kDeviceFamilies[] = {
          }
      }},
     {"qomcmd_device_read_commands_total", "counter", "Read commands of a single device (GetStatistics).",
-     [](Exposition& out, std::string_view name, const Judged& judged) {
-         writeStatistic(out, name, judged, ReadCommands);
-     }},
+     writeStatistic<ReadCommands>},
     {"qomcmd_device_write_commands_total", "counter", "Write commands of a single device (GetStatistics).",
-     [](Exposition& out, std::string_view name, const Judged& judged) {
-         writeStatistic(out, name, judged, WriteCommands);
-     }},
+     writeStatistic<WriteCommands>},
     {"qomcmd_device_read_blocks_total", "counter", "Blocks read from a single device (GetStatistics).",
-     [](Exposition& out, std::string_view name, const Judged& judged) {
-         writeStatistic(out, name, judged, ReadBlocks);
-     }},
+     writeStatistic<ReadBlocks>},
     {"qomcmd_device_write_blocks_total", "counter", "Blocks written to a single device (GetStatistics).",
-     [](Exposition& out, std::string_view name, const Judged& judged) {
-         writeStatistic(out, name, judged, WriteBlocks);
-     }},
+     writeStatistic<WriteBlocks>},
     {"qomcmd_device_query_failed", "gauge",
      "A query of a device that failed, with its result (always 1; absent when the query answered).",
      [](Exposition& out, std::string_view name, const Judged& judged) {
